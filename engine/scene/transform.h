@@ -1,0 +1,53 @@
+// Transform: placement of a GameObject relative to its parent.
+// Lives inside its GameObject; the parent/child links are the GameObject's.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+class GameObject;
+
+enum class KeepWorld { No, Yes };
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform* parent() const;
+
+    glm::vec3 localPosition{0.0f};
+    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale{1.0f};
+
+    glm::mat4 LocalMatrix() const;
+    glm::mat4 WorldMatrix() const;
+
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    void SetPosition(const glm::vec3& world);
+    void SetRotation(const glm::quat& world);
+
+    glm::vec3 forward() const;  // +z
+    glm::vec3 right() const;    // +x
+    glm::vec3 up() const;       // +y
+
+    // Turns the object so that its forward axis points at `target`.
+    void LookAt(const glm::vec3& target, const glm::vec3& worldUp = {0, 1, 0});
+    // Rotates position and orientation about `point` around `axis` by `degrees`.
+    void RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
+    void Translate(const glm::vec3& worldDelta);
+
+    // Unity-style euler angles in degrees (z, then x, then y).
+    static glm::vec3 ToEulerDegrees(const glm::quat& q);
+    static glm::quat FromEulerDegrees(const glm::vec3& degrees);
+
+private:
+    friend class GameObject;
+    void SetOwner(GameObject& owner) { owner_ = &owner; }
+    GameObject* owner_;
+};
+
+}  // namespace engine
