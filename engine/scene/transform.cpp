@@ -1,0 +1,107 @@
+#include "engine/scene/transform.h"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include "engine/scene/game_object.h"
+
+namespace engine {
+
+Transform* Transform::parent() const {
+    GameObject* p = owner_->parent();
+    return p ? &p->transform() : nullptr;
+}
+
+glm::mat4 Transform::LocalMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition);
+    m *= glm::mat4_cast(localRotation);
+    return glm::scale(m, localScale);
+}
+
+glm::mat4 Transform::WorldMatrix() const {
+    if (auto* p = parent()) return p->WorldMatrix() * LocalMatrix();
+    return LocalMatrix();
+}
+
+glm::vec3 Transform::position() const { return glm::vec3(WorldMatrix()[3]); }
+
+glm::quat Transform::rotation() const {
+    if (auto* p = parent()) return p->rotation() * localRotation;
+    return localRotation;
+}
+
+void Transform::SetPosition(const glm::vec3& world) {
+    if (auto* p = parent()) {
+        localPosition = glm::vec3(glm::inverse(p->WorldMatrix()) * glm::vec4(world, 1.0f));
+    } else {
+        localPosition = world;
+    }
+}
+
+void Transform::SetRotation(const glm::quat& world) {
+    if (auto* p = parent()) {
+        localRotation = glm::normalize(glm::inverse(p->rotation()) * world);
+    } else {
+        localRotation = glm::normalize(world);
+    }
+}
+
+glm::vec3 Transform::forward() const { return glm::normalize(rotation() * glm::vec3(0, 0, 1)); }
+glm::vec3 Transform::right() const { return glm::normalize(rotation() * glm::vec3(1, 0, 0)); }
+glm::vec3 Transform::up() const { return glm::normalize(rotation() * glm::vec3(0, 1, 0)); }
+
+void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
+    glm::vec3 direction = target - position();
+    if (glm::length(direction) < 1e-6f) return;
+    direction = glm::normalize(direction);
+    glm::vec3 upAxis = std::abs(glm::dot(direction, glm::normalize(worldUp))) > 0.9999f ? glm::vec3(0, 0, 1) : worldUp;
+    // Forward is +z (left-handed, y up): build the basis x = up × z.
+    glm::vec3 x = glm::normalize(glm::cross(upAxis, direction));
+    glm::vec3 y = glm::cross(direction, x);
+    glm::mat3 basis(x, y, direction);
+    SetRotation(glm::quat_cast(basis));
+}
+
+void Transform::RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees) {
+    glm::quat turn = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+    glm::vec3 offset = position() - point;
+    SetPosition(point + turn * offset);
+    SetRotation(turn * rotation());
+}
+
+void Transform::Translate(const glm::vec3& worldDelta) { SetPosition(position() + worldDelta); }
+
+// Euler convention: rotation = Ry(y) * Rx(x) * Rz(z), degrees.
+glm::quat Transform::FromEulerDegrees(const glm::vec3& degrees) {
+    glm::vec3 r = glm::radians(degrees);
+    glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return glm::normalize(qy * qx * qz);
+}
+
+glm::vec3 Transform::ToEulerDegrees(const glm::quat& q) {
+    glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    // m = Ry * Rx * Rz; element m[col][row].
+    float sinX = -m[2][1];
+    sinX = std::fmax(-1.0f, std::fmin(1.0f, sinX));
+    float x = std::asin(sinX);
+    float y, z;
+    if (std::abs(sinX) < 0.99999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0.0f;
+    }
+    glm::vec3 degrees = glm::degrees(glm::vec3(x, y, z));
+    for (int i = 0; i < 3; ++i) {
+        if (degrees[i] < 0) degrees[i] += 360.0f;
+        if (degrees[i] >= 360.0f) degrees[i] -= 360.0f;
+    }
+    return degrees;
+}
+
+}  // namespace engine
