@@ -6,6 +6,8 @@
 
 namespace engine {
 
+Scene::Scene(std::string name) : name_(std::move(name)) {}
+
 Scene::~Scene() { roots_.clear(); }
 
 void Scene::AddRoot(std::unique_ptr<GameObject> object) { roots_.push_back(std::move(object)); }

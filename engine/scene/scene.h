@@ -12,7 +12,7 @@ class GameObject;
 
 class Scene {
 public:
-    explicit Scene(std::string name) : name_(std::move(name)) {}
+    explicit Scene(std::string name);
     ~Scene();
 
     const std::string& name() const { return name_; }

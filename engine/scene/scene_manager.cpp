@@ -19,6 +19,7 @@ struct ManagerState {
     std::vector<std::shared_ptr<AsyncOperation>> loads;
     std::map<int, SceneManager::SceneLoadedListener> listeners;
     int nextListener = 1;
+    bool deterministic = false;
 };
 
 ManagerState& State() {
@@ -97,6 +98,7 @@ void SceneManager::Update() {
     auto& loads = State().loads;
     for (std::size_t i = 0; i < loads.size();) {
         auto operation = loads[i];
+        if (State().deterministic && operation->worker_.joinable()) operation->worker_.join();
         if (!operation->parsed_ || !operation->allowActivation_) {
             ++i;
             continue;
@@ -109,6 +111,8 @@ void SceneManager::Update() {
         operation->done_ = true;
     }
 }
+
+void SceneManager::SetDeterministic(bool deterministic) { State().deterministic = deterministic; }
 
 int SceneManager::AddSceneLoadedListener(SceneLoadedListener listener) {
     int id = State().nextListener++;

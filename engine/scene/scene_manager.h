@@ -55,6 +55,9 @@ public:
                                                          Activation activation = Activation::Immediate);
     // Called once per frame by the loop: activates finished loads.
     static void Update();
+    // Fixed-step runs wait in Update for each load's worker, so a load takes
+    // the same number of frames on every run.
+    static void SetDeterministic(bool deterministic);
 
     static int AddSceneLoadedListener(SceneLoadedListener listener);
     static void RemoveSceneLoadedListener(int id);

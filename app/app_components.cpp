@@ -1,0 +1,25 @@
+#include "app/app_components.h"
+
+#include "app/game_context.h"
+#include "app/log_out_info.h"
+#include "app/notify_popup_panel.h"
+#include "app/screens/object_pool.h"
+#include "catalogue/string_set_helper.h"
+#include "catalogue/style_db.h"
+#include "engine/scene/component_registry.h"
+#include "engine/scene/engine_components.h"
+#include "engine/scene/prefab.h"
+#include "persistence/save_data.h"
+
+void RegisterAppComponents() {
+    using engine::ComponentRegistry;
+    engine::RegisterEngineComponents();
+    engine::Prefab::RegisterLoader();
+    ComponentRegistry::Register<GameContext>("GameContext");
+    ComponentRegistry::Register<StyleDB>("StyleDB");
+    ComponentRegistry::Register<StringSetHelper>("StringSetHelper");
+    ComponentRegistry::Register<NotifyPopupPanel>("NotifyPopupPanel");
+    ComponentRegistry::Register<ButtonToggleController>("ButtonToggleController");
+    ComponentRegistry::Register<LogOutInfo>("LogOutInfo");
+    ComponentRegistry::Register<ObjectPool>("ObjectPool");
+}

@@ -1,0 +1,4 @@
+// Registers the app's component types for scene files.
+#pragma once
+
+void RegisterAppComponents();

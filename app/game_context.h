@@ -1,0 +1,174 @@
+// GameContext: the application controller. One component on the host object
+// of the start scene, alive for the whole run: it owns the state manager and
+// one instance of every screen state, routes every button message to the
+// current state, changes to the play scene, shows the notice popup, plays
+// music and effects, opens the contact mail and quits.
+//
+// Its operations are spread over files by subsystem:
+//   app/game_context.cpp               creation, frame, messages, scenes, popups, sound, mail
+//   app/game_context_locale.cpp        locale and font choice
+//   app/game_context_account.cpp       account load and the sign-in label
+//   capture/game_context_storage.cpp   the storage-permission flow
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/framework/state_manager.h"
+#include "app/sound_case.h"
+#include "app/ui_state.h"
+#include "engine/core/routine.h"
+#include "engine/platform/share_sheet.h"
+#include "engine/scene/component.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/scene_manager.h"
+
+namespace engine {
+class AudioSource;
+class Scene;
+namespace ui {
+class Text;
+}
+}  // namespace engine
+
+class StyleDB;
+class SaveData;
+class NotifyPopupPanel;
+class ObjectPool;
+
+// What the palette recolours.
+enum class ColorChangeTarget : std::int32_t { Hair1 = 0, Hair2 = 1, Eyebrow = 2 };
+
+class GameContext : public engine::Component {
+public:
+    class Title;
+    class Loading;
+    class Login;
+    class Logout;
+    class UserAgree;
+    class Play;
+    class SystemPopup;
+    class CameraMode;
+    class SaveMode;
+    class ColorPallete;
+    class NotifyPopup;
+
+    using Ref = engine::Ref<engine::GameObject>;
+    using StateManager = OrvikBase::StateManager<GameContext>;
+
+    GameContext();
+    ~GameContext() override;
+
+    // The controller of the run, or nullptr before the start scene exists.
+    static GameContext* Instance();
+
+    // ---- engine hooks -----------------------------------------------------------
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+    void Deserialize(const nlohmann::json& data, engine::SceneReader& reader) override;
+    bool Invoke(std::string_view operation, const nlohmann::json& argument) override;
+
+    // ---- messages and states ------------------------------------------------------
+    void HandleUIMessage(const std::string& msg);
+    void SetState(UIState stateID);
+    void SetState(std::int32_t stateID);
+
+    // ---- scenes --------------------------------------------------------------------
+    void ChangScene(const std::string& sceneName);
+    engine::Routine ChangeSceneNextFrame(std::string sceneName);
+    void OnLevelFinishedLoading(engine::Scene& scene, engine::LoadSceneMode mode);
+    void AfterLoadPlayScene(const std::string& sceneName);
+
+    // ---- notice popup ----------------------------------------------------------------
+    using Action = std::function<void()>;
+    void MessagePopup(const std::string& messageText, Action OkCallback, Action NoCallback);
+    void MessagePopup(std::int32_t stringSetIndex, Action OkCallback, Action NoCallback);
+    void CloseMessagePopup();
+
+    // ---- sound, mail, quit ----------------------------------------------------------------
+    void BgmSetting(bool setting);
+    void PlayEffect(SoundCase eff);
+    void QuitApp();
+    void SendMailContact();
+    static std::string EscapeURL(const std::string& url);
+    void SetUIImageSprite(engine::GameObject* target, const std::string& spriteName);
+    void OnApplicationFocus(bool focus);
+
+    // ---- locale (game_context_locale.cpp) ----------------------------------------------------
+    void InitLocaleBySystemSetting();
+    void UpdateFont(const std::string& fontResourceName);
+
+    // ---- account (game_context_account.cpp) ----------------------------------------------------
+    void LoadAccountInfo();
+    void SetLoginState();
+    static std::int32_t LoginPlatform(const std::string& userEmail, std::string& originEmail);
+    void LogOut();
+    void OnUserInfoFromServer(const std::string& userID);
+
+    // ---- storage permission (capture/game_context_storage.cpp) ---------------------------------
+    bool CheckStoragePermission();
+    void GetStoragePermission();
+    void StorageButtonCallbackFirst(const std::string& button);
+    void StorageButtonCallback(const std::string& button);
+    void AndroidSetting();
+
+    // ---- play screen (app/screens/play.cpp) -------------------------------------------------------
+    void ShowPlayUI(bool isShow);
+    void ShowPlayUI_WithCameraMode(bool isShow);
+    void HideUICamera();
+    void ShowUICamera();
+    void ItemToggle();
+
+    // ---- fields, in the order of the controller's description ------------------------------------
+    std::unique_ptr<StateManager> stateManager;
+    StyleDB* itemDB = nullptr;
+    Ref targetModel;
+    std::string CurrentStateName;
+    std::string iconAtlas = "UI/icon_atlas";
+    std::string iconAtlas2 = "UI/icon_atlas2";
+    std::string uiAtlas = "UI/ui_atlas";
+    std::unique_ptr<engine::ShareSheet> share;
+    std::vector<engine::AudioSource*> audioSources;
+    SaveData* save = nullptr;
+    std::int32_t currentCameraIndex = -1;
+    bool bOnLookCamera = false;
+    bool isWaitAppSetting = false;
+    static constexpr const char* STORAGE_PERMISSION = "android.permission.WRITE_EXTERNAL_STORAGE";
+    Ref titleCanvas, inGameCanvas;
+    Ref titlePanel, loginPanel;
+    Ref leftLine, rightLine, basePanel;
+    Ref bannerArea;
+    Ref inGameSubPanel;
+    Ref systemPopup;
+    Ref savePanel;
+    Ref cameraPanel;
+    Ref colorPanel, colorPicker;
+    Ref toggleButton, toggleButton2;
+    Ref notifyPopup;
+    Ref BGMOffImage, EffectOffImage;
+    Ref AgreementText;
+    Ref buttonPallete, buttonReset, buttonSaveLoad, buttonPhotoMode;
+    Ref labelSaveLoad;
+    Ref labelPresetNumber;
+    Ref LookCameraToggleImage;
+    Ref SystemButton;
+    ColorChangeTarget currentColorTarget = ColorChangeTarget::Hair1;
+    Ref subCategoryButtonTemplate, subCategoryPanel;
+    std::vector<Ref> subCategoryButtons;
+    Ref itemButtonContent, equipItemButtonTemplate;
+    ObjectPool* equipItemButtonPool = nullptr;
+    std::vector<Ref> itemButtons;
+    std::string itemCategoryFilter;
+    bool isExitFromMakeUpMode = false;
+    Ref prevTarget;
+
+    // True once the controller has asked the app to end.
+    bool quitRequested() const { return quitRequested_; }
+
+private:
+    bool quitRequested_ = false;
+    int sceneLoadedListener_ = 0;
+};

@@ -1,0 +1,61 @@
+// GameContext: the account load, the title's sign-in label and sign-out.
+#include "app/game_context.h"
+#include "app/logger.h"
+#include "app/log_out_info.h"
+#include "app/string_format.h"
+#include "app/ui_helpers.h"
+#include "catalogue/style_db.h"
+#include "engine/platform/platform.h"
+#include "persistence/save_data.h"
+
+void GameContext::LoadAccountInfo() {
+    if (save) return;  // the account is loaded once per run
+    save = gameObject().AddComponent<SaveData>();
+    save->LoadAccount();
+    if (save->IsOfflineMode() || save->UserEmail().empty()) return;
+    // FIXME: the server's user information and date are asked for here once
+    // the server client lands.
+}
+
+void GameContext::SetLoginState() {
+    engine::GameObject* label = FindChild(titlePanel, "Login");
+    SaveData* data = SaveData::Instance();
+    if (!data) return;
+    if (engine::Platform::Current().IsNetworkReachable() && !data->UserEmail().empty()) {
+        SetLabel(label, FormatIndexed(StyleDB::GetStringByIndex(21), {data->UserID()}));
+        std::string origin;
+        std::int32_t platform = LoginPlatform(data->UserEmail(), origin);
+        if (auto* info = gameObject().GetComponent<LogOutInfo>()) info->LogoutInfoUpdate(platform, uiAtlas, data->UserID());
+    } else {
+        SetLabel(label, StyleDB::GetStringByIndex(23));
+    }
+}
+
+std::int32_t GameContext::LoginPlatform(const std::string& userEmail, std::string& originEmail) {
+    auto endsWith = [&](std::string_view suffix) {
+        return userEmail.size() >= suffix.size() && userEmail.compare(userEmail.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    originEmail.clear();
+    std::int32_t code = 0;
+    std::size_t suffixLength = 0;
+    if (endsWith(".g")) {
+        code = 1, suffixLength = 2;
+    } else if (endsWith(".fb")) {
+        code = 2, suffixLength = 3;
+    } else if (endsWith(".app")) {
+        code = 3, suffixLength = 4;
+    }
+    if (code != 0) originEmail = userEmail.substr(0, userEmail.size() - suffixLength);
+    return code;
+}
+
+void GameContext::LogOut() {
+    // FIXME: the sign-in services sign out here once they land.
+    if (SaveData::Instance()) SaveData::Instance()->SetLoginAccountType(0);
+}
+
+void GameContext::OnUserInfoFromServer(const std::string& userID) {
+    SaveData::Instance()->SetUserID(userID);
+    SaveData::Instance()->SaveAccount();
+    SetLoginState();
+}

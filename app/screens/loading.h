@@ -1,0 +1,14 @@
+// The loading step: reads the working look and starts play (one frame).
+#pragma once
+
+#include "app/game_context.h"
+
+class GameContext::Loading : public OrvikBase::SceneBase<GameContext> {
+public:
+    explicit Loading(GameContext* context);
+    void Enter() override;
+    void Execute() override;
+    void Exit() override;
+    void HandleMessage(const std::string& msg) override;
+
+};

@@ -1,0 +1,75 @@
+#include "character/equip_position.h"
+
+std::string_view EquipPositionName(EquipPosition position) {
+    switch (position) {
+        case EquipPosition::None:
+            return "None";
+        case EquipPosition::Hair:
+            return "Hair";
+        case EquipPosition::Hat:
+            return "Hat";
+        case EquipPosition::UpperCloth:
+            return "UpperCloth";
+        case EquipPosition::MiddleCloth:
+            return "MiddleCloth";
+        case EquipPosition::LowerCloth:
+            return "LowerCloth";
+        case EquipPosition::Shoe:
+            return "Shoe";
+        case EquipPosition::Eyebrow:
+            return "Eyebrow";
+        case EquipPosition::Mascara:
+            return "Mascara";
+        case EquipPosition::Eyeshadow:
+            return "Eyeshadow";
+        case EquipPosition::Cheek:
+            return "Cheek";
+        case EquipPosition::Lens:
+            return "Lens";
+        case EquipPosition::Lips:
+            return "Lips";
+        case EquipPosition::Tatoo:
+            return "Tatoo";
+        case EquipPosition::Ear:
+            return "Ear";
+        case EquipPosition::Glasses:
+            return "Glasses";
+        case EquipPosition::Earring:
+            return "Earring";
+        case EquipPosition::Necklace:
+            return "Necklace";
+        case EquipPosition::BraceletLeft:
+            return "BraceletLeft";
+        case EquipPosition::BraceletRight:
+            return "BraceletRight";
+        case EquipPosition::Hand_Prop:
+            return "Hand_Prop";
+        case EquipPosition::Bag:
+            return "Bag";
+        case EquipPosition::Wing:
+            return "Wing";
+        case EquipPosition::Etc:
+            return "Etc";
+        case EquipPosition::Facial:
+            return "Facial";
+        case EquipPosition::Animation:
+            return "Animation";
+        case EquipPosition::UnderWear:
+            return "UnderWear";
+        case EquipPosition::Skin:
+            return "Skin";
+        case EquipPosition::EyeshadowColor:
+            return "EyeshadowColor";
+        case EquipPosition::NeckKara:
+            return "NeckKara";
+        case EquipPosition::Eyeball:
+            return "Eyeball";
+        case EquipPosition::CheekColor:
+            return "CheekColor";
+        case EquipPosition::Background:
+            return "Background";
+        case EquipPosition::Count:
+            return "Count";
+    }
+    return "";
+}

@@ -1,0 +1,69 @@
+// Texture: an RGB or RGBA image on the GPU, linear filtering, edges clamped.
+//
+// GL objects exist only while a context does, but assets load on worker
+// threads and in tests without one. So a Texture holds its Image until the
+// first Bind (on the render thread, context current) uploads it. Textures
+// that keep changing on the CPU (glyph pages) keep their pixels and mark the
+// changed rows; the next Bind uploads just those rows.
+//
+// A window made anew (tests do this) brings a new context; textures from the
+// old one re-upload from kept pixels, see OnNewContext.
+//
+// Alpha is straight (not premultiplied); the sprite shader premultiplies.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/media/image.h"
+#include "engine/resources/resources.h"
+
+namespace engine {
+
+enum class KeepPixels { No, Yes };
+
+class Texture : public Asset {
+public:
+    static std::shared_ptr<Texture> FromImage(Image image, KeepPixels keep = KeepPixels::No);
+    // Wraps a texture owned elsewhere (a render target's colour); not deleted here.
+    static std::shared_ptr<Texture> Wrap(unsigned glTexture, int width, int height);
+    // Loads a PNG; logs and answers nullptr when it cannot be decoded.
+    static std::shared_ptr<Texture> Load(const std::filesystem::path& file);
+    ~Texture() override;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The CPU pixels: until uploaded, or always with KeepPixels::Yes.
+    const Image* image() const { return image_.empty() ? nullptr : &image_; }
+
+    // Edits the kept pixels; rows [firstRow, firstRow + rowCount) are uploaded
+    // again on the next Bind.
+    Image& Modify(int firstRow, int rowCount);
+
+    // Uploads if needed and binds to texture unit `unit`. Needs a current context.
+    void Bind(int unit = 0) const;
+    // The GL name, uploading first; 0 when the image is empty.
+    unsigned handle() const;
+
+    // Called by Window when it makes a new context: GL names of the old one
+    // are dead. Textures that kept their pixels upload again on next use.
+    static void OnNewContext();
+
+private:
+    Texture() = default;
+    void Upload() const;
+
+    mutable Image image_;
+    bool EnsureUploaded() const;
+
+    mutable unsigned id_ = 0;
+    mutable unsigned generation_ = 0;  // context generation id_ belongs to
+    int width_ = 0;
+    int height_ = 0;
+    bool keep_ = false;
+    bool owned_ = true;
+    mutable int dirtyFirst_ = 0;  // rows still to upload: [dirtyFirst_, dirtyEnd_)
+    mutable int dirtyEnd_ = 0;
+};
+
+}  // namespace engine

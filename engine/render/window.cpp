@@ -1,0 +1,136 @@
+#include "engine/render/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include "engine/core/log.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+namespace {
+
+bool DisplayReachable() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+bool InitVideo(bool offscreen) {
+    if (offscreen) {
+        // The hint alone is read too late by some SDL builds; the variable is
+        // what SDL_VideoInit consults first.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+enum class Profile { Core33, Gles30 };
+
+void SetContextAttributes(Profile profile) {
+    SDL_GL_ResetAttributes();
+    if (profile == Profile::Core33) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Window>> Window::Create(const WindowSettings& settings) {
+    bool offscreen = settings.headless || !DisplayReachable();
+    if (!InitVideo(offscreen)) {
+        if (offscreen) return Error{fmt::format("SDL video init failed: {}", SDL_GetError())};
+        Log::Warning(fmt::format("SDL video init failed ({}); rendering offscreen", SDL_GetError()));
+        offscreen = true;
+        if (!InitVideo(true)) return Error{fmt::format("SDL offscreen video init failed: {}", SDL_GetError())};
+    }
+
+    std::unique_ptr<Window> window(new Window());
+    window->headless_ = offscreen;
+
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    std::string lastError;
+    for (Profile profile : {Profile::Core33, Profile::Gles30}) {
+        SetContextAttributes(profile);
+        SDL_Window* sdlWindow = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                                 SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags);
+        if (!sdlWindow) {
+            lastError = SDL_GetError();
+            continue;
+        }
+        SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+        if (!context) {
+            lastError = SDL_GetError();
+            SDL_DestroyWindow(sdlWindow);
+            continue;
+        }
+        window->window_ = sdlWindow;
+        window->context_ = context;
+        window->gles_ = profile == Profile::Gles30;
+        break;
+    }
+    if (!window->window_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return Error{fmt::format("no OpenGL 3.3 or GLES 3.0 context: {}", lastError)};
+    }
+
+    SDL_GL_MakeCurrent(window->window_, window->context_);
+    Texture::OnNewContext();
+    SDL_GL_SetSwapInterval(settings.vsync && !offscreen ? 1 : 0);
+    Log::Info(fmt::format("GL context: {} ({}){}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                          reinterpret_cast<const char*>(glGetString(GL_RENDERER)), offscreen ? ", offscreen" : ""));
+    return window;
+}
+
+Window::~Window() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int Window::drawableWidth() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return w;
+}
+
+int Window::drawableHeight() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return h;
+}
+
+int Window::width() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return w;
+}
+
+int Window::height() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return h;
+}
+
+void Window::SetSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
+void Window::Present() { SDL_GL_SwapWindow(window_); }
+
+}  // namespace engine

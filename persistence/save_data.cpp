@@ -1,0 +1,396 @@
+#include "persistence/save_data.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "app/logger.h"
+#include "engine/core/log.h"
+#include "engine/platform/file_util.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/transform.h"
+#include "persistence/save_file_codec.h"
+
+namespace {
+
+SaveData* g_instance = nullptr;
+
+constexpr const char* kWorkingLookFile = "SaveData.dat";
+constexpr const char* kAccountFile = "vornika.acc";
+
+// The look a first run starts with; a later row for the same slot replaces an
+// earlier one (animation and bg appear twice).
+struct DefaultItem {
+    const char* type;
+    int32_t id;
+};
+constexpr DefaultItem kDefaultLook[] = {
+    {"animation", 0},  {"bg", 0},           {"eyebrow", 7},         {"animation", 0},
+    {"mascara", 268},  {"skin", 0},         {"eyeshadow_color", 8}, {"eyeshadow", 0},
+    {"cheek", 2},      {"cheek_color", 20}, {"lens", 41},           {"lips", 8},
+    {"underwear", 49}, {"eyeball", 0},      {"facial", 0},          {"tatoo", 6},
+    {"bg", 4},         {"skirts", 158},
+};
+
+struct TypeSlot {
+    std::string_view type;
+    EquipPosition pos;
+};
+constexpr TypeSlot kTypeSlots[] = {
+    {"hair", EquipPosition::Hair},
+    {"hat", EquipPosition::Hat},
+    {"shirts", EquipPosition::UpperCloth},
+    {"onepiece", EquipPosition::UpperCloth},
+    {"skirts", EquipPosition::MiddleCloth},
+    {"socks", EquipPosition::LowerCloth},
+    {"shoes", EquipPosition::Shoe},
+    {"eyebrow", EquipPosition::Eyebrow},
+    {"mascara", EquipPosition::Mascara},
+    {"eyeshadow", EquipPosition::Eyeshadow},
+    {"cheek", EquipPosition::Cheek},
+    {"lens", EquipPosition::Lens},
+    {"lips", EquipPosition::Lips},
+    {"tatoo", EquipPosition::Tatoo},
+    {"glasses", EquipPosition::Glasses},
+    {"earring", EquipPosition::Earring},
+    {"necklace", EquipPosition::Necklace},
+    {"left_bracelet", EquipPosition::BraceletLeft},
+    {"right_bracelet", EquipPosition::BraceletRight},
+    {"hand_prop", EquipPosition::Hand_Prop},
+    {"bag", EquipPosition::Bag},
+    {"wing", EquipPosition::Wing},
+    {"etc", EquipPosition::Etc},
+    {"facial", EquipPosition::Facial},
+    {"animation", EquipPosition::Animation},
+    {"underwear", EquipPosition::UnderWear},
+    {"skin", EquipPosition::Skin},
+    {"eyeshadow_color", EquipPosition::EyeshadowColor},
+    {"neck_kara", EquipPosition::NeckKara},
+    {"eyeball", EquipPosition::Eyeball},
+    {"cheek_color", EquipPosition::CheekColor},
+    {"bg", EquipPosition::Background},
+};
+
+bool IsSlotInRange(int32_t slot) {
+    return slot >= 0 && slot < SaveData::MaxSlotCount;
+}
+
+// File names come from this file's constants and the slot names; anything
+// that could leave the data directory is a caller's mistake.
+bool IsPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string_view::npos;
+}
+
+// The data directory, "/", then the name; "\" in the directory is written "/".
+std::string DataFilePath(std::string_view name) {
+    std::string directory = engine::Platform::Current().PersistentDataPath().string();
+    std::replace(directory.begin(), directory.end(), '\\', '/');
+    return fmt::format("{}/{}", directory, name);
+}
+
+bool WriteSaveFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+    if (!IsPlainFileName(name)) {
+        Logger::LogError(fmt::format("Save file name \"{}\" is not a plain file name", name));
+        return false;
+    }
+    const std::string path = DataFilePath(name);
+    if (auto written = engine::WriteFileAtomic(path, bytes); !written) {
+        Logger::LogError(fmt::format("Save file {} was not written: {}", path, written.error()));
+        return false;
+    }
+    return true;
+}
+
+// Reads and decodes one file. A missing file and one that does not decode
+// both log a warning naming the file and answer nothing.
+template <typename Decode>
+auto ReadSaveFile(std::string_view name, Decode decode)
+    -> std::optional<std::decay_t<decltype(*decode({}))>> {
+    if (!IsPlainFileName(name)) {
+        Logger::LogError(fmt::format("Save file name \"{}\" is not a plain file name", name));
+        return std::nullopt;
+    }
+    const std::string path = DataFilePath(name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        Logger::LogWarning(fmt::format("Save file {} does not exist", path));
+        return std::nullopt;
+    }
+    auto bytes = engine::ReadFileBytes(path);
+    if (!bytes) {
+        Logger::LogWarning(fmt::format("Save file {} cannot be opened; treated as missing", path));
+        return std::nullopt;
+    }
+    auto value = decode(std::span<const std::uint8_t>(*bytes));
+    if (!value) {
+        Logger::LogWarning(
+            fmt::format("Save file {} cannot be decoded ({}); treated as missing", path, value.error()));
+        return std::nullopt;
+    }
+    return std::move(*value);
+}
+
+bool FileExists(std::string_view name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(DataFilePath(name), ec);
+}
+
+}  // namespace
+
+SaveData* SaveData::Instance() {
+    return g_instance;
+}
+
+SaveData::SaveData() {
+    g_instance = this;
+}
+
+SaveData::~SaveData() {
+    if (g_instance == this) g_instance = nullptr;
+}
+
+SaveContext* SaveData::Record(std::string_view operation) const {
+    if (!saveData) Logger::LogError(fmt::format("SaveData - {} before the look was loaded", operation));
+    return saveData.get();
+}
+
+// ---- the look record ----------------------------------------------------------
+
+EquipPosition SaveData::ItemTypeToPos(std::string_view itemType) {
+    for (const auto& slot : kTypeSlots) {
+        if (slot.type == itemType) return slot.pos;
+    }
+    Logger::LogError(fmt::format("ItemType To Pos asked wrong type : {}", itemType));
+    return EquipPosition::None;
+}
+
+void SaveData::SetEquipItem(int32_t itemID, const std::string& itemType) {
+    ItemState* state = GetItemState(itemType);
+    if (!state) return;
+    state->equipItemID = itemID;
+    state->equipItemType = itemType;
+}
+
+bool SaveData::IsEquipedItem(int32_t itemID, const std::string& itemType) const {
+    const SaveContext* record = Record("IsEquipedItem");
+    if (!record) return false;
+    const ItemState* state = record->GetItemState(ItemTypeToPos(itemType));
+    return state && state->equipItemID == itemID && state->equipItemType == itemType;
+}
+
+ItemState* SaveData::GetItemState(const std::string& itemType) {
+    SaveContext* record = Record("GetItemState");
+    return record ? record->GetItemState(ItemTypeToPos(itemType)) : nullptr;
+}
+
+ItemState* SaveData::GetItemState(EquipPosition pos) {
+    SaveContext* record = Record("GetItemState");
+    return record ? record->GetItemState(pos) : nullptr;
+}
+
+bool SaveData::IsEquipedPos(EquipPosition pos) const {
+    const SaveContext* record = Record("IsEquipedPos");
+    if (!record) return false;
+    const ItemState* state = record->GetItemState(pos);
+    return state && state->equipItemID != -1;
+}
+
+void SaveData::RemoveEquipItem(EquipPosition pos) {
+    ItemState* state = GetItemState(pos);
+    if (!state) return;
+    state->equipItemID = -1;
+    state->equipItemType.clear();
+}
+
+void SaveData::RemoveEquipItemAll() {
+    if (!Record("RemoveEquipItemAll")) return;
+    for (int32_t pos = 0; pos < kEquipSlotCount; ++pos) RemoveEquipItem(static_cast<EquipPosition>(pos));
+}
+
+int32_t SaveData::HairPaletteIndex() const {
+    const SaveContext* record = Record("HairPaletteIndex");
+    return record ? record->hairPaletteIndex : 0;
+}
+
+void SaveData::SetHairPaletteIndex(int32_t index) {
+    if (SaveContext* record = Record("SetHairPaletteIndex")) record->hairPaletteIndex = index;
+}
+
+int32_t SaveData::BrowPaletteIndex() const {
+    const SaveContext* record = Record("BrowPaletteIndex");
+    return record ? record->browPaletteIndex : 0;
+}
+
+void SaveData::SetBrowPaletteIndex(int32_t index) {
+    if (SaveContext* record = Record("SetBrowPaletteIndex")) record->browPaletteIndex = index;
+}
+
+// ---- looks on the device ----------------------------------------------------
+
+bool SaveData::Save(const std::string& filePath) {
+    if (!saveData) {
+        Logger::LogWarning(fmt::format("SaveData - no look to write to {}", filePath));
+        return false;
+    }
+    if (engine::Camera* camera = engine::Camera::Main()) {
+        saveData->cameraPosition = camera->transform().position();
+        saveData->cameraRotation = camera->transform().rotation();
+    }
+    return WriteSaveFile(filePath, SaveFileCodec::EncodeSaveContext(*saveData));
+}
+
+bool SaveData::Load(const std::string& filePath) {
+    auto record = ReadSaveFile(filePath, SaveFileCodec::DecodeSaveContext);
+    if (record) {
+        saveData = std::make_unique<SaveContext>(std::move(*record));
+        if (engine::Camera* camera = engine::Camera::Main()) {
+            camera->transform().SetPosition(saveData->cameraPosition);
+            camera->transform().SetRotation(saveData->cameraRotation);
+        }
+        return true;
+    }
+    if (filePath == kWorkingLookFile) {
+        Logger::LogError("make default save file - bacause no save file ");
+        saveData = std::make_unique<SaveContext>();
+        for (const auto& item : kDefaultLook) SetEquipItem(item.id, item.type);
+    }
+    return false;
+}
+
+std::string SaveData::MakeSaveDataName(int32_t slotNumber) {
+    return fmt::format("SaveData_{}.dat", slotNumber);
+}
+
+std::string SaveData::MakeSaveImageName(int32_t slotNumber) {
+    return fmt::format("SaveData_{}.png", slotNumber);
+}
+
+bool SaveData::IsSlotSaved(int32_t index) const {
+    if (!IsSlotInRange(index)) {
+        Logger::LogError(fmt::format("Asked for wrong slot number : {}", index));
+        return false;
+    }
+    return FileExists(MakeSaveDataName(index));
+}
+
+void SaveData::RemoveSave(int32_t index) {
+    if (!IsSlotSaved(index)) return;
+    for (const std::string& name : {MakeSaveDataName(index), MakeSaveImageName(index)}) {
+        std::error_code ec;
+        std::filesystem::remove(DataFilePath(name), ec);  // a missing preview is no error
+        if (ec)
+            Logger::LogError(
+                fmt::format("Save file {} was not deleted: {}", DataFilePath(name), ec.message()));
+    }
+}
+
+std::optional<engine::Image> SaveData::SavedScreenShot(int32_t index) const {
+    if (!IsSlotInRange(index)) {
+        Logger::LogError(fmt::format("Asked for wrong slot number : {}", index));
+        return std::nullopt;
+    }
+    return ReadSaveFile(MakeSaveImageName(index), SaveFileCodec::DecodePicture);
+}
+
+void SaveData::LoadSlot(int32_t slotNumber, const std::function<void()>& loadCallback) {
+    if (IsSlotInRange(slotNumber) && Load(MakeSaveDataName(slotNumber))) {
+        if (loadCallback) loadCallback();
+        return;
+    }
+    Logger::LogError(fmt::format("Try to load wrong slot number : {}", slotNumber));
+}
+
+// ---- the account --------------------------------------------------------------
+
+SaveData::AccountInfo* SaveData::Account(std::string_view operation) const {
+    if (!m_accountInfo)
+        Logger::LogError(fmt::format("SaveData - {} before the account was loaded", operation));
+    return m_accountInfo.get();
+}
+
+const SaveData::AccountInfo& SaveData::AccountOrDefaults() const {
+    static const AccountInfo defaults;
+    return m_accountInfo ? *m_accountInfo : defaults;
+}
+
+void SaveData::LoadAccount() {
+    engine::Log::Info("SaveData - LoadAccount In");
+    auto record = ReadSaveFile(kAccountFile, SaveFileCodec::DecodeAccountInfo);
+    if (record) {
+        m_accountInfo = std::make_unique<AccountInfo>(std::move(*record));
+    } else {
+        m_accountInfo = std::make_unique<AccountInfo>();
+        WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(*m_accountInfo));
+    }
+    // The key-value entries are the copy that counts.
+    AccountSave::Instance()->LoadAccount();
+    engine::Log::Info("SaveData - LoadAccount Out");
+}
+
+void SaveData::SaveAccount() {
+    if (m_accountInfo) {
+        WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(*m_accountInfo));
+    } else {
+        Logger::LogWarning("SaveData - no account record to write");
+    }
+    AccountSave::Instance()->SaveAccount();
+}
+
+std::string SaveData::UserID() const {
+    return AccountSave::Instance()->UserID();
+}
+void SaveData::SetUserID(std::string value) {
+    AccountSave::Instance()->SetUserID(std::move(value));
+}
+std::string SaveData::UserEmail() const {
+    return AccountSave::Instance()->UserEmail();
+}
+void SaveData::SetUserEmail(std::string value) {
+    AccountSave::Instance()->SetUserEmail(std::move(value));
+}
+
+bool SaveData::IsFirstLogin() const {
+    return AccountOrDefaults().IsFirstLogin;
+}
+void SaveData::SetIsFirstLogin(bool value) {
+    if (auto* account = Account("SetIsFirstLogin")) account->IsFirstLogin = value;
+}
+
+bool SaveData::UserAgree() const {
+    return AccountOrDefaults().IsUserAgreed;
+}
+void SaveData::SetUserAgree(bool value) {
+    if (auto* account = Account("SetUserAgree")) account->IsUserAgreed = value;
+}
+
+int32_t SaveData::LoginAccountType() const {
+    return AccountOrDefaults().loginAccountType;
+}
+void SaveData::SetLoginAccountType(int32_t value) {
+    if (auto* account = Account("SetLoginAccountType")) account->loginAccountType = value;
+}
+
+bool SaveData::IsBGMPlay() const {
+    return AccountOrDefaults().BgmPlay;
+}
+void SaveData::SetIsBGMPlay(bool value) {
+    if (auto* account = Account("SetIsBGMPlay")) account->BgmPlay = value;
+}
+
+bool SaveData::IsEffectPlay() const {
+    return AccountOrDefaults().EffectPlay;
+}
+void SaveData::SetIsEffectPlay(bool value) {
+    if (auto* account = Account("SetIsEffectPlay")) account->EffectPlay = value;
+}
+
+bool SaveData::IsOfflineMode() const {
+    if (!engine::Platform::Current().IsNetworkReachable()) return true;
+    return UserID().empty();
+}

@@ -1,0 +1,111 @@
+// SaveData: the save-data component and singleton. It owns the current look
+// record (`saveData`) and the account record (`m_accountInfo`), and keeps
+// looks and the account on the device, all in the persistent data directory:
+//   "SaveData.dat"      the working look, mirrors what the user wears;
+//   "SaveData_<n>.dat"  the look of save slot n (0..98), marks the slot used;
+//   "SaveData_<n>.png"  the slot's preview picture (a picture record, not a bare PNG);
+//   "vornika.acc"       the account record.
+// Every file is replaced atomically; a file that exists but does not decode
+// is logged and treated as missing.
+//
+// The record operations change the record only: callers pair them with the
+// model change and decide when to Save. Saving a slot with its preview needs
+// the capture component and lives with it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "character/equip_position.h"
+#include "character/item_state.h"
+#include "character/save_context.h"
+#include "engine/media/image.h"
+#include "engine/scene/component.h"
+#include "persistence/account_info.h"
+
+class SaveData : public engine::Component {
+public:
+    using SaveContext = ::SaveContext;
+    using AccountInfo = ::AccountInfo;
+
+    static constexpr int32_t MaxSaveSlotPage = 33;
+    static constexpr int32_t MaxSlotCount = 99;
+
+    // The most recently created SaveData, or nullptr.
+    static SaveData* Instance();
+
+    SaveData();
+    ~SaveData() override;
+
+    // The current look; nothing until the working look is loaded.
+    std::unique_ptr<SaveContext> saveData;
+    // The account record; nothing until the account is loaded.
+    std::unique_ptr<AccountInfo> m_accountInfo;
+
+    // ---- the look record ----
+    // The slot for an item type string; logs and answers None for an unknown one.
+    static EquipPosition ItemTypeToPos(std::string_view itemType);
+    // A type that maps to None changes no slot.
+    void SetEquipItem(int32_t itemID, const std::string& itemType);
+    bool IsEquipedItem(int32_t itemID, const std::string& itemType) const;
+    ItemState* GetItemState(const std::string& itemType);
+    ItemState* GetItemState(EquipPosition pos);
+    bool IsEquipedPos(EquipPosition pos) const;
+    // Empties the slot; its colours, position and rot stay.
+    void RemoveEquipItem(EquipPosition pos);
+    void RemoveEquipItemAll();
+    int32_t HairPaletteIndex() const;
+    void SetHairPaletteIndex(int32_t index);
+    int32_t BrowPaletteIndex() const;
+    void SetBrowPaletteIndex(int32_t index);
+
+    // ---- looks on the device ----
+    // Copies the main camera's pose into the record (when there is a main
+    // camera), then writes the record to the file. True when written.
+    bool Save(const std::string& filePath);
+    // True when the file was read and is now the current look (the main camera
+    // moves to its pose). A missing or undecodable "SaveData.dat" gives the
+    // default look in memory; any other file leaves the look as it was.
+    bool Load(const std::string& filePath);
+    static std::string MakeSaveDataName(int32_t slotNumber);
+    static std::string MakeSaveImageName(int32_t slotNumber);
+    bool IsSlotSaved(int32_t index) const;
+    // Deletes the slot's look file and then its preview, when the look file exists.
+    void RemoveSave(int32_t index);
+    // The slot's preview, or nothing when the preview file is missing or bad.
+    std::optional<engine::Image> SavedScreenShot(int32_t index) const;
+    // Loads the slot as the current look and then runs `loadCallback`; it does
+    // not run when the slot is out of range or cannot be loaded.
+    void LoadSlot(int32_t slotNumber, const std::function<void()>& loadCallback);
+
+    // ---- the account ----
+    void LoadAccount();
+    // Writes "vornika.acc", then stores the user id and account key in the key-value store.
+    void SaveAccount();
+    std::string UserID() const;
+    void SetUserID(std::string value);
+    std::string UserEmail() const;
+    void SetUserEmail(std::string value);
+    bool IsFirstLogin() const;
+    void SetIsFirstLogin(bool value);
+    bool UserAgree() const;
+    void SetUserAgree(bool value);
+    int32_t LoginAccountType() const;
+    void SetLoginAccountType(int32_t value);
+    bool IsBGMPlay() const;
+    void SetIsBGMPlay(bool value);
+    bool IsEffectPlay() const;
+    void SetIsEffectPlay(bool value);
+    // True without any network connection, or while no user id has been received.
+    bool IsOfflineMode() const;
+
+private:
+    // The current record, or nullptr with an error naming `operation`.
+    SaveContext* Record(std::string_view operation) const;
+    AccountInfo* Account(std::string_view operation) const;
+    const AccountInfo& AccountOrDefaults() const;
+};
