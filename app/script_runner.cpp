@@ -191,7 +191,10 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
         SaveData* save = SaveData::Instance();
         const SaveContext* look = save ? save->saveData.get() : nullptr;
         if (!look) return Fail(line, "no look record is loaded");
-        auto status = engine::WriteFileAtomic(argument, LookToJson(*look).dump(2));
+        std::filesystem::path path = argument;
+        if (path.is_relative() && engine::Platform::HasCurrent())
+            path = engine::Platform::Current().PersistentDataPath() / path;
+        auto status = engine::WriteFileAtomic(path, LookToJson(*look).dump(2));
         if (!status) return Fail(line, status.error());
         return true;
     }
