@@ -40,12 +40,7 @@ void LayoutGroup::Deserialize(const nlohmann::json& data, SceneReader&) {
     childControlHeight = data.value("controlHeight", childControlHeight);
     childForceExpandWidth = data.value("expandWidth", childForceExpandWidth);
     childForceExpandHeight = data.value("expandHeight", childForceExpandHeight);
-    static const char* names[] = {"upper-left",  "upper-center",  "upper-right",  "middle-left", "middle-center",
-                                  "middle-right", "lower-left", "lower-center", "lower-right"};
-    if (auto it = data.find("childAlignment"); it != data.end() && it->is_string()) {
-        for (int i = 0; i < 9; ++i)
-            if (*it == names[i]) childAlignment = static_cast<TextAnchor>(i);
-    }
+    childAlignment = ReadTextAnchor(data.value("childAlignment", nlohmann::json()), childAlignment);
 }
 
 void GridLayoutGroup::Deserialize(const nlohmann::json& data, SceneReader& reader) {

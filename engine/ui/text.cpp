@@ -6,6 +6,7 @@
 
 #include "engine/resources/resources.h"
 #include "engine/text/font.h"
+#include "engine/ui/ui_json.h"
 
 namespace engine::ui {
 
@@ -26,14 +27,7 @@ void Text::Deserialize(const nlohmann::json& data, SceneReader& reader) {
     if (auto it = data.find("font"); it != data.end() && it->is_string()) {
         if (auto font = Resources::Load<Font>(it->get<std::string>())) font_ = font;
     }
-    static constexpr std::array<const char*, 9> names = {"upper-left",  "upper-center",  "upper-right",
-                                                         "middle-left", "middle-center", "middle-right",
-                                                         "lower-left",  "lower-center",  "lower-right"};
-    if (auto it = data.find("align"); it != data.end() && it->is_string()) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (*it == names[i]) alignment = static_cast<TextAnchor>(i);
-        }
-    }
+    alignment = ReadTextAnchor(data.value("align", nlohmann::json()), alignment);
 }
 
 }  // namespace engine::ui

@@ -6,14 +6,13 @@
 #include <string>
 
 #include "engine/ui/graphic.h"
+#include "engine/ui/text_anchor.h"
 
 namespace engine {
 class Font;
 }  // namespace engine
 
 namespace engine::ui {
-
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
 class Text : public Graphic {
 public:

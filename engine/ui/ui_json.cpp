@@ -50,4 +50,15 @@ bool ReadAnchor(const nlohmann::json& value, glm::vec2& anchorMin, glm::vec2& an
     return true;
 }
 
+
+TextAnchor ReadTextAnchor(const nlohmann::json& value, TextAnchor fallback) {
+    static constexpr const char* names[] = {"upper-left",  "upper-center",  "upper-right",
+                                            "middle-left", "middle-center", "middle-right",
+                                            "lower-left",  "lower-center",  "lower-right"};
+    if (!value.is_string()) return fallback;
+    for (int i = 0; i < 9; ++i)
+        if (value == names[i]) return static_cast<TextAnchor>(i);
+    return fallback;
+}
+
 }  // namespace engine::ui

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/color.h"
+#include "engine/ui/text_anchor.h"
 
 namespace engine::ui {
 
@@ -18,5 +19,7 @@ Color ReadColor(const nlohmann::json& value, Color fallback);
 // "bottom-stretch", "middle-stretch", "left-stretch", "right-stretch",
 // "center-stretch"; or [minX, minY, maxX, maxY].
 bool ReadAnchor(const nlohmann::json& value, glm::vec2& anchorMin, glm::vec2& anchorMax);
+// "upper-left" ... "lower-right"; `fallback` for anything else.
+TextAnchor ReadTextAnchor(const nlohmann::json& value, TextAnchor fallback);
 
 }  // namespace engine::ui
