@@ -104,6 +104,19 @@ void RoutineScheduler::Run(RoutinePhase phase) {
         }
         if (resume) Resume(routines_[i]);
     }
+    // A child that ended during this walk may sit after its parent in the
+    // list: let such parents go on in this same phase.
+    for (bool resumed = true; resumed;) {
+        resumed = false;
+        for (std::size_t i = 0; i < routines_.size(); ++i) {
+            Entry& entry = routines_[i];
+            auto& promise = entry.handle.promise();
+            if (entry.stopped || promise.wait != RoutineWait::Child || !promise.childDone || !*promise.childDone)
+                continue;
+            Resume(routines_[i]);
+            resumed = true;
+        }
+    }
     running_ = false;
     std::erase_if(routines_, [](Entry& e) {
         if (e.stopped) e.handle.destroy();

@@ -1,5 +1,6 @@
 #include "engine/resources/resources.h"
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/format.h>
@@ -83,8 +84,10 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view resourc
         // A link inside the root may still point outside it.
         auto real = std::filesystem::weakly_canonical(file, ec);
         if (ec) continue;
-        auto rootText = std::filesystem::weakly_canonical(base, ec).string();
-        if (real.string().rfind(rootText, 0) != 0) {
+        auto root = std::filesystem::weakly_canonical(base, ec);
+        auto [rootEnd, realEnd] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+        // Compared by whole components: "<root>/ResourcesOther" is not inside "<root>/Resources".
+        if (rootEnd != root.end()) {
             Log::Error(fmt::format("Resources: refused path \"{}\": it leaves the content root", resourcePath));
             return std::nullopt;
         }

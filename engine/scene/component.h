@@ -41,6 +41,8 @@ public:
     const std::string& name() const;
 
     bool enabled() const { return enabled_; }
+    // Destroyed this frame (deleted at its end).
+    bool isDestroyed() const { return destroyed_; }
     void SetEnabled(bool enabled);
     // Active in the hierarchy and enabled.
     bool isActiveAndEnabled() const;

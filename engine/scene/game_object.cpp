@@ -53,7 +53,7 @@ std::unique_ptr<GameObject> CloneTree(const GameObject& original, ObjectMap& map
     copy->transform().localRotation = original.transform().localRotation;
     copy->transform().localScale = original.transform().localScale;
     for (auto& component : original.components()) {
-        if (component->gameObject().isDestroyed()) continue;
+        if (component->isDestroyed()) continue;
         auto clone = component->Clone();
         if (!clone) continue;
         map.Add(component.get(), clone.get());

@@ -2,9 +2,11 @@
 // components. Roots belong to a Scene; every object of a scene is reachable
 // by path ("Host/Title Canvas/Version").
 //
-// Structural rules: destruction is deferred to the end of the frame (the
-// object is deactivated at once and deleted later), so pointers taken during a
-// frame stay valid until it ends; use Ref<T> to hold on longer.
+// Structural rules: destruction is deferred to the end of the frame. A
+// destroyed object is marked at once (Find, GetComponent and the frame walk
+// skip it); its OnDisable/OnDestroy hooks run and it is deleted when the frame
+// ends, so pointers taken during a frame stay valid until then. Use Ref<T> to
+// hold on longer.
 #pragma once
 
 #include <cassert>
@@ -61,7 +63,7 @@ public:
     // (or as a root of the active scene). The copy keeps the original's local
     // placement and its active flag.
     static GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
-    // Deactivates now, deletes at the end of the frame.
+    // Marks now; runs the end-of-life hooks and deletes at the end of the frame.
     static void Destroy(GameObject* object);
     static void Destroy(Component* component);
 
