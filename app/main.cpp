@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     CommandLine cl;
     if (!Parse(argc, argv, cl)) return 2;
     cl.options.contentRoot = VornikaApp::DefaultContentRoot(argv[0]);
-    cl.options.headless = true;
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    cl.options.headless = cl.headless || !display;
 
     if (!cl.scriptFile.empty()) {
         auto text = engine::ReadFileText(cl.scriptFile);
@@ -116,7 +117,16 @@ int main(int argc, char** argv) {
         return RunScript(cl.options, cl.scriptFile, *text);
     }
 
-    // The demo (and, until the window lands, every run) walks the app headless.
+    if (!cl.demo && !cl.options.headless) {
+        // A desktop session: the window, real time, real sound.
+        cl.options.silentAudio = false;
+        auto app = VornikaApp::Create(cl.options);
+        if (!app) return 2;
+        app->RunInteractive();
+        return 0;
+    }
+
+    // The demo walks the app headless (also what a run without a display does).
     if (cl.options.dataDirectory.empty()) {
         char pattern[] = "/tmp/vornika-demo-XXXXXX";
         if (!mkdtemp(pattern)) {

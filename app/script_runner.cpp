@@ -12,6 +12,10 @@
 #include "character/equip_position.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/media/png.h"
+#include "engine/scene/world.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "engine/platform/file_util.h"
 #include "engine/platform/scripted_platform.h"
 #include "persistence/save_data.h"
@@ -213,6 +217,64 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
             }
         }
         if (!app_.QuitRequested()) return Fail(line, fmt::format("the app did not quit within {} frames", count));
+        return true;
+    }
+    if (command == "tap") {
+        engine::GameObject* object = engine::World::Get().Find(argument);
+        if (!object) return Fail(line, fmt::format("no object {}", argument));
+        app_.LayoutUi();
+        auto& ui = engine::ui::UiSystem::Get();
+        auto rect = ui.ScreenRectOf(*object);
+        if (!rect) {
+            // A hidden control cannot be pressed: the tap lands on nothing.
+            engine::Log::Info(fmt::format("tap {}: not shown, nothing pressed", argument));
+        } else {
+            glm::vec2 centre{rect->x + rect->w / 2, rect->y + rect->h / 2};
+            engine::GameObject* hit = ui.HitTest(centre);
+            engine::Log::Info(fmt::format("tap {} at {:.0f},{:.0f}: lands on {}", argument, centre.x, centre.y,
+                                          hit ? hit->Path() : std::string("nothing")));
+            ui.PointerDown(centre);
+            ui.PointerUp(centre);
+        }
+        return Step(line);
+    }
+    if (command == "screenshot") {
+        std::filesystem::path path = argument;
+        if (path.is_relative() && engine::Platform::HasCurrent())
+            path = engine::Platform::Current().PersistentDataPath() / path;
+        auto frame = app_.CaptureFrame();
+        if (!frame) return Fail(line, "nothing is drawn (no window or offscreen context)");
+        auto status = engine::SavePngFile(path, *frame);
+        if (!status) return Fail(line, status.error());
+        engine::Log::Info(fmt::format("screenshot {}", path.string()));
+        return true;
+    }
+    if (command == "expect-active") {
+        auto space = argument.rfind(' ');
+        std::string value = space == std::string::npos ? "" : argument.substr(space + 1);
+        if (value != "true" && value != "false") return Fail(line, "expect-active needs OBJECT-PATH true|false");
+        std::string path = Trim(argument.substr(0, space));
+        engine::GameObject* object = engine::World::Get().Find(path);
+        bool active = object && object->activeInHierarchy();
+        if (active != (value == "true"))
+            return Fail(line, fmt::format("{} is {}", path, object ? (active ? "shown" : "hidden") : "missing"));
+        return true;
+    }
+    if (command == "expect-text") {
+        // The path is the longest prefix that names an object; the rest is the text.
+        engine::GameObject* object = nullptr;
+        std::string expected;
+        for (auto space = argument.find(' '); space != std::string::npos; space = argument.find(' ', space + 1)) {
+            if (auto* found = engine::World::Get().Find(argument.substr(0, space))) {
+                object = found;
+                expected = argument.substr(space + 1);
+            }
+        }
+        if (!object) return Fail(line, fmt::format("no object at the start of \"{}\"", argument));
+        auto* text = object->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
+        if (!text) return Fail(line, fmt::format("{} has no text", object->Path()));
+        if (text->text() != expected)
+            return Fail(line, fmt::format("{} shows \"{}\", not \"{}\"", object->Path(), text->text(), expected));
         return true;
     }
     return Fail(line, fmt::format("unknown command \"{}\"", command));

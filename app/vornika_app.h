@@ -7,11 +7,17 @@
 #include <memory>
 #include <string>
 
+#include <optional>
+
 #include "engine/frame_loop.h"
+#include "engine/media/image.h"
+#include "engine/render/draw_list.h"
 
 namespace engine {
 class ScriptedPlatform;
-}
+class SpriteBatch;
+class Window;
+}  // namespace engine
 class GameContext;
 
 struct AppOptions {
@@ -22,6 +28,7 @@ struct AppOptions {
     bool scripted = false;                // the scripted platform (tests, --script, --demo)
     bool headless = true;
     bool silentAudio = true;
+    bool render = true;                   // a window (or offscreen context) and drawing
     int width = 540;
     int height = 960;
 };
@@ -41,6 +48,14 @@ public:
     engine::ScriptedPlatform* scriptedPlatform() const { return scripted_; }
     const AppOptions& options() const { return options_; }
 
+    // Renders the current state and reads the frame back (nullopt without rendering).
+    std::optional<engine::Image> CaptureFrame();
+    // Lays the UI out for the current window size (hit tests use the last layout).
+    void LayoutUi();
+    engine::Window* window() const { return window_.get(); }
+    // Runs until the app quits or the window is closed (desktop sessions).
+    void RunInteractive();
+
     // The content root next to the executable, or the build's.
     static std::filesystem::path DefaultContentRoot(const char* argv0);
 
@@ -48,7 +63,14 @@ private:
     explicit VornikaApp(AppOptions options);
 
     AppOptions options_;
+    void Render();
+    void PumpEvents();
+
     engine::FrameLoop loop_;
+    std::unique_ptr<engine::Window> window_;
+    std::unique_ptr<engine::SpriteBatch> batch_;
+    engine::DrawList drawList_;
+    bool windowClosed_ = false;
     engine::ScriptedPlatform* scripted_ = nullptr;
     std::int64_t frames_ = 0;
 };

@@ -26,6 +26,8 @@ void Text::Deserialize(const nlohmann::json& data, SceneReader& reader) {
     bold = data.value("bold", bold);
     if (auto it = data.find("font"); it != data.end() && it->is_string()) {
         if (auto font = Resources::Load<Font>(it->get<std::string>())) font_ = font;
+    } else if (bold) {
+        if (auto font = Resources::Load<Font>("font/default-bold")) font_ = font;
     }
     alignment = ReadTextAnchor(data.value("align", nlohmann::json()), alignment);
 }

@@ -1,0 +1,157 @@
+// The screens drawn offscreen: presses go through hit-testing to the right
+// message, covered and hidden buttons get nothing, a canvas whose drawing is
+// off leaves no UI pixels, and every screen draws something in each language.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/game_context.h"
+#include "app/vornika_app.h"
+#include "engine/core/log.h"
+#include "engine/media/png.h"
+#include "engine/scene/world.h"
+#include "engine/text/font.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+
+namespace {
+
+class ScreensRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vornika-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        messages_ = engine::Log::AddListener([this](engine::LogLevel, std::string_view line) {
+            if (line.rfind("Handle Message : ", 0) == 0) handled_.emplace_back(line.substr(17));
+        });
+    }
+    void TearDown() override {
+        app_.reset();
+        engine::Log::RemoveListener(messages_);
+        std::filesystem::remove_all(dir_);
+    }
+    void Boot(const std::string& language = "en") {
+        AppOptions options;
+        options.contentRoot = VORNIKA_CONTENT_ROOT;
+        options.dataDirectory = dir_;
+        options.scripted = true;
+        options.language = language;
+        app_ = VornikaApp::Create(options);
+        ASSERT_NE(app_, nullptr);
+        if (!app_->window()) GTEST_SKIP() << "no offscreen GL context on this machine";
+        app_->RunFrame();
+    }
+    void ToPlay() {
+        context()->HandleUIMessage("UserAgreeOK");
+        context()->HandleUIMessage("LoginClose");
+        app_->RunFrame();
+        context()->HandleUIMessage("PlayButton");
+        for (int i = 0; i < 5; ++i) app_->RunFrame();
+    }
+    GameContext* context() { return app_->context(); }
+    // A real press at the centre of the object, through hit-testing.
+    void Tap(const std::string& path) {
+        app_->LayoutUi();
+        auto* object = engine::World::Get().Find(path);
+        ASSERT_NE(object, nullptr) << path;
+        auto& ui = engine::ui::UiSystem::Get();
+        auto rect = ui.ScreenRectOf(*object);
+        if (rect) {
+            glm::vec2 centre{rect->x + rect->w / 2, rect->y + rect->h / 2};
+            ui.PointerDown(centre);
+            ui.PointerUp(centre);
+        }
+        app_->RunFrame();
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<VornikaApp> app_;
+    std::vector<std::string> handled_;
+    int messages_ = 0;
+};
+
+// Pixels that differ from the frame's corner colour.
+int CountNotBackground(const engine::Image& frame, int x0, int y0, int x1, int y1) {
+    const std::uint8_t* bg = frame.Pixel(0, 0);
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t* p = frame.Pixel(x, y);
+            if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 24) ++count;
+        }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(ScreensRender, TapsReachTheirMessageAndCoveredOrHiddenButtonsGetNothing) {
+    Boot();
+    // The terms panel's dim covers the title: its PLAY button must not answer.
+    ASSERT_EQ(context()->stateManager->GetCurrentState()->stateName, "UserAgree");
+    Tap("Vornika/Title Canvas/Title Panel/Play Button");
+    EXPECT_TRUE(handled_.empty());
+    EXPECT_EQ(context()->stateManager->GetCurrentState()->stateName, "UserAgree");
+    // A hidden button (the terms text's close) gets nothing either.
+    Tap("Vornika/Title Canvas/Login Root/Terms Panel/Close");
+    EXPECT_TRUE(handled_.empty());
+    Tap("Vornika/Title Canvas/Login Root/Guide Panel/Agree");
+    EXPECT_EQ(context()->stateManager->GetCurrentState()->stateName, "Login");
+    Tap("Vornika/Title Canvas/Login Root/Login Panel/Close");
+    EXPECT_EQ(context()->stateManager->GetCurrentState()->stateName, "Title");
+    Tap("Vornika/Title Canvas/Title Panel/Play Button");
+    ASSERT_FALSE(handled_.empty());
+    EXPECT_EQ(handled_.back(), "PlayButton");
+    for (int i = 0; i < 5; ++i) app_->RunFrame();
+    Tap("Vornika/InGame Canvas/System Button");
+    EXPECT_EQ(handled_.back(), "SystemButton");
+    EXPECT_EQ(context()->stateManager->GetCurrentState()->stateName, "SystemPopup");
+}
+
+TEST_F(ScreensRender, APressOnNoControlIsFreeForTheCamera) {
+    Boot();
+    ToPlay();
+    app_->LayoutUi();
+    // The middle of the room view holds no control and no panel.
+    EXPECT_FALSE(engine::ui::UiSystem::Get().PointerDown({270, 300}));
+    EXPECT_TRUE(engine::ui::UiSystem::Get().PointerDown({50, 50}));  // the settings button
+    engine::ui::UiSystem::Get().PointerUp({400, 300});               // released elsewhere: no click
+    app_->RunFrame();
+    EXPECT_EQ(context()->stateManager->GetCurrentState()->stateName, "Play");
+}
+
+TEST_F(ScreensRender, ACanvasWhoseDrawingIsOffLeavesNoUiPixels) {
+    Boot();
+    ToPlay();
+    auto shown = app_->CaptureFrame();
+    ASSERT_TRUE(shown);
+    EXPECT_GT(CountNotBackground(*shown, 0, 0, shown->width, shown->height), 1000);
+    context()->HideUICamera();
+    auto hidden = app_->CaptureFrame();
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(CountNotBackground(*hidden, 0, 0, hidden->width, hidden->height), 0);
+    // The objects stay active while the canvas is not drawn.
+    EXPECT_TRUE(context()->inGameCanvas->activeInHierarchy());
+    context()->ShowUICamera();
+    auto back = app_->CaptureFrame();
+    EXPECT_GT(CountNotBackground(*back, 0, 0, back->width, back->height), 1000);
+}
+
+TEST_F(ScreensRender, JapaneseTextsDrawWithTheJapaneseFont) {
+    Boot("ja");
+    for (auto* text : context()->gameObject().GetComponentsInChildren<engine::ui::Text>(engine::IncludeInactive::Yes))
+        ASSERT_EQ(text->font()->path(), "font/migu-1p-regular") << text->gameObject().Path();
+    // The guide text of the terms panel is Japanese and draws ink.
+    auto frame = app_->CaptureFrame();
+    ASSERT_TRUE(frame);
+    app_->LayoutUi();
+    auto* guide = engine::World::Get().Find("Vornika/Title Canvas/Login Root/Guide Panel/Guide Text");
+    auto rect = engine::ui::UiSystem::Get().ScreenRectOf(*guide);
+    ASSERT_TRUE(rect);
+    int ink = CountNotBackground(*frame, int(rect->x), int(rect->y), int(rect->x + rect->w), int(rect->y + rect->h));
+    EXPECT_GT(ink, 200);
+}
