@@ -3,6 +3,7 @@
 #include "app/game_context.h"
 #include "app/log_out_info.h"
 #include "app/notify_popup_panel.h"
+#include "app/screens/button_group_image.h"
 #include "app/screens/object_pool.h"
 #include "catalogue/string_set_helper.h"
 #include "catalogue/style_db.h"
@@ -10,6 +11,7 @@
 #include "engine/scene/engine_components.h"
 #include "engine/scene/prefab.h"
 #include "persistence/save_data.h"
+#include "persistence/save_mode_panel.h"
 
 void RegisterAppComponents() {
     using engine::ComponentRegistry;
@@ -22,4 +24,6 @@ void RegisterAppComponents() {
     ComponentRegistry::Register<ButtonToggleController>("ButtonToggleController");
     ComponentRegistry::Register<LogOutInfo>("LogOutInfo");
     ComponentRegistry::Register<ObjectPool>("ObjectPool");
+    ComponentRegistry::Register<ButtonGroupImage>("ButtonGroupImage");
+    ComponentRegistry::Register<SaveModePanel>("SaveModePanel");
 }

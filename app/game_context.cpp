@@ -110,6 +110,22 @@ bool GameContext::Invoke(std::string_view operation, const nlohmann::json& argum
         HandleUIMessage(argument.is_string() ? argument.get<std::string>() : std::string());
         return true;
     }
+    if (operation == "HandleMainCategory") {
+        HandleMainCategory(argument.is_string() ? argument.get<std::string>() : std::string());
+        return true;
+    }
+    if (operation == "SubPanelCategoryChanged") {
+        SubPanelCategoryChanged(argument.is_string() ? argument.get<std::string>() : std::string());
+        return true;
+    }
+    if (operation == "SetColorByDB") {
+        if (!argument.is_number_integer()) {
+            Logger::LogError(fmt::format("SetColorByDB needs a palette position, got {}", argument.dump()));
+            return true;
+        }
+        SetColorByDB(argument.get<std::int32_t>());
+        return true;
+    }
     return false;
 }
 
@@ -138,13 +154,17 @@ void GameContext::AfterLoadPlayScene(const std::string& sceneName) {
     if (sceneName != "RoomScene") return;
     const std::string modelPath = "Character/Girl 01";
     auto model = engine::Resources::Load<engine::Prefab>(modelPath);
-    if (!model) {
+    if (model) {
+        targetModel = model->Instantiate();
+    } else {
+        // The screens still open without the character; only dressing needs it.
         Logger::LogError("Resource with path : " + modelPath + "is null");
-        return;
+        targetModel = nullptr;
     }
-    targetModel = model->Instantiate();
-    // FIXME: the item browser, the saved look and the first camera preset are
-    // put on here once the character model carries its ModelHandler.
+    InitSubPanel();
+    // FIXME: the saved look (InitItems) and the first camera preset
+    // (SetCameraByDB(0)) are put on the character here once it carries its
+    // ModelHandler.
     currentCameraIndex = 0;
     if (auto* label = labelPresetNumber ? labelPresetNumber->GetComponent<engine::ui::Text>() : nullptr)
         label->SetText(std::to_string(currentCameraIndex + 1));

@@ -9,6 +9,8 @@
 //   app/game_context_locale.cpp        locale and font choice
 //   app/game_context_account.cpp       account load and the sign-in label
 //   capture/game_context_storage.cpp   the storage-permission flow
+//   app/screens/item_browser.cpp       the item browser
+//   app/screens/color_pallete.cpp      the palette colours
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "app/framework/state_manager.h"
 #include "app/sound_case.h"
 #include "app/ui_state.h"
+#include "engine/core/color.h"
 #include "engine/core/routine.h"
 #include "engine/platform/share_sheet.h"
 #include "engine/scene/component.h"
@@ -116,11 +119,30 @@ public:
     void AndroidSetting();
 
     // ---- play screen (app/screens/play.cpp) -------------------------------------------------------
+    void InitSubPanel();
     void ShowPlayUI(bool isShow);
     void ShowPlayUI_WithCameraMode(bool isShow);
     void HideUICamera();
     void ShowUICamera();
     void ItemToggle();
+
+    // ---- item browser (app/screens/item_browser.cpp) -------------------------------------------
+    void HandleMainCategory(const std::string& itemType);
+    void SetSubCategory(const std::vector<std::string>& itemTypes);
+    void HandleSubCategory(const std::string& category);
+    void MakeItemButton(const std::string& itemType, std::int32_t itemIndex, const std::string& icon_name);
+    // The put-on and take-off rules on the look record; a put-on writes "SaveData.dat".
+    void ItemButtonClicked(std::int32_t itemIndex, const std::string& itemType);
+    // Moves the selection frame to `target`; pressing the framed button again clears it.
+    void SetSelectItemButton(engine::GameObject* target);
+    // Shows exactly the item buttons of `category`.
+    void SubPanelCategoryChanged(const std::string& category);
+
+    // ---- palette (app/screens/color_pallete.cpp) ------------------------------------------------
+    // Applies palette entry `index` (a position in StyleDB::pallets) to currentColorTarget.
+    void SetColorByDB(std::int32_t index);
+    // The picker's value-changed handler while the palette is open.
+    void ColorChanged(engine::Color newColor);
 
     // ---- fields, in the order of the controller's description ------------------------------------
     std::unique_ptr<StateManager> stateManager;

@@ -1,15 +1,34 @@
 #include "app/screens/color_pallete.h"
 
+#include <fmt/format.h>
+
+#include "app/logger.h"
 #include "app/ui_helpers.h"
+#include "catalogue/style_db.h"
+#include "engine/ui/color_picker.h"
+#include "engine/ui/image.h"
+#include "persistence/save_data.h"
 
 GameContext::ColorPallete::ColorPallete(GameContext* context)
     : SceneBase(context, static_cast<std::int32_t>(UIState::ColorPallete), "ColorPallete") {
     context->currentColorTarget = ColorChangeTarget::Hair1;
 }
 
+engine::ui::ColorPicker* GameContext::ColorPallete::Picker() const {
+    return context->colorPicker ? context->colorPicker->GetComponent<engine::ui::ColorPicker>() : nullptr;
+}
+
 void GameContext::ColorPallete::Enter() {
     SceneBase::Enter();
+    // Shown first: the picker wakes (and hooks its swatches) when it first becomes active.
     SetShown(context->colorPanel, true);
+    if (auto* picker = Picker()) {
+        if (colorChangedListener_) picker->RemoveListener(colorChangedListener_);
+        colorChangedListener_ = picker->AddListener([this](engine::Color color) { context->ColorChanged(color); });
+    } else {
+        Logger::LogError("ColorPallete : the colour picker is missing");
+    }
+    ColorButtonSetup();
     context->ShowPlayUI(false);
 }
 
@@ -18,6 +37,8 @@ void GameContext::ColorPallete::Execute() {}
 void GameContext::ColorPallete::Exit() {
     SceneBase::Exit();
     SetShown(context->colorPanel, false);
+    if (auto* picker = Picker(); picker && colorChangedListener_) picker->RemoveListener(colorChangedListener_);
+    colorChangedListener_ = 0;
     context->ShowPlayUI(true);
 }
 
@@ -32,4 +53,50 @@ void GameContext::ColorPallete::HandleMessage(const std::string& msg) {
     } else if (msg == "Exit" || msg == "BackButton") {
         context->SetState(UIState::Play);
     }
+}
+
+void GameContext::ColorPallete::ColorButtonSetup() {
+    auto* picker = Picker();
+    const auto* palette = StyleDB::Pallets();
+    if (!picker || !palette) return;
+    if (picker->swatches.size() < palette->size())
+        Logger::LogError(fmt::format("ColorPallete : {} swatches for {} palette entries", picker->swatches.size(),
+                                     palette->size()));
+    for (std::size_t i = 0; i < picker->swatches.size(); ++i) {
+        SetShown(picker->swatches[i], i < palette->size());
+        if (i >= palette->size()) continue;
+        // An unparsable colour leaves the parse's fallback (black), as the catalogue asked for it.
+        if (auto* image = picker->SwatchImage(i))
+            image->color = engine::Color::FromHtml((*palette)[i].ui_color).value_or(engine::Color::Black());
+    }
+}
+
+// ---- controller operations of the palette ----------------------------------------------
+
+void GameContext::ColorChanged(engine::Color newColor) {
+    auto* picker = colorPicker ? colorPicker->GetComponent<engine::ui::ColorPicker>() : nullptr;
+    if (auto* preview = picker ? picker->PreviewImage() : nullptr) preview->color = newColor;
+}
+
+void GameContext::SetColorByDB(std::int32_t index) {
+    const auto* palette = StyleDB::Pallets();
+    if (!palette || index < 0 || static_cast<std::size_t>(index) >= palette->size()) {
+        Logger::LogError(fmt::format("SetColorByDB : no palette entry at {}", index));
+        return;
+    }
+    SaveData* data = SaveData::Instance();
+    if (!data) {
+        Logger::LogError("save data is null");
+        return;
+    }
+    if (currentColorTarget == ColorChangeTarget::Hair1 || currentColorTarget == ColorChangeTarget::Hair2) {
+        // FIXME: ColorChanger::SetHairShader with the entry's hair_color ("_Color"), hair_color2 ("_Color2"),
+        // hair_rimColor ("_RimColor"), hair_specularColor ("_SpecularColor") and hair_color2 * 0.9 in rgb,
+        // alpha 1 ("_ASEOutlineColor"), once the character lands.
+        data->SetHairPaletteIndex(index);
+    } else if (currentColorTarget == ColorChangeTarget::Eyebrow) {
+        // FIXME: ColorChanger::SetEyebrowColor(the entry's brow_color) once the character lands.
+        data->SetBrowPaletteIndex(index);
+    }
+    data->Save("SaveData.dat");
 }

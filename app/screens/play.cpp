@@ -45,6 +45,8 @@ void GameContext::Play::HandleMessage(const std::string& msg) {
 
 // ---- controller operations of the play screen ----------------------------------------------
 
+void GameContext::InitSubPanel() { HandleMainCategory("cloths"); }
+
 void GameContext::ShowPlayUI(bool isShow) {
     for (auto* object : {&leftLine, &rightLine, &basePanel, &buttonPhotoMode, &SystemButton}) SetShown(*object, isShow);
 }

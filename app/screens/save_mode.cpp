@@ -2,7 +2,20 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "app/logger.h"
 #include "app/ui_helpers.h"
+#include "persistence/save_data.h"
+#include "persistence/save_mode_panel.h"
+
+namespace {
+// Localised questions of the save screen.
+constexpr std::int32_t kAskDelete = 8;
+constexpr std::int32_t kAskOverwrite = 9;
+constexpr std::int32_t kAskSaveEmpty = 10;
+constexpr std::int32_t kAskLoad = 11;
+}  // namespace
 
 GameContext::SaveMode::SaveMode(GameContext* context)
     : SceneBase(context, static_cast<std::int32_t>(UIState::SaveMode), "SaveMode") {}
@@ -10,6 +23,9 @@ GameContext::SaveMode::SaveMode(GameContext* context)
 void GameContext::SaveMode::Enter() {
     SceneBase::Enter();
     SetShown(context->savePanel, true);
+    sm = context->savePanel ? context->savePanel->GetComponent<SaveModePanel>() : nullptr;
+    if (!sm) Logger::LogError("SaveMode : the save panel has no SaveModePanel");
+    ShowCurrentPage();
     context->ShowPlayUI(false);
     RefreshTextInfo();
 }
@@ -27,12 +43,20 @@ void GameContext::SaveMode::RefreshTextInfo() {
     SetLabel(context->labelSaveLoad.get(), isSaveMode ? "SAVE" : "LOAD");
 }
 
+void GameContext::SaveMode::ShowCurrentPage() {
+    if (auto* panel = sm.get()) panel->ShowCurrentPage(currentPage, kMaxPage);
+}
+
 void GameContext::SaveMode::HandleMessage(const std::string& msg) {
     SceneBase::HandleMessage(msg);
-    if (msg == "Prev") {
+    if (msg == "Save1" || msg == "Save2" || msg == "Save3") {
+        SaveLoadAction(msg.back() - '1');
+    } else if (msg == "Delete1" || msg == "Delete2" || msg == "Delete3") {
+        DeletePopup(3 * currentPage + (msg.back() - '1'));
+    } else if (msg == "Prev") {
         currentPage = std::max(0, currentPage - 1);
     } else if (msg == "Next") {
-        currentPage = std::min(32, currentPage + 1);
+        currentPage = std::min(kMaxPage - 1, currentPage + 1);
     } else if (msg == "SaveMode") {
         isSaveMode = true;
         RefreshTextInfo();
@@ -42,6 +66,51 @@ void GameContext::SaveMode::HandleMessage(const std::string& msg) {
     } else if (msg == "Exit" || msg == "BackButton") {
         context->SetState(UIState::Play);
     }
-    // FIXME: the slots themselves (save, load, delete, page drawing) arrive
-    // with the save screens.
+    // Whatever the message was, the page is drawn again.
+    ShowCurrentPage();
+}
+
+void GameContext::SaveMode::SaveLoadAction(std::int32_t slotIndex) {
+    SaveData* data = SaveData::Instance();
+    if (!data) {
+        Logger::LogError("save data is null");
+        return;
+    }
+    const std::int32_t n = 3 * currentPage + slotIndex;
+    auto close = [this] { context->CloseMessagePopup(); };
+    if (isSaveMode) {
+        context->MessagePopup(
+            data->IsSlotSaved(n) ? kAskOverwrite : kAskSaveEmpty,
+            [n] {
+                // FIXME: SaveData::SaveSlot(n, redraw the page, OnStartSaveScreenShot,
+                // OnEndSaveScreenShot) once the capture work lands.
+                Logger::LogWarning(fmt::format("Saving to slot {} needs the capture component", n));
+            },
+            close);
+        return;
+    }
+    if (!data->IsSlotSaved(n)) return;
+    context->MessagePopup(
+        kAskLoad,
+        [n] {
+            SaveData* save = SaveData::Instance();
+            if (!save) return;
+            // FIXME: GameContext::ResetModelItem() also takes every item off the
+            // model, and the after-load step runs InitItems, once the character lands.
+            save->RemoveEquipItemAll();
+            save->LoadSlot(n, [] {});
+        },
+        close);
+}
+
+void GameContext::SaveMode::DeletePopup(std::int32_t index) {
+    SaveData* data = SaveData::Instance();
+    if (!data || !data->IsSlotSaved(index)) return;
+    context->MessagePopup(
+        kAskDelete,
+        [this, index] {
+            if (SaveData* save = SaveData::Instance()) save->RemoveSave(index);
+            ShowCurrentPage();
+        },
+        [this] { context->CloseMessagePopup(); });
 }

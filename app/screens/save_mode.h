@@ -3,8 +3,12 @@
 
 #include "app/game_context.h"
 
+class SaveModePanel;
+
 class GameContext::SaveMode : public OrvikBase::SceneBase<GameContext> {
 public:
+    static constexpr std::int32_t kMaxPage = 33;
+
     explicit SaveMode(GameContext* context);
     void Enter() override;
     void Execute() override;
@@ -12,7 +16,15 @@ public:
     void HandleMessage(const std::string& msg) override;
 
     void RefreshTextInfo();
+    // slotIndex 0, 1 or 2 on the current page.
+    void SaveLoadAction(std::int32_t slotIndex);
+    // index: a slot number 0 to 98.
+    void DeletePopup(std::int32_t index);
 
     bool isSaveMode = true;
     std::int32_t currentPage = 0;
+    engine::Ref<SaveModePanel> sm;
+
+private:
+    void ShowCurrentPage();
 };

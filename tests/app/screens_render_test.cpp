@@ -17,6 +17,10 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "app/string_format.h"
+#include "catalogue/style_db.h"
+#include "engine/ui/image.h"
+#include "persistence/save_data.h"
 
 namespace {
 
@@ -154,4 +158,25 @@ TEST_F(ScreensRender, JapaneseTextsDrawWithTheJapaneseFont) {
     ASSERT_TRUE(rect);
     int ink = CountNotBackground(*frame, int(rect->x), int(rect->y), int(rect->x + rect->w), int(rect->y + rect->h));
     EXPECT_GT(ink, 200);
+}
+
+TEST_F(ScreensRender, AccountPanelShowsThePlatformAndTheUserId) {
+    Boot();
+    context()->HandleUIMessage("UserAgreeOK");
+    context()->HandleUIMessage("LoginClose");
+    app_->RunFrame();
+    SaveData::Instance()->SetUserEmail("mina@example.com.g");
+    SaveData::Instance()->SetUserID("U-1024");
+    context()->SetLoginState();
+    Tap("Vornika/Title Canvas/Title Panel/Login");
+    ASSERT_EQ(context()->stateManager->GetCurrentState()->stateName, "Logout");
+    auto* panel = engine::World::Get().Find("Vornika/Title Canvas/Login Root/Logout Panel");
+    ASSERT_TRUE(panel && panel->activeInHierarchy());
+    EXPECT_EQ(panel->Find("User ID")->GetComponent<engine::ui::Text>()->text(), "U-1024");
+    EXPECT_EQ(panel->Find("Platform")->GetComponent<engine::ui::Image>()->spriteName(), "Icon_Google");
+    EXPECT_EQ(panel->Find("Platform/Words")->GetComponent<engine::ui::Text>()->text(),
+              FormatIndexed(StyleDB::GetStringByIndex(63), {StyleDB::GetStringByIndex(67)}));
+    auto frame = app_->CaptureFrame();
+    ASSERT_TRUE(frame);
+    if (const char* out = std::getenv("VORNIKA_SHOT_DIR")) (void)engine::SavePngFile(std::string(out) + "/account.png", *frame);
 }

@@ -107,8 +107,9 @@ void AddPanelsAndFrames(AtlasBuilder& atlas) {
     }
 
     auto white = [](Vec2) { return Color::White(); };
-    atlas.Add("Img_UI_Backboard01", RoundedSprite(160, 160, 28, white, 6, 0.12f, kLine, 4), {44, 44, 44, 44});
-    atlas.Add("Img_UI_Backboard02", RoundedSprite(160, 160, 28, white, 6, 0.18f, kPink, 9), {44, 44, 44, 44});
+    // Item frames are drawn over the item's icon card: outlines only.
+    atlas.Add("Img_UI_Backboard01", RoundedSprite(160, 160, 28, [](Vec2) { return Color::Clear(); }, 6, 0.0f, kLine, 3), {44, 44, 44, 44});
+    atlas.Add("Img_UI_Backboard02", RoundedSprite(160, 160, 28, [](Vec2) { return Color::Clear(); }, 6, 0.0f, kPink, 10), {44, 44, 44, 44});
 
     // Save slots: portrait 210x300; the empty one shows a soft '+'.
     atlas.Add("Slot_Frame", RoundedSprite(226, 316, 26, white, 8, 0.16f, kLavenderLight, 5), {40, 40, 40, 40});

@@ -1,0 +1,268 @@
+// The item browser of the play screen: main categories, the sub-category
+// toggles, the item buttons, and the put-on and take-off rules on the look
+// record. Operations of GameContext.
+//
+// FIXME: the character model (ModelHandler) does not exist yet; every place
+// where the browser changes the model is marked and does only the record side.
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/game_context.h"
+#include "app/logger.h"
+#include "catalogue/style_db.h"
+#include "engine/scene/transform.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/toggle.h"
+#include "engine/ui/toggle_group.h"
+#include "persistence/save_data.h"
+
+namespace {
+
+struct MainCategory {
+    std::string_view name;
+    std::vector<std::string> subCategories;
+};
+
+const std::array<MainCategory, 6>& MainCategories() {
+    static const std::array<MainCategory, 6> table{{
+        {"cloths", {"hair", "underwear", "shirts", "skirts", "onepiece", "socks", "shoes"}},
+        {"makeup",
+         {"skin", "eyebrow", "mascara", "eyeshadow", "eyeshadow_color", "cheek", "cheek_color", "lens", "lips",
+          "tatoo"}},
+        {"props", {"hat", "glasses", "earring", "necklace", "left_bracelet", "right_bracelet"}},
+        {"facial", {"facial", "eyeball"}},
+        {"animation", {"animation"}},
+        {"effect", {"bg"}},
+    }};
+    return table;
+}
+
+// Types whose icons live in the second icon atlas.
+bool UsesSecondIconAtlas(std::string_view itemType) {
+    static constexpr std::string_view types[] = {"eyebrow", "skin",      "tatoo",   "facial", "mascara",
+                                                 "cheek",   "eyeshadow", "eyeball", "sight"};
+    for (auto type : types)
+        if (type == itemType) return true;
+    return false;
+}
+
+// Slots that always hold an item: pressing the worn one again keeps it on.
+// FIXME: ask ModelHandler::bHasDefaultItemCategory once the character lands.
+bool HasDefaultItemCategory(std::string_view itemType) {
+    static constexpr std::string_view types[] = {
+        "eyebrow", "mascara",   "eyeshadow", "cheek", "lens", "lips",            "tatoo",
+        "facial",  "animation", "underwear", "skin",  "eyeball", "eyeshadow_color", "cheek_color"};
+    for (auto type : types)
+        if (type == itemType) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- main and sub-categories --------------------------------------------------------
+
+void GameContext::HandleMainCategory(const std::string& itemType) {
+    PlayEffect(SoundCase::Select);
+    if (itemType != "makeup" && isExitFromMakeUpMode) {
+        // FIXME: ModelHandler::RestoreMakeUpMode() (hair, hat and camera come back).
+        isExitFromMakeUpMode = false;
+    }
+    Logger::Log("MainCategory Changed To :" + itemType);
+    for (const auto& category : MainCategories()) {
+        if (category.name != itemType) continue;
+        SetSubCategory(category.subCategories);
+        if (itemType == "makeup") {
+            isExitFromMakeUpMode = true;
+            // FIXME: ModelHandler::SetMakeUpMode() (hair 34, hat hidden, camera preset 1).
+        }
+        return;
+    }
+}
+
+void GameContext::SetSubCategory(const std::vector<std::string>& itemTypes) {
+    for (auto& old : subCategoryButtons) {
+        if (!old) continue;
+        // Out of the group now: the group would otherwise switch the dying
+        // toggles off (and run their actions) when the new first one goes on.
+        if (auto* toggle = old->GetComponent<engine::ui::Toggle>()) {
+            toggle->SetGroup(nullptr);
+            toggle->RemoveAllListeners();
+        }
+        engine::GameObject::Destroy(old.get());
+    }
+    subCategoryButtons.clear();
+
+    engine::GameObject* templateObject = subCategoryButtonTemplate.get();
+    engine::GameObject* panel = subCategoryPanel.get();
+    if (!templateObject || !panel) {
+        Logger::LogError("Sub category template or panel is missing");
+        return;
+    }
+    auto* group = panel->GetComponent<engine::ui::ToggleGroup>();
+    for (const std::string& type : itemTypes) {
+        auto* copy = engine::GameObject::Instantiate(*templateObject, panel);
+        copy->transform().localScale = glm::vec3(1.0f);
+        const CategoryDB* category = StyleDB::GetCategory(type);
+        // Without a category row the toggle has no sprites; it still works.
+        std::string selectImg = category ? category->select_img : std::string();
+        std::string deselectImg = category ? category->deselet_img : std::string();
+
+        auto* image = copy->GetComponent<engine::ui::Image>();
+        if (image) {
+            image->SetSprite(uiAtlas, deselectImg);
+            image->SetNativeSize();
+        }
+        auto* toggle = copy->GetComponent<engine::ui::Toggle>();
+        if (toggle) {
+            toggle->AddListener([this, type, selectImg, deselectImg,
+                                 imageRef = engine::Ref<engine::ui::Image>(image)](bool on) {
+                if (on) HandleSubCategory(type);
+                if (auto* shown = imageRef.get()) shown->SetSprite(uiAtlas, on ? selectImg : deselectImg);
+            });
+            toggle->targetGraphic = image;
+            toggle->spriteState = engine::ui::SpriteState{};
+            toggle->spriteState.pressedSprite = selectImg;
+            toggle->spriteState.disabledSprite = deselectImg;
+        }
+        subCategoryButtons.emplace_back(copy);
+        if (toggle && group) toggle->SetGroup(group);
+    }
+    if (itemTypes.empty()) return;
+    HandleSubCategory(itemTypes.front());
+    // NOTE: switching the first toggle on runs its action, which fills the
+    // first sub-category a second time.
+    if (auto* first = subCategoryButtons.front() ? subCategoryButtons.front()->GetComponent<engine::ui::Toggle>()
+                                                 : nullptr)
+        first->SetIsOn(true);
+}
+
+void GameContext::HandleSubCategory(const std::string& category) {
+    Logger::Log("SubCategory Changed To :" + category);
+    prevTarget = nullptr;
+    itemCategoryFilter = category;
+
+    for (auto& old : itemButtons) {
+        engine::GameObject* button = old.get();
+        if (!button) continue;
+        // Detached first so that the list's layout drops it at once.
+        button->SetParent(nullptr);
+        if (auto* click = button->GetComponent<engine::ui::Button>()) click->RemoveAllListeners();
+        engine::GameObject::Destroy(button);
+    }
+    itemButtons.clear();
+
+    if (category == "facial") {
+        if (const auto* rows = StyleDB::Expressions())
+            for (const ExpressionDB& row : *rows) MakeItemButton("facial", row.index, row.icon_name);
+    } else if (category == "eyeball") {
+        if (const auto* rows = StyleDB::Eyeballs())
+            for (const EyeballDB& row : *rows) MakeItemButton("eyeball", row.index, row.icon_name);
+    } else if (const auto* rows = StyleDB::GetItemDBList(category)) {
+        for (const ItemDB& row : *rows) {
+            if (row.type == category) {
+                MakeItemButton(row.type, row.index, row.icon_name);
+            } else {
+                Logger::Log(fmt::format("Pass to Make Item Button : {} , {}", row.type, row.index));
+            }
+        }
+    }
+
+    SaveData* data = SaveData::Instance();
+    const ItemState* worn = data ? data->GetItemState(SaveData::ItemTypeToPos(category)) : nullptr;
+    if (!worn || worn->equipItemID == -1) return;
+    // A copy: selecting does not change the list, but the list is ours to rebuild.
+    auto buttons = itemButtons;
+    for (auto& button : buttons) {
+        auto* tag = button ? button->GetComponent<StyleDB>() : nullptr;
+        if (tag && tag->itemIndex == worn->equipItemID) SetSelectItemButton(button.get());
+    }
+}
+
+void GameContext::SubPanelCategoryChanged(const std::string& category) {
+    itemCategoryFilter = category;
+    for (auto& button : itemButtons) {
+        if (!button) continue;
+        auto* tag = button->GetComponent<StyleDB>();
+        button->SetActive(tag && tag->itemType == category);
+    }
+}
+
+// ---- item buttons --------------------------------------------------------------------
+
+void GameContext::MakeItemButton(const std::string& itemType, std::int32_t itemIndex, const std::string& icon_name) {
+    engine::GameObject* templateObject = equipItemButtonTemplate.get();
+    if (!templateObject || !itemButtonContent) {
+        Logger::LogError("Item button template or content is missing");
+        return;
+    }
+    auto* copy = engine::GameObject::Instantiate(*templateObject, itemButtonContent.get());
+    copy->transform().localScale = glm::vec3(1.0f);
+    copy->transform().localRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+
+    auto* tag = copy->AddComponent<StyleDB>();
+    tag->itemIndex = itemIndex;
+    tag->itemType = itemType;
+
+    if (auto* icon = copy->GetComponentInChildren<engine::ui::Image>(engine::IncludeInactive::Yes))
+        icon->SetSprite(UsesSecondIconAtlas(itemType) ? iconAtlas2 : iconAtlas, icon_name);
+
+    if (!SaveData::Instance()) Logger::LogError("save data is null");
+
+    if (auto* button = copy->GetComponent<engine::ui::Button>()) {
+        button->AddListener([this, itemIndex, itemType, self = engine::Ref<engine::GameObject>(copy)] {
+            ItemButtonClicked(itemIndex, itemType);
+            SetSelectItemButton(self.get());
+        });
+    }
+    itemButtons.emplace_back(copy);
+}
+
+void GameContext::ItemButtonClicked(std::int32_t itemIndex, const std::string& itemType) {
+    Logger::Log(fmt::format("Item Clicked : {} type : {}", itemIndex, itemType));
+    PlayEffect(SoundCase::Select);
+    SaveData* data = SaveData::Instance();
+    if (!data) {
+        Logger::LogError("save data is null");
+        return;
+    }
+
+    if (data->IsEquipedItem(itemIndex, itemType)) {
+        if (HasDefaultItemCategory(itemType)) return;
+        // FIXME: ModelHandler::RemoveItem(itemIndex, itemType).
+        data->RemoveEquipItem(SaveData::ItemTypeToPos(itemType));
+        return;  // a take-off does not write the working look
+    }
+
+    EquipPosition slot = SaveData::ItemTypeToPos(itemType);
+    if (data->IsEquipedPos(slot)) {
+        // FIXME: ModelHandler::RemoveItem(the slot's id, itemType).
+        data->RemoveEquipItem(slot);
+    }
+    data->SetEquipItem(itemIndex, itemType);
+    // FIXME: ModelHandler::AttachItem(itemIndex, itemType).
+
+    if (itemType == "onepiece" && data->IsEquipedPos(EquipPosition::MiddleCloth)) {
+        const ItemState* skirt = data->GetItemState(EquipPosition::MiddleCloth);
+        // FIXME: ModelHandler::RemoveItem(skirt's id, skirt's type).
+        data->RemoveEquipItem(SaveData::ItemTypeToPos(skirt->equipItemType));
+    } else if (slot == EquipPosition::MiddleCloth) {
+        const ItemState* upper = data->GetItemState(EquipPosition::UpperCloth);
+        if (upper && upper->equipItemType == "onepiece") {
+            // FIXME: ModelHandler::RemoveItem(upper's id, "onepiece").
+            data->RemoveEquipItem(EquipPosition::UpperCloth);
+        }
+    }
+    data->Save("SaveData.dat");
+}
+
+void GameContext::SetSelectItemButton(engine::GameObject* target) {
+    if (engine::GameObject* previous = prevTarget.get(); previous && previous->childCount() > 0)
+        SetUIImageSprite(previous->GetChild(0), "Img_UI_Backboard01");
+    if (prevTarget.get() != target && target && target->childCount() > 0)
+        SetUIImageSprite(target->GetChild(0), "Img_UI_Backboard02");
+    prevTarget = target;
+}
