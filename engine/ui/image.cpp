@@ -46,6 +46,15 @@ const Sprite* Image::sprite() const {
     return found;
 }
 
+const Sprite* Image::SpriteNamed(std::string_view name) const {
+    if (name.empty()) return nullptr;
+    if (!atlas_ || atlasLoadedFrom_ != atlasPath) {
+        atlasLoadedFrom_ = atlasPath;
+        atlas_ = Resources::Load<SpriteAtlas>(atlasPath);
+    }
+    return atlas_ ? atlas_->GetSprite(name) : nullptr;
+}
+
 void Image::SetNativeSize() {
     auto* rect = gameObject().GetComponent<RectTransform>();
     if (!rect) return;

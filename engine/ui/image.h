@@ -35,6 +35,8 @@ public:
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     // The sprite to draw, or nullptr (no name, or a missing one).
     const Sprite* sprite() const;
+    // Another sprite of the same atlas (sprite states), or nullptr.
+    const Sprite* SpriteNamed(std::string_view name) const;
     // Sizes the rect to the sprite's pixel size.
     void SetNativeSize();
 

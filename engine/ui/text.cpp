@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/log.h"
 #include "engine/resources/resources.h"
 #include "engine/text/font.h"
 #include "engine/ui/ui_json.h"
@@ -12,7 +13,15 @@ namespace engine::ui {
 
 Text::Text() : font_(DefaultFont()) { raycastTarget = false; }
 
-std::shared_ptr<Font> Text::DefaultFont() { return Resources::Load<Font>("font/default"); }
+std::shared_ptr<Font> Text::DefaultFont() {
+    auto font = Resources::Load<Font>("font/default");
+    static bool reported = false;
+    if (!font && !reported && !Resources::ContentRoot().empty()) {
+        reported = true;  // text fields without a font draw nothing; say so once
+        Log::Error("font font/default is missing; text fields draw no text");
+    }
+    return font;
+}
 
 void Text::Deserialize(const nlohmann::json& data, SceneReader& reader) {
     Graphic::Deserialize(data, reader);

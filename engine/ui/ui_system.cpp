@@ -283,7 +283,17 @@ void UiSystem::DrawNode(GameObject& object, DrawList& list, float scale) {
             held = button->isPressed();
             if (!button->interactable) color = color * Color(0.75f, 0.75f, 0.75f, 0.6f);
         }
-        if (auto* toggle = object.GetComponent<Toggle>()) held = held || toggle->isPressed();
+        if (auto* toggle = object.GetComponent<Toggle>(); toggle && toggle->targetGraphic.get() == image) {
+            // Sprite states: pressed while held, disabled while not interactable.
+            const std::string& state =
+                !toggle->interactable ? toggle->spriteState.disabledSprite
+                                      : (toggle->isPressed() ? toggle->spriteState.pressedSprite : std::string());
+            if (const Sprite* swapped = image->SpriteNamed(state)) {
+                sprite = swapped;
+            } else {
+                held = held || toggle->isPressed();
+            }
+        }
         if (held) color = color * Color(0.82f, 0.82f, 0.86f, 1.0f);
         if (image->texture()) {
             list.AddSprite(Sprite::FromTexture(image->texture()), rect, color);

@@ -20,6 +20,8 @@
 #include "app/string_format.h"
 #include "catalogue/style_db.h"
 #include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
+#include "character/equip_position.h"
 #include "persistence/save_data.h"
 
 namespace {
@@ -179,4 +181,28 @@ TEST_F(ScreensRender, AccountPanelShowsThePlatformAndTheUserId) {
     auto frame = app_->CaptureFrame();
     ASSERT_TRUE(frame);
     if (const char* out = std::getenv("VORNIKA_SHOT_DIR")) (void)engine::SavePngFile(std::string(out) + "/account.png", *frame);
+}
+
+TEST_F(ScreensRender, DraggingTheItemListScrollsWithInertiaAndPressesNothing) {
+    Boot();
+    ToPlay();
+    app_->LayoutUi();
+    auto* list = engine::World::Get().Find("Vornika/InGame Canvas/Item Panel/Item Scroll");
+    ASSERT_NE(list, nullptr);
+    auto* scroll = list->GetComponent<engine::ui::ScrollRect>();
+    auto rect = engine::ui::UiSystem::Get().ScreenRectOf(*list);
+    ASSERT_TRUE(rect);
+    auto& ui = engine::ui::UiSystem::Get();
+    glm::vec2 start{rect->x + rect->w / 2, rect->y + rect->h * 0.8f};
+    ASSERT_TRUE(ui.PointerDown(start));
+    for (int i = 1; i <= 6; ++i) {
+        ui.PointerMove(start - glm::vec2(0, 20.0f * i));
+        app_->RunFrame();
+    }
+    ui.PointerUp(start - glm::vec2(0, 120));
+    float released = scroll->offset.y;
+    EXPECT_GT(released, 100.0f);  // reference pixels: 120 window pixels at a scale of 0.5
+    for (int i = 0; i < 5; ++i) app_->RunFrame();
+    EXPECT_GT(scroll->offset.y, released) << "inertia carries the list on after the finger lifts";
+    EXPECT_FALSE(SaveData::Instance()->IsEquipedPos(EquipPosition::Hair)) << "a drag must not press an item";
 }
