@@ -102,7 +102,9 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowSettings& settings) {
 Window::~Window() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // NOTE: the video subsystem stays up for the next window: shutting it down
+    // unloads the GL driver, and a later window in the same process (tests,
+    // a re-created window) would load it all again.
 }
 
 int Window::drawableWidth() const {
