@@ -3,21 +3,18 @@
 // the notice popup, sound effects, the contact mail and the storage
 // permission dialogs. Dialog answers and permission outcomes arrive on the
 // main-thread queue, so they take effect in the frame after the answer.
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app_fixture.h"
 #include "app/app_settings.h"
 #include "app/game_context.h"
 #include "app/notify_popup_panel.h"
-#include "app/vornika_app.h"
 #include "catalogue/style_db.h"
 #include "engine/audio/audio_backend.h"
-#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/ui/text.h"
@@ -25,65 +22,37 @@
 
 namespace {
 
-class FrontScreens : public ::testing::Test {
+class FrontScreens : public AppFixture {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("vornika-front-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        logId_ = engine::Log::AddListener(
-            [this](engine::LogLevel, std::string_view line) { log_.emplace_back(line); });
-    }
-    void TearDown() override {
-        app_.reset();
-        engine::Log::RemoveListener(logId_);
-        std::filesystem::remove_all(dir_);
-    }
-
-    // Boots the app on the test's data directory; `beforeFirstFrame` sets up
-    // the scripted platform before the title is entered.
-    void Boot(const std::function<void(engine::ScriptedPlatform&)>& beforeFirstFrame = {}) {
-        app_.reset();  // one app at a time: the engine's singletons are global
-        AppOptions options;
-        options.contentRoot = VORNIKA_CONTENT_ROOT;
-        options.dataDirectory = dir_;
-        options.scripted = true;
-        app_ = VornikaApp::Create(options);
-        ASSERT_NE(app_, nullptr);
-        ASSERT_NE(app_->scriptedPlatform(), nullptr);
-        if (beforeFirstFrame) beforeFirstFrame(*app_->scriptedPlatform());
-        Frames(1);
-        ASSERT_NE(Context(), nullptr);
-    }
     // First run: the terms, declined, lead to the title.
     void BootToTitle() {
-        Boot();
+        ASSERT_NO_FATAL_FAILURE(Boot());
         Message("UserAgreeNO");
-        Frames(1);
+        RunFrames(1);
         ASSERT_EQ(State(), "Title");
     }
     void BootToSettings() {
-        BootToTitle();
-        Message("PlayButton");
-        Frames(2);
-        ASSERT_EQ(State(), "Play");
+        ASSERT_NO_FATAL_FAILURE(Boot());
+        ASSERT_NO_FATAL_FAILURE(ToSettings());
+    }
+    // Two frames on the play screen: later ones already sound an effect
+    // clip, and a replay then also stops it, which the sound checks count.
+    void ToSettings() {
+        ASSERT_NO_FATAL_FAILURE(ToPlay(2));
         Message("SystemButton");
         ASSERT_EQ(State(), "SystemPopup");
     }
-
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) app_->RunFrame();
+    // A first run without the storage permission; asking for it ends in `onRequest`.
+    void BootWithoutStorage(engine::PermissionOutcome onRequest) {
+        Boot({}, NeedsDrawing::No, [onRequest](engine::ScriptedPlatform& p) {
+            p.SetDefaultPermissionGranted(false);
+            p.SetRequestOutcome(onRequest);
+        });
     }
+
     void BackKey() {
         engine::Input::ReleaseKey(engine::Key::Back);
-        Frames(1);
-    }
-    void Message(const std::string& msg) { Context()->HandleUIMessage(msg); }
-    GameContext* Context() const { return app_->context(); }
-    engine::ScriptedPlatform& Platform() const { return *app_->scriptedPlatform(); }
-    std::string State() const {
-        auto* state = Context()->stateManager->GetCurrentState();
-        return state ? state->stateName : "(none)";
+        RunFrames(1);
     }
     std::string Stacked() const {
         auto* state = Context()->stateManager->stackedState;
@@ -102,15 +71,9 @@ protected:
             if (call.clip.find(clip) != std::string::npos) calls.push_back(call.action);
         return calls;
     }
-    int LogCount(std::string_view line) const {
-        int n = 0;
-        for (const auto& logged : log_)
-            if (logged == line) ++n;
-        return n;
-    }
     // Frames until a dialog is shown, at most `limit`; the dialog or nullptr.
     const engine::ScriptedPlatform::Dialog* FramesUntilDialog(int limit = 3) {
-        for (int i = 0; i < limit && !Platform().CurrentDialog(); ++i) Frames(1);
+        for (int i = 0; i < limit && !Platform().CurrentDialog(); ++i) RunFrames(1);
         return Platform().CurrentDialog();
     }
     void Answer(const std::string& caption) {
@@ -128,11 +91,6 @@ protected:
 
     NotifyPopupPanel* Panel() const { return Context()->notifyPopup->GetComponent<NotifyPopupPanel>(); }
     std::string PanelText() const { return Panel()->TextMessage->GetComponent<engine::ui::Text>()->text(); }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<VornikaApp> app_;
-    std::vector<std::string> log_;
-    int logId_ = 0;
 };
 
 // Percent-decoding of a query value, to read the mail link back.
@@ -166,8 +124,8 @@ TEST_F(FrontScreens, FirstRunShowsTheTermsInTheFirstFrameAndAgreeingIsKept) {
     EXPECT_TRUE(SaveData::Instance()->UserAgree());
     EXPECT_FALSE(SaveData::Instance()->IsFirstLogin());
 
-    Boot();
-    Frames(5);
+    Restart();
+    RunFrames(5);
     EXPECT_EQ(State(), "Title");
     EXPECT_TRUE(SaveData::Instance()->UserAgree());
 }
@@ -175,7 +133,7 @@ TEST_F(FrontScreens, FirstRunShowsTheTermsInTheFirstFrameAndAgreeingIsKept) {
 TEST_F(FrontScreens, DecliningReturnsToTheTitleWhoseLoginBringsTheTermsBack) {
     Boot();
     Message("UserAgreeNO");
-    Frames(5);
+    RunFrames(5);
     EXPECT_EQ(State(), "Title");
     EXPECT_FALSE(Shown(Context()->loginPanel));
     EXPECT_FALSE(SaveData::Instance()->UserAgree());
@@ -185,8 +143,8 @@ TEST_F(FrontScreens, DecliningReturnsToTheTitleWhoseLoginBringsTheTermsBack) {
     EXPECT_EQ(State(), "UserAgree");
 
     // The answer was stored: after a restart the title stays.
-    Boot();
-    Frames(3);
+    Restart();
+    RunFrames(3);
     EXPECT_EQ(State(), "Title");
 }
 
@@ -197,9 +155,8 @@ TEST_F(FrontScreens, TermsCloseOnlyHidesTheOpenTextAndThenDeclines) {
     };
     for (const Case c : {Case{"back key", true}, Case{"UserAgreeClose", false}}) {
         SCOPED_TRACE(c.name);
-        app_.reset();
-        std::filesystem::remove_all(dir_);
-        Boot();
+        ClearData();
+        ASSERT_NO_FATAL_FAILURE(Boot());
         ASSERT_EQ(State(), "UserAgree");
         auto* terms = Context()->loginPanel->Find("Terms Panel");
         ASSERT_NE(terms, nullptr);
@@ -231,7 +188,7 @@ TEST_F(FrontScreens, TitleBackKeyAsksAndOnlyOkQuitsOnTheNextFrame) {
     BackKey();
     ExpectDialog(45, {"OK", "CANCEL"});
     Answer("CANCEL");
-    Frames(3);
+    RunFrames(3);
     EXPECT_FALSE(app_->QuitRequested());
     EXPECT_EQ(State(), "Title");
     EXPECT_EQ(Platform().CurrentDialog(), nullptr);
@@ -240,7 +197,7 @@ TEST_F(FrontScreens, TitleBackKeyAsksAndOnlyOkQuitsOnTheNextFrame) {
     ExpectDialog(45, {"OK", "CANCEL"});
     Answer("OK");
     EXPECT_FALSE(app_->QuitRequested());
-    Frames(1);
+    RunFrames(1);
     EXPECT_TRUE(app_->QuitRequested());
 }
 
@@ -256,14 +213,11 @@ TEST_F(FrontScreens, SettingsMusicSwitchStopsAndStartsItAndSurvivesRestarts) {
     EXPECT_EQ(AudioCalls("bgm"), std::vector<std::string>{"stop"});
 
     // Off after a restart: the title does not start the music.
-    Boot();
+    Restart();
     EXPECT_FALSE(SaveData::Instance()->IsBGMPlay());
     EXPECT_TRUE(AudioCalls("bgm").empty());
     ASSERT_EQ(State(), "Title");
-    Message("PlayButton");
-    Frames(2);
-    Message("SystemButton");
-    ASSERT_EQ(State(), "SystemPopup");
+    ASSERT_NO_FATAL_FAILURE(ToSettings());
     EXPECT_TRUE(Shown(Context()->BGMOffImage));
 
     Audio().ClearCalls();
@@ -271,7 +225,7 @@ TEST_F(FrontScreens, SettingsMusicSwitchStopsAndStartsItAndSurvivesRestarts) {
     EXPECT_FALSE(Shown(Context()->BGMOffImage));
     EXPECT_EQ(AudioCalls("bgm"), std::vector<std::string>{"play"});
 
-    Boot();
+    Restart();
     EXPECT_TRUE(SaveData::Instance()->IsBGMPlay());
     EXPECT_EQ(AudioCalls("bgm"), std::vector<std::string>{"play"});
 }
@@ -413,17 +367,16 @@ TEST_F(FrontScreens, ContactMailNamesTheVersionAndGuestWithoutPlusSigns) {
         const std::string body = Unescape(link.substr(bodyAt + 6));
         EXPECT_NE(body.find("Version : " + Platform().AppVersion()), std::string::npos) << body;
         EXPECT_NE(body.find(c.named), std::string::npos) << body;
-        if (*c.userID) EXPECT_EQ(body.find("Guest"), std::string::npos) << body;
+        if (*c.userID) {
+            EXPECT_EQ(body.find("Guest"), std::string::npos) << body;
+        }
     }
 }
 
 // ---- storage permission --------------------------------------------------------------------
 
 TEST_F(FrontScreens, RefusedPermissionAsksAgainThenOffersSettingsAndFinallyQuits) {
-    Boot([](engine::ScriptedPlatform& p) {
-        p.SetDefaultPermissionGranted(false);
-        p.SetRequestOutcome(engine::PermissionOutcome::Denied);
-    });
+    BootWithoutStorage(engine::PermissionOutcome::Denied);
     EXPECT_GE(LogCount("Storage permission not authorized"), 1);
     EXPECT_EQ(LogCount("Storage permission authorized"), 0);
     ExpectDialog(40, {"OK"});
@@ -440,18 +393,15 @@ TEST_F(FrontScreens, RefusedPermissionAsksAgainThenOffersSettingsAndFinallyQuits
     EXPECT_EQ(Platform().permissionRequests(), 2);
     EXPECT_FALSE(app_->QuitRequested());
     Answer("QUIT");
-    Frames(1);
+    RunFrames(1);
     EXPECT_TRUE(app_->QuitRequested());
 }
 
 TEST_F(FrontScreens, PermissionGrantedOnRequestEndsTheDialogs) {
-    Boot([](engine::ScriptedPlatform& p) {
-        p.SetDefaultPermissionGranted(false);
-        p.SetRequestOutcome(engine::PermissionOutcome::Granted);
-    });
+    BootWithoutStorage(engine::PermissionOutcome::Granted);
     ExpectDialog(40, {"OK"});
     Answer("OK");
-    Frames(4);
+    RunFrames(4);
     EXPECT_EQ(Platform().CurrentDialog(), nullptr);
     EXPECT_EQ(LogCount("Grant Permission : Granted"), 1);
     EXPECT_TRUE(Context()->CheckStoragePermission());
@@ -465,17 +415,13 @@ TEST_F(FrontScreens, ReturningFromSettingsWithoutPermissionLeadsToQuit) {
     };
     for (const Case c : {Case{"still refused", false}, Case{"granted there", true}}) {
         SCOPED_TRACE(c.name);
-        app_.reset();
-        std::filesystem::remove_all(dir_);
-        Boot([](engine::ScriptedPlatform& p) {
-            p.SetDefaultPermissionGranted(false);
-            p.SetRequestOutcome(engine::PermissionOutcome::DeniedForGood);
-        });
+        ClearData();
+        ASSERT_NO_FATAL_FAILURE(BootWithoutStorage(engine::PermissionOutcome::DeniedForGood));
         ExpectDialog(40, {"OK"});
         Answer("OK");
         ExpectDialog(41, {"SETTING", "CANCEL"});
         Answer("SETTING");
-        Frames(1);
+        RunFrames(1);
         ASSERT_EQ(Platform().intents().size(), 1u);
         const auto& intent = Platform().intents().front();
         EXPECT_EQ(intent.action, "android.settings.APPLICATION_DETAILS_SETTINGS");
@@ -486,26 +432,26 @@ TEST_F(FrontScreens, ReturningFromSettingsWithoutPermissionLeadsToQuit) {
 
         // Losing focus on the way out shows nothing.
         Platform().SendFocus(false);
-        Frames(2);
+        RunFrames(2);
         EXPECT_EQ(Platform().CurrentDialog(), nullptr);
 
         if (c.grantInSettings) Platform().SetPermissionGranted(GameContext::STORAGE_PERMISSION, true);
         Platform().SendFocus(true);
-        Frames(1);
+        RunFrames(1);
         EXPECT_FALSE(Context()->isWaitAppSetting);
         if (c.grantInSettings) {
-            Frames(2);
+            RunFrames(2);
             EXPECT_EQ(Platform().CurrentDialog(), nullptr);
             continue;
         }
         ExpectDialog(44, {"QUIT"});
         Answer("QUIT");
-        Frames(1);
+        RunFrames(1);
         EXPECT_TRUE(app_->QuitRequested());
 
         // A second focus, without a visit to the settings, shows nothing more.
         Platform().SendFocus(true);
-        Frames(2);
+        RunFrames(2);
         EXPECT_EQ(Platform().CurrentDialog(), nullptr);
     }
 }
@@ -515,7 +461,7 @@ TEST_F(FrontScreens, FirstPermissionDialogActsOnlyOnOk) {
     for (const char* caption : {"CANCEL", "QUIT", "SETTING", "", "ok"}) {
         SCOPED_TRACE(caption);
         Context()->StorageButtonCallbackFirst(caption);
-        Frames(3);
+        RunFrames(3);
         EXPECT_EQ(Platform().CurrentDialog(), nullptr);
     }
     EXPECT_EQ(Platform().permissionRequests(), 0);

@@ -3,73 +3,37 @@
 // rules on the look record and the working look file. The character model
 // does not exist yet, so only the record side is checked.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include "app_fixture.h"
 #include "app/game_context.h"
 #include "app/screens/button_group_image.h"
-#include "app/vornika_app.h"
 #include "catalogue/style_db.h"
-#include "engine/scene/scene_reader.h"
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/toggle.h"
 #include "engine/ui/toggle_group.h"
 #include "persistence/save_data.h"
-#include "persistence/save_file_codec.h"
 
 namespace {
 
-class ItemBrowser : public ::testing::Test {
+class ItemBrowser : public AppFixture {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("vornika-browser-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        BootToPlay();
-    }
-    void TearDown() override {
-        app_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-
-    // The terms declined lead to the title; its play button to the play screen.
-    void BootToPlay() {
-        app_.reset();  // one app at a time: the engine's singletons are global
-        AppOptions options;
-        options.contentRoot = VORNIKA_CONTENT_ROOT;
-        options.dataDirectory = dir_;
-        options.scripted = true;
-        app_ = VornikaApp::Create(options);
-        ASSERT_NE(app_, nullptr);
-        Frames(1);
-        if (Context()->CurrentStateName != "Title") Context()->HandleUIMessage("UserAgreeNO");
-        Frames(1);
-        Context()->HandleUIMessage("PlayButton");
-        Frames(3);
-        ASSERT_EQ(Context()->stateManager->GetCurrentState()->stateName, "Play");
+        AppFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(BootToPlay());
         ASSERT_NE(Save(), nullptr);
         ASSERT_NE(Save()->saveData, nullptr);
-        GiveTemplateItsIconImage();
-    }
-    // The item button's own image is its icon, above the frame child.
-    // FIXME: drop once the scene's item button template carries it.
-    void GiveTemplateItsIconImage() {
+        // The item button's own image is its icon, above the frame child.
         engine::GameObject* button = Context()->equipItemButtonTemplate.get();
         ASSERT_NE(button, nullptr);
-        if (!button->GetComponent<engine::ui::Image>()) button->AddComponent<engine::ui::Image>();
+        ASSERT_NE(button->GetComponent<engine::ui::Image>(), nullptr);
     }
 
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) app_->RunFrame();
-    }
-    GameContext* Context() const { return app_->context(); }
     static SaveData* Save() { return SaveData::Instance(); }
 
     std::vector<engine::ui::Toggle*> Toggles() const {
@@ -99,23 +63,12 @@ protected:
         return ids;
     }
     int Worn(EquipPosition pos) const { return Save()->GetItemState(pos)->equipItemID; }
-    // The look as written to "SaveData.dat".
-    SaveContext WorkingLookFile() const {
-        std::ifstream in(dir_ / "SaveData.dat", std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto record = SaveFileCodec::DecodeSaveContext(bytes);
-        EXPECT_TRUE(record) << "SaveData.dat does not decode";
-        return record ? record.value() : SaveContext{};
-    }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<VornikaApp> app_;
 };
 
 TEST_F(ItemBrowser, ClothsShowsSevenTogglesTheFirstOnAndTheHairListWithTheWornHairFramed) {
     Save()->SetEquipItem(26, "hair");
     Context()->HandleMainCategory("cloths");
-    Frames(1);  // the toggles and buttons of the double fill are gone by now
+    RunFrames(1);  // the toggles and buttons of the double fill are gone by now
 
     const std::vector<std::string> expected = {"hair", "underwear", "shirts", "skirts", "onepiece", "socks", "shoes"};
     auto toggles = Toggles();
@@ -236,7 +189,9 @@ TEST_F(ItemBrowser, TheWornHatPressedAgainComesOffButTheFileKeepsItUntilTheNextP
     EXPECT_TRUE(Framed().empty());
     EXPECT_EQ(WorkingLookFile().GetItemState(EquipPosition::Hat)->equipItemID, 2);
 
-    BootToPlay();  // a restart reads the working look again
+    // A restart reads the working look again.
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    ASSERT_NO_FATAL_FAILURE(ToPlay());
     EXPECT_EQ(Worn(EquipPosition::Hat), 2);
 }
 
@@ -317,19 +272,7 @@ TEST_F(ItemBrowser, ButtonGroupImageShowsThePressedButtonPressedAndTheOthersDese
     auto* bar = engine::World::Get().Find("Vornika/InGame Canvas/Item Panel/Main Category Bar");
     ASSERT_NE(bar, nullptr);
     auto* group = bar->GetComponent<ButtonGroupImage>();
-    if (!group) {
-        // The component as the scene describes it.
-        const auto data = nlohmann::json::parse(R"({
-            "buttons": ["Vornika/InGame Canvas/Item Panel/Main Category Bar/Category cloths",
-                        "Vornika/InGame Canvas/Item Panel/Main Category Bar/Category makeup",
-                        "Vornika/InGame Canvas/Item Panel/Main Category Bar/Category props"],
-            "pressed": ["Tab_On", "Tab_On", "Tab_On"],
-            "deselected": ["Tab_Off", "Tab_Off", "Tab_Off"]})");
-        group = bar->AddComponent<ButtonGroupImage>();
-        engine::SceneReader reader("test");
-        group->Deserialize(data, reader);
-        reader.ResolveReferences({});
-    }
+    ASSERT_NE(group, nullptr);
     ASSERT_GE(group->buttons.size(), 3u);
     ASSERT_TRUE(group->Invoke("OnButtonClicked", "Category makeup"));
     for (std::size_t i = 0; i < group->buttons.size(); ++i) {

@@ -8,14 +8,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include "app_fixture.h"
 #include "app/game_context.h"
 #include "app/screens/save_mode.h"
-#include "app/vornika_app.h"
 #include "catalogue/style_db.h"
 #include "engine/render/texture.h"
-#include "engine/scene/scene_reader.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "persistence/save_data.h"
@@ -24,44 +22,13 @@
 
 namespace {
 
-class SaveScreen : public ::testing::Test {
+class SaveScreen : public AppFixture {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("vornika-saves-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        AppOptions options;
-        options.contentRoot = VORNIKA_CONTENT_ROOT;
-        options.dataDirectory = dir_;
-        options.scripted = true;
-        app_ = VornikaApp::Create(options);
-        ASSERT_NE(app_, nullptr);
-        Frames(1);
-        Message("UserAgreeNO");
-        Frames(1);
-        Message("PlayButton");
-        Frames(3);
-        ASSERT_EQ(State(), "Play");
-        AttachPanel();
-    }
-    void TearDown() override {
-        app_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-
-    // The panel as the scene describes it, unless the scene has it already.
-    void AttachPanel() {
-        engine::GameObject* host = Context()->savePanel.get();
-        ASSERT_NE(host, nullptr);
-        if (host->GetComponent<SaveModePanel>()) return;
-        const auto data = nlohmann::json::parse(R"({
-            "pageText": "Vornika/InGame Canvas/Save Panel/Page Text",
-            "savePanelArray": ["Vornika/InGame Canvas/Save Panel/Slot 1", "Vornika/InGame Canvas/Save Panel/Slot 2",
-                               "Vornika/InGame Canvas/Save Panel/Slot 3"],
-            "emptySprite": "Slot_Empty"})");
-        engine::SceneReader reader("test");
-        host->AddComponent<SaveModePanel>()->Deserialize(data, reader);
-        reader.ResolveReferences({});
+        AppFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(BootToPlay());
+        ASSERT_NE(Context()->savePanel.get(), nullptr);
+        ASSERT_NE(Context()->savePanel->GetComponent<SaveModePanel>(), nullptr);
     }
 
     // Slot n holds the current look, with a 4 x 6 preview when asked.
@@ -74,12 +41,6 @@ protected:
             .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
     }
 
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) app_->RunFrame();
-    }
-    void Message(const std::string& msg) { Context()->HandleUIMessage(msg); }
-    GameContext* Context() const { return app_->context(); }
-    std::string State() const { return Context()->stateManager->GetCurrentState()->stateName; }
     GameContext::SaveMode* Mode() const {
         for (auto& state : Context()->stateManager->states)
             if (state->stateName == "SaveMode") return static_cast<GameContext::SaveMode*>(state.get());
@@ -95,9 +56,6 @@ protected:
         if (State() != "NotifyPopup") return "";
         return Context()->notifyPopup->Find("Window/Message")->GetComponent<engine::ui::Text>()->text();
     }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<VornikaApp> app_;
 };
 
 TEST_F(SaveScreen, PagesStopAtTheFirstAndTheLast) {

@@ -2,15 +2,13 @@
 // message, covered and hidden buttons get nothing, a canvas whose drawing is
 // off leaves no UI pixels, and every screen draws something in each language.
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app_fixture.h"
 #include "app/game_context.h"
-#include "app/vornika_app.h"
-#include "engine/core/log.h"
 #include "engine/media/png.h"
 #include "engine/scene/world.h"
 #include "engine/text/font.h"
@@ -26,40 +24,11 @@
 
 namespace {
 
-class ScreensRender : public ::testing::Test {
+class ScreensRender : public AppFixture {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("vornika-render-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir_);
-        messages_ = engine::Log::AddListener([this](engine::LogLevel, std::string_view line) {
-            if (line.rfind("Handle Message : ", 0) == 0) handled_.emplace_back(line.substr(17));
-        });
-    }
-    void TearDown() override {
-        app_.reset();
-        engine::Log::RemoveListener(messages_);
-        std::filesystem::remove_all(dir_);
-    }
-    void Boot(const std::string& language = "en") {
-        AppOptions options;
-        options.contentRoot = VORNIKA_CONTENT_ROOT;
-        options.dataDirectory = dir_;
-        options.scripted = true;
-        options.language = language;
-        app_ = VornikaApp::Create(options);
-        ASSERT_NE(app_, nullptr);
-        if (!app_->window()) GTEST_SKIP() << "no offscreen GL context on this machine";
-        app_->RunFrame();
-    }
-    void ToPlay() {
-        context()->HandleUIMessage("UserAgreeOK");
-        context()->HandleUIMessage("LoginClose");
-        app_->RunFrame();
-        context()->HandleUIMessage("PlayButton");
-        for (int i = 0; i < 5; ++i) app_->RunFrame();
-    }
-    GameContext* context() { return app_->context(); }
+    void Boot(const std::string& language = "en") { AppFixture::Boot(language, NeedsDrawing::Yes); }
+    // The UI messages handled since the test began, in order.
+    std::vector<std::string> Handled() const { return LoggedAfter("Handle Message : "); }
     // A real press at the centre of the object, through hit-testing.
     void Tap(const std::string& path) {
         app_->LayoutUi();
@@ -72,13 +41,8 @@ protected:
             ui.PointerDown(centre);
             ui.PointerUp(centre);
         }
-        app_->RunFrame();
+        RunFrames(1);
     }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<VornikaApp> app_;
-    std::vector<std::string> handled_;
-    int messages_ = 0;
 };
 
 // Pixels that differ from the frame's corner colour.
@@ -98,24 +62,24 @@ int CountNotBackground(const engine::Image& frame, int x0, int y0, int x1, int y
 TEST_F(ScreensRender, TapsReachTheirMessageAndCoveredOrHiddenButtonsGetNothing) {
     Boot();
     // The terms panel's dim covers the title: its PLAY button must not answer.
-    ASSERT_EQ(context()->stateManager->GetCurrentState()->stateName, "UserAgree");
+    ASSERT_EQ(State(), "UserAgree");
     Tap("Vornika/Title Canvas/Title Panel/Play Button");
-    EXPECT_TRUE(handled_.empty());
-    EXPECT_EQ(context()->stateManager->GetCurrentState()->stateName, "UserAgree");
+    EXPECT_TRUE(Handled().empty());
+    EXPECT_EQ(State(), "UserAgree");
     // A hidden button (the terms text's close) gets nothing either.
     Tap("Vornika/Title Canvas/Login Root/Terms Panel/Close");
-    EXPECT_TRUE(handled_.empty());
+    EXPECT_TRUE(Handled().empty());
     Tap("Vornika/Title Canvas/Login Root/Guide Panel/Agree");
-    EXPECT_EQ(context()->stateManager->GetCurrentState()->stateName, "Login");
+    EXPECT_EQ(State(), "Login");
     Tap("Vornika/Title Canvas/Login Root/Login Panel/Close");
-    EXPECT_EQ(context()->stateManager->GetCurrentState()->stateName, "Title");
+    EXPECT_EQ(State(), "Title");
     Tap("Vornika/Title Canvas/Title Panel/Play Button");
-    ASSERT_FALSE(handled_.empty());
-    EXPECT_EQ(handled_.back(), "PlayButton");
-    for (int i = 0; i < 5; ++i) app_->RunFrame();
+    ASSERT_FALSE(Handled().empty());
+    EXPECT_EQ(Handled().back(), "PlayButton");
+    RunFrames(5);
     Tap("Vornika/InGame Canvas/System Button");
-    EXPECT_EQ(handled_.back(), "SystemButton");
-    EXPECT_EQ(context()->stateManager->GetCurrentState()->stateName, "SystemPopup");
+    EXPECT_EQ(Handled().back(), "SystemButton");
+    EXPECT_EQ(State(), "SystemPopup");
 }
 
 TEST_F(ScreensRender, APressOnNoControlIsFreeForTheCamera) {
@@ -126,8 +90,8 @@ TEST_F(ScreensRender, APressOnNoControlIsFreeForTheCamera) {
     EXPECT_FALSE(engine::ui::UiSystem::Get().PointerDown({270, 300}));
     EXPECT_TRUE(engine::ui::UiSystem::Get().PointerDown({50, 50}));  // the settings button
     engine::ui::UiSystem::Get().PointerUp({400, 300});               // released elsewhere: no click
-    app_->RunFrame();
-    EXPECT_EQ(context()->stateManager->GetCurrentState()->stateName, "Play");
+    RunFrames(1);
+    EXPECT_EQ(State(), "Play");
 }
 
 TEST_F(ScreensRender, ACanvasWhoseDrawingIsOffLeavesNoUiPixels) {
@@ -136,20 +100,20 @@ TEST_F(ScreensRender, ACanvasWhoseDrawingIsOffLeavesNoUiPixels) {
     auto shown = app_->CaptureFrame();
     ASSERT_TRUE(shown);
     EXPECT_GT(CountNotBackground(*shown, 0, 0, shown->width, shown->height), 1000);
-    context()->HideUICamera();
+    Context()->HideUICamera();
     auto hidden = app_->CaptureFrame();
     ASSERT_TRUE(hidden);
     EXPECT_EQ(CountNotBackground(*hidden, 0, 0, hidden->width, hidden->height), 0);
     // The objects stay active while the canvas is not drawn.
-    EXPECT_TRUE(context()->inGameCanvas->activeInHierarchy());
-    context()->ShowUICamera();
+    EXPECT_TRUE(Context()->inGameCanvas->activeInHierarchy());
+    Context()->ShowUICamera();
     auto back = app_->CaptureFrame();
     EXPECT_GT(CountNotBackground(*back, 0, 0, back->width, back->height), 1000);
 }
 
 TEST_F(ScreensRender, JapaneseTextsDrawWithTheJapaneseFont) {
     Boot("ja");
-    for (auto* text : context()->gameObject().GetComponentsInChildren<engine::ui::Text>(engine::IncludeInactive::Yes))
+    for (auto* text : Context()->gameObject().GetComponentsInChildren<engine::ui::Text>(engine::IncludeInactive::Yes))
         ASSERT_EQ(text->font()->path(), "font/migu-1p-regular") << text->gameObject().Path();
     // The guide text of the terms panel is Japanese and draws ink.
     auto frame = app_->CaptureFrame();
@@ -164,14 +128,14 @@ TEST_F(ScreensRender, JapaneseTextsDrawWithTheJapaneseFont) {
 
 TEST_F(ScreensRender, AccountPanelShowsThePlatformAndTheUserId) {
     Boot();
-    context()->HandleUIMessage("UserAgreeOK");
-    context()->HandleUIMessage("LoginClose");
-    app_->RunFrame();
+    Message("UserAgreeOK");
+    Message("LoginClose");
+    RunFrames(1);
     SaveData::Instance()->SetUserEmail("mina@example.com.g");
     SaveData::Instance()->SetUserID("U-1024");
-    context()->SetLoginState();
+    Context()->SetLoginState();
     Tap("Vornika/Title Canvas/Title Panel/Login");
-    ASSERT_EQ(context()->stateManager->GetCurrentState()->stateName, "Logout");
+    ASSERT_EQ(State(), "Logout");
     auto* panel = engine::World::Get().Find("Vornika/Title Canvas/Login Root/Logout Panel");
     ASSERT_TRUE(panel && panel->activeInHierarchy());
     EXPECT_EQ(panel->Find("User ID")->GetComponent<engine::ui::Text>()->text(), "U-1024");
@@ -197,12 +161,12 @@ TEST_F(ScreensRender, DraggingTheItemListScrollsWithInertiaAndPressesNothing) {
     ASSERT_TRUE(ui.PointerDown(start));
     for (int i = 1; i <= 6; ++i) {
         ui.PointerMove(start - glm::vec2(0, 20.0f * i));
-        app_->RunFrame();
+        RunFrames(1);
     }
     ui.PointerUp(start - glm::vec2(0, 120));
     float released = scroll->offset.y;
     EXPECT_GT(released, 100.0f);  // reference pixels: 120 window pixels at a scale of 0.5
-    for (int i = 0; i < 5; ++i) app_->RunFrame();
+    RunFrames(5);
     EXPECT_GT(scroll->offset.y, released) << "inertia carries the list on after the finger lifts";
     EXPECT_FALSE(SaveData::Instance()->IsEquipedPos(EquipPosition::Hair)) << "a drag must not press an item";
 }

@@ -1,0 +1,162 @@
+// The shared fixture of the app tests: boots VornikaApp on the shipped
+// content with the scripted platform, in a data directory of its own that is
+// wiped before and after each test, records every log line, and walks from
+// the first run to the play screen. One app lives at a time: the engine's
+// singletons are global, so a new boot always ends the previous app first.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/game_context.h"
+#include "app/vornika_app.h"
+#include "engine/core/log.h"
+#include "engine/platform/scripted_platform.h"
+#include "persistence/save_file_codec.h"
+
+class AppFixture : public ::testing::Test {
+protected:
+    // Whether the test reads pixels or hit-tests: without an offscreen GL
+    // context such a test is skipped rather than failed.
+    enum class NeedsDrawing { No, Yes };
+    using PlatformSetup = std::function<void(engine::ScriptedPlatform&)>;
+
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               (std::string("vornika-") + info->test_suite_name() + "-" + info->name());
+        std::filesystem::remove_all(dir_);
+        logId_ = engine::Log::AddListener([this](engine::LogLevel level, std::string_view line) {
+            std::lock_guard lock(logMutex_);  // worker threads log too
+            log_.push_back({level, std::string(line)});
+        });
+    }
+    void TearDown() override {
+        app_.reset();
+        engine::Log::RemoveListener(logId_);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Boots the app on the test's data directory and runs its first frame;
+    // `beforeFirstFrame` sets up the scripted platform before the title is
+    // entered. An empty language is the system's.
+    void Boot(const std::string& language = {}, NeedsDrawing drawing = NeedsDrawing::No,
+              PlatformSetup beforeFirstFrame = {}) {
+        language_ = language;
+        drawing_ = drawing;
+        beforeFirstFrame_ = std::move(beforeFirstFrame);
+        Restart();
+    }
+    // Boots again as last time, on what the data directory holds now.
+    void Restart() {
+        app_.reset();
+        AppOptions options;
+        options.contentRoot = VORNIKA_CONTENT_ROOT;
+        options.dataDirectory = dir_;
+        options.scripted = true;
+        options.language = language_;
+        app_ = VornikaApp::Create(options);
+        ASSERT_NE(app_, nullptr);
+        ASSERT_NE(app_->scriptedPlatform(), nullptr);
+        if (drawing_ == NeedsDrawing::Yes && !app_->window()) GTEST_SKIP() << "no offscreen GL context on this machine";
+        if (beforeFirstFrame_) beforeFirstFrame_(*app_->scriptedPlatform());
+        RunFrames(1);
+        ASSERT_NE(Context(), nullptr);
+    }
+    // Ends the app and empties the data directory: the next boot is a first run.
+    void ClearData() {
+        app_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    // From the terms of a first run (declined) or the title to the play screen,
+    // then `framesInPlay` frames on it.
+    void ToPlay(int framesInPlay = 3) {
+        if (State() == "UserAgree") {
+            Message("UserAgreeNO");
+            RunFrames(1);
+        }
+        ASSERT_EQ(State(), "Title");
+        Message("PlayButton");
+        RunFrames(framesInPlay);
+        ASSERT_EQ(State(), "Play");
+    }
+    void BootToPlay() {
+        ASSERT_NO_FATAL_FAILURE(Boot());
+        ASSERT_NO_FATAL_FAILURE(ToPlay());
+    }
+
+    void RunFrames(int count) {
+        for (int i = 0; i < count; ++i) app_->RunFrame();
+    }
+    GameContext* Context() const { return app_->context(); }
+    engine::ScriptedPlatform& Platform() const { return *app_->scriptedPlatform(); }
+    void Message(const std::string& msg) { Context()->HandleUIMessage(msg); }
+    std::string State() const {
+        auto* state = Context()->stateManager->GetCurrentState();
+        return state ? state->stateName : "(none)";
+    }
+
+    // ---- the log since the test began (or since ClearLog) -------------------------------
+
+    void ClearLog() {
+        std::lock_guard lock(logMutex_);
+        log_.clear();
+    }
+    int LogCount(std::string_view line) const {
+        std::lock_guard lock(logMutex_);
+        int n = 0;
+        for (const auto& logged : log_)
+            if (logged.line == line) ++n;
+        return n;
+    }
+    std::vector<std::string> Logged(engine::LogLevel level) const {
+        std::lock_guard lock(logMutex_);
+        std::vector<std::string> lines;
+        for (const auto& logged : log_)
+            if (logged.level == level) lines.push_back(logged.line);
+        return lines;
+    }
+    // The lines that start with `prefix`, without it.
+    std::vector<std::string> LoggedAfter(std::string_view prefix) const {
+        std::lock_guard lock(logMutex_);
+        std::vector<std::string> lines;
+        for (const auto& logged : log_)
+            if (logged.line.rfind(prefix, 0) == 0) lines.push_back(logged.line.substr(prefix.size()));
+        return lines;
+    }
+
+    // The look as written to "SaveData.dat".
+    SaveContext WorkingLookFile() const {
+        std::ifstream in(dir_ / "SaveData.dat", std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto record = SaveFileCodec::DecodeSaveContext(bytes);
+        EXPECT_TRUE(record) << "SaveData.dat does not decode";
+        return record ? record.value() : SaveContext{};
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<VornikaApp> app_;
+
+private:
+    struct LogLine {
+        engine::LogLevel level;
+        std::string line;
+    };
+    std::string language_;
+    NeedsDrawing drawing_ = NeedsDrawing::No;
+    PlatformSetup beforeFirstFrame_;
+    mutable std::mutex logMutex_;
+    std::vector<LogLine> log_;
+    int logId_ = 0;
+};
