@@ -1,10 +1,12 @@
 // vornika: the dress-up app. See README.md for the options and the script
 // language.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -139,8 +141,10 @@ int main(int argc, char** argv) {
     int result = RunScript(cl.options, "demo", DemoScript());
     std::printf("Vornika demo %s.\n  data directory: %s\n  gallery:        %s\n", result == 0 ? "finished" : "failed",
                 cl.options.dataDirectory.c_str(), cl.options.galleryRoot.c_str());
-    for (auto& entry : std::filesystem::directory_iterator(cl.options.dataDirectory)) {
-        if (entry.is_regular_file()) std::printf("    %s\n", entry.path().filename().c_str());
-    }
+    std::vector<std::string> files;
+    for (auto& entry : std::filesystem::directory_iterator(cl.options.dataDirectory))
+        if (entry.is_regular_file()) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    for (auto& file : files) std::printf("    %s\n", file.c_str());
     return result;
 }
