@@ -96,7 +96,7 @@ VornikaApp::~VornikaApp() {
     engine::RoutineScheduler::Get().Clear();
     engine::MainThread::Clear();
     engine::Resources::UnloadAll();
-    StyleDB::ResetForTests();
+    StyleDB::UnloadDB();
     engine::AudioBackend::SetCurrent(nullptr);
     engine::Platform::SetCurrent(nullptr);
     batch_.reset();

@@ -13,7 +13,7 @@ void BM_LoadShippedCatalogue(benchmark::State& state) {
         StyleDB::LoadDB();
         benchmark::DoNotOptimize(StyleDB::hairs);
     }
-    StyleDB::ResetForTests();
+    StyleDB::UnloadDB();
 }
 BENCHMARK(BM_LoadShippedCatalogue)->Unit(benchmark::kMicrosecond);
 

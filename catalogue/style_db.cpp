@@ -122,7 +122,7 @@ void StyleDB::LoadDB() {
     }
 }
 
-void StyleDB::ResetForTests() {
+void StyleDB::UnloadDB() {
     for (ItemList* list :
          {&hairs, &cloths, &underwear, &makeup, &accesary, &effects, &animations, &colors, &attachItems}) {
         list->reset();

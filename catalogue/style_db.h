@@ -56,7 +56,7 @@ public:
     // item lists (not attachItems) by ascending `order`.
     static void LoadDB();
     // Back to the state before the first LoadDB, locale included.
-    static void ResetForTests();
+    static void UnloadDB();
 
     // The list the item browser shows for `type`; nullptr (logged) for a type
     // without one, nullptr (quietly) before the list is loaded.

@@ -59,11 +59,11 @@ protected:
         std::filesystem::create_directories(root_ / "Resources" / "DB");
         for (const char* name : kTableNames) WriteTable(name, "[]");
         engine::Resources::SetContentRoot(root_);
-        StyleDB::ResetForTests();
+        StyleDB::UnloadDB();
     }
 
     void TearDown() override {
-        StyleDB::ResetForTests();
+        StyleDB::UnloadDB();
         engine::Resources::UnloadAll();
         std::filesystem::remove_all(root_);
     }

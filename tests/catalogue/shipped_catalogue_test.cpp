@@ -30,12 +30,12 @@ class ShippedCatalogue : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         engine::Resources::SetContentRoot(VORNIKA_CONTENT_ROOT);
-        StyleDB::ResetForTests();
+        StyleDB::UnloadDB();
         ErrorLog errors;
         StyleDB::LoadDB();
         loadErrors_ = errors.lines();
     }
-    static void TearDownTestSuite() { StyleDB::ResetForTests(); }
+    static void TearDownTestSuite() { StyleDB::UnloadDB(); }
 
     static nlohmann::json RawTable(const std::string& name) {
         std::ifstream in(std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources" / "DB" / (name + ".json"));

@@ -19,7 +19,7 @@ std::vector<int> Indices(const std::vector<ItemDB>& rows) {
 }
 
 TEST(StyleDBBeforeLoad, CameraSettingsIsEmptyAndEveryOtherListIsAbsent) {
-    StyleDB::ResetForTests();
+    StyleDB::UnloadDB();
     EXPECT_TRUE(StyleDB::CameraSettings().empty());
     EXPECT_EQ(StyleDB::Expressions(), nullptr);
     EXPECT_EQ(StyleDB::Eyeballs(), nullptr);
