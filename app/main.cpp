@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     std::printf("Vornika demo %s.\n  data directory: %s\n  gallery:        %s\n", result == 0 ? "finished" : "failed",
                 cl.options.dataDirectory.c_str(), cl.options.galleryRoot.c_str());
     std::vector<std::string> files;
-    for (auto& entry : std::filesystem::directory_iterator(cl.options.dataDirectory))
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator(cl.options.dataDirectory, ec))
         if (entry.is_regular_file()) files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     for (auto& file : files) std::printf("    %s\n", file.c_str());

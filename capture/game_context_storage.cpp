@@ -5,6 +5,16 @@
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
+namespace {
+
+// Every dialog of the flow: titled "Notice", completing into StorageButtonCallback.
+void ShowStorageDialog(GameContext* context, int stringIndex, std::vector<std::string> captions) {
+    engine::Platform::Current().ShowDialog("Notice", StyleDB::GetStringByIndex(stringIndex), captions,
+                                           [context](const std::string& b) { context->StorageButtonCallback(b); });
+}
+
+}  // namespace
+
 bool GameContext::CheckStoragePermission() {
     bool granted = engine::Platform::Current().HasPermission(STORAGE_PERMISSION);
     engine::Log::Info(granted ? "Storage permission authorized" : "Storage permission not authorized");
@@ -20,37 +30,31 @@ void GameContext::GetStoragePermission() {
 void GameContext::StorageButtonCallbackFirst(const std::string& button) {
     if (button != "OK") return;
     engine::Log::Info("Grant Permission First : STORAGE");
-    auto& platform = engine::Platform::Current();
-    platform.RequestPermission(STORAGE_PERMISSION, [this, &platform](engine::PermissionOutcome outcome, const std::string&) {
-        auto next = [this](const std::string& b) { StorageButtonCallback(b); };
-        switch (outcome) {
-            case engine::PermissionOutcome::Granted: engine::Log::Info("Grant Permission : Granted"); break;
-            case engine::PermissionOutcome::Denied:
-                platform.ShowDialog("Notice", StyleDB::GetStringByIndex(46), {"OK"}, next);
-                break;
-            case engine::PermissionOutcome::DeniedForGood:
-                platform.ShowDialog("Notice", StyleDB::GetStringByIndex(41), {"SETTING", "CANCEL"}, next);
-                break;
-        }
-    });
+    engine::Platform::Current().RequestPermission(
+        STORAGE_PERMISSION, [this](engine::PermissionOutcome outcome, const std::string&) {
+            switch (outcome) {
+                case engine::PermissionOutcome::Granted: engine::Log::Info("Grant Permission : Granted"); break;
+                case engine::PermissionOutcome::Denied: ShowStorageDialog(this, 46, {"OK"}); break;
+                case engine::PermissionOutcome::DeniedForGood: ShowStorageDialog(this, 41, {"SETTING", "CANCEL"}); break;
+            }
+        });
 }
 
 void GameContext::StorageButtonCallback(const std::string& button) {
-    auto& platform = engine::Platform::Current();
-    auto next = [this](const std::string& b) { StorageButtonCallback(b); };
     if (button == "OK") {
         engine::Log::Info("Grant Permission : STORAGE");
-        platform.RequestPermission(STORAGE_PERMISSION, [&platform, next](engine::PermissionOutcome outcome, const std::string&) {
-            if (outcome == engine::PermissionOutcome::Granted) {
-                engine::Log::Info("Grant Permission : Granted");
-            } else {
-                platform.ShowDialog("Notice", StyleDB::GetStringByIndex(41), {"SETTING", "CANCEL"}, next);
-            }
-        });
+        engine::Platform::Current().RequestPermission(
+            STORAGE_PERMISSION, [this](engine::PermissionOutcome outcome, const std::string&) {
+                if (outcome == engine::PermissionOutcome::Granted) {
+                    engine::Log::Info("Grant Permission : Granted");
+                } else {
+                    ShowStorageDialog(this, 41, {"SETTING", "CANCEL"});
+                }
+            });
     } else if (button == "SETTING") {
         AndroidSetting();
     } else if (button == "CANCEL") {
-        platform.ShowDialog("Notice", StyleDB::GetStringByIndex(44), {"QUIT"}, next);
+        ShowStorageDialog(this, 44, {"QUIT"});
     } else if (button == "QUIT") {
         QuitApp();
     }
@@ -70,8 +74,5 @@ void GameContext::AndroidSetting() {
 void GameContext::OnApplicationFocus(bool focus) {
     if (!focus || !isWaitAppSetting) return;
     isWaitAppSetting = false;
-    if (!CheckStoragePermission()) {
-        engine::Platform::Current().ShowDialog("Notice", StyleDB::GetStringByIndex(44), {"QUIT"},
-                                               [this](const std::string& b) { StorageButtonCallback(b); });
-    }
+    if (!CheckStoragePermission()) ShowStorageDialog(this, 44, {"QUIT"});
 }

@@ -325,6 +325,14 @@ void SaveData::LoadAccount() {
     if (record) {
         m_accountInfo = std::make_unique<AccountInfo>(std::move(*record));
     } else {
+        // A file that exists but does not decode is kept aside, not lost
+        // under the defaults.
+        const std::string path = DataFilePath(kAccountFile);
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) {
+            std::filesystem::rename(path, path + ".bad", ec);
+            Logger::LogWarning(fmt::format("Account file {} kept as {}.bad; the defaults are used", path, path));
+        }
         m_accountInfo = std::make_unique<AccountInfo>();
         WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(*m_accountInfo));
     }

@@ -19,5 +19,3 @@ void GameContext::Loading::Exit() {
     SceneBase::Exit();
     context->ChangScene("RoomScene");
 }
-
-void GameContext::Loading::HandleMessage(const std::string& msg) { SceneBase::HandleMessage(msg); }

@@ -9,6 +9,6 @@ public:
     void Enter() override;
     void Execute() override;
     void Exit() override;
-    void HandleMessage(const std::string& msg) override;
+    // Messages are only logged (the base state's HandleMessage).
 
 };

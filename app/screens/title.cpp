@@ -1,7 +1,6 @@
 #include "app/screens/title.h"
 
 #include "app/app_settings.h"
-#include "app/screens/title.h"
 #include "app/ui_helpers.h"
 #include "catalogue/style_db.h"
 #include "engine/platform/platform.h"

@@ -19,7 +19,7 @@ void AudioSource::RegisterLoader() {
 void AudioSource::Play() {
     if (!clip) return;
     auto& backend = AudioBackend::Current();
-    if (voice_ >= 0) backend.Stop(voice_);
+    if (voice_ >= 0 && backend.IsPlaying(voice_)) backend.Stop(voice_);  // a playing clip restarts
     voice_ = backend.Play(*clip, loop, volume);
 }
 

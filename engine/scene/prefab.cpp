@@ -32,13 +32,8 @@ GameObject* Prefab::Instantiate(GameObject* parent) const {
     if (!object) return nullptr;
     GameObject* raw = object.get();
     reader.ResolveReferences({raw});
-    if (parent) {
-        object.release();
-        raw->SetParent(parent, KeepWorld::No);
-    } else {
-        object.release();
-        raw->SetParent(nullptr, KeepWorld::No);
-    }
+    object.release();  // adopted by `parent`, or by the active scene as a root
+    raw->SetParent(parent, KeepWorld::No);
     return raw;
 }
 

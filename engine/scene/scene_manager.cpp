@@ -82,7 +82,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         raw->progress_ = 0.1f;
         auto document = ReadSceneDocument(name);
         if (!document) {
-            Log::Error(document.error());
+            raw->error_ = document.error();  // logged on the main thread
             raw->failed_ = true;
         } else {
             raw->document_ = std::move(*document);
@@ -90,6 +90,9 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         raw->progress_ = 0.9f;
         raw->parsed_ = true;
     });
+    // Fixed-step runs wait for the worker here, so a load always takes the
+    // same number of frames.
+    if (State().deterministic) operation->worker_.join();
     State().loads.push_back(operation);
     return operation;
 }
@@ -98,14 +101,17 @@ void SceneManager::Update() {
     auto& loads = State().loads;
     for (std::size_t i = 0; i < loads.size();) {
         auto operation = loads[i];
-        if (State().deterministic && operation->worker_.joinable()) operation->worker_.join();
         if (!operation->parsed_ || !operation->allowActivation_) {
             ++i;
             continue;
         }
         if (operation->worker_.joinable()) operation->worker_.join();
         loads.erase(loads.begin() + static_cast<std::ptrdiff_t>(i));
-        if (!operation->failed_) Activate(operation->sceneName_, operation->document_);
+        if (operation->failed_) {
+            Log::Error(operation->error_);
+        } else {
+            Activate(operation->sceneName_, operation->document_);
+        }
         operation->document_ = nlohmann::json();
         operation->progress_ = 1.0f;
         operation->done_ = true;

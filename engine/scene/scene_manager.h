@@ -40,6 +40,7 @@ private:
     std::atomic<bool> done_{false};
     std::atomic<bool> parsed_{false};
     std::atomic<bool> failed_{false};
+    std::string error_;  // written by the worker, read after the join
     bool allowActivation_ = true;
     nlohmann::json document_;
     std::thread worker_;
@@ -55,8 +56,8 @@ public:
                                                          Activation activation = Activation::Immediate);
     // Called once per frame by the loop: activates finished loads.
     static void Update();
-    // Fixed-step runs wait in Update for each load's worker, so a load takes
-    // the same number of frames on every run.
+    // Fixed-step runs wait for each load's worker when it starts, so a load
+    // takes the same number of frames on every run.
     static void SetDeterministic(bool deterministic);
 
     static int AddSceneLoadedListener(SceneLoadedListener listener);

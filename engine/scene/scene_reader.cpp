@@ -34,7 +34,14 @@ std::unique_ptr<GameObject> SceneReader::BuildObject(const nlohmann::json& descr
         Log::Error(fmt::format("scene {}: an object description is not a JSON object", sourceName_));
         return nullptr;
     }
-    auto object = std::make_unique<GameObject>(description.value("name", std::string("GameObject")));
+    std::string name = "GameObject";
+    if (auto it = description.find("name"); it != description.end()) {
+        if (it->is_string())
+            name = it->get<std::string>();
+        else
+            Log::Error(fmt::format("scene {}: an object name is not a string", sourceName_));
+    }
+    auto object = std::make_unique<GameObject>(std::move(name));
     ReadObject(*object, description);
     return object;
 }

@@ -28,7 +28,7 @@ void Image::SetTexture(std::shared_ptr<Texture> texture) { texture_ = std::move(
 
 const Sprite* Image::sprite() const {
     if (spriteName_.empty()) return nullptr;
-    if (!atlas_ || atlasLoadedFrom_ != atlasPath) {
+    if (atlasLoadedFrom_ != atlasPath) {
         atlasLoadedFrom_ = atlasPath;
         atlas_ = Resources::Load<SpriteAtlas>(atlasPath);
         if (!atlas_ && !reportedMissing_) {
@@ -48,7 +48,7 @@ const Sprite* Image::sprite() const {
 
 const Sprite* Image::SpriteNamed(std::string_view name) const {
     if (name.empty()) return nullptr;
-    if (!atlas_ || atlasLoadedFrom_ != atlasPath) {
+    if (atlasLoadedFrom_ != atlasPath) {
         atlasLoadedFrom_ = atlasPath;
         atlas_ = Resources::Load<SpriteAtlas>(atlasPath);
     }

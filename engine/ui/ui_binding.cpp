@@ -14,8 +14,9 @@ bool UiBinding::Call() const {
         Log::Error(fmt::format("UI binding {}: its target is gone", operation));
         return false;
     }
-    for (auto& component : object->components()) {
-        if (component->Invoke(operation, argument)) return true;
+    // By index: the operation may add components to this very object.
+    for (std::size_t i = 0; i < object->components().size(); ++i) {
+        if (object->components()[i]->Invoke(operation, argument)) return true;
     }
     Log::Error(fmt::format("UI binding: no component of {} takes {}", object->Path(), operation));
     return false;

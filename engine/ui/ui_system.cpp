@@ -195,7 +195,7 @@ void UiSystem::Layout(float windowWidth, float windowHeight) {
         stack.pop_back();
         if (!object->activeInHierarchy()) continue;
         if (auto* canvas = object->GetComponent<Canvas>()) {
-            roots_.push_back({canvas, canvas->ScaleFor(windowWidth, windowHeight), order++});
+            roots_.push_back({Ref<Canvas>(canvas), canvas->ScaleFor(windowWidth, windowHeight), order++});
             continue;
         }
         for (auto it = object->children().rbegin(); it != object->children().rend(); ++it) stack.push_back(it->get());
@@ -204,6 +204,7 @@ void UiSystem::Layout(float windowWidth, float windowHeight) {
                      [](const Root& a, const Root& b) { return a.canvas->sortingOrder < b.canvas->sortingOrder; });
     for (auto& root : roots_) {
         float s = root.scale;
+        if (!root.canvas) continue;
         RectF rect{0, 0, windowWidth / s, windowHeight / s};
         GameObject& object = root.canvas->gameObject();
         if (auto* rt = object.GetComponent<RectTransform>()) {
@@ -235,13 +236,15 @@ void UiSystem::LayoutChildren(GameObject& object, const RectF& rect, float scale
     auto* group = object.GetComponent<LayoutGroup>();
     if (group && group->enabled()) PlaceInGroup(object, *group, rect, placed);
     auto* scroll = object.GetComponent<ScrollRect>();
+    // Placed children come in child order, so one cursor walks both lists.
+    std::size_t next = 0;
     for (auto& child : object.children()) {
         GameObject& c = *child;
         if (!c.activeSelf() || c.isDestroyed()) continue;
         auto* rt = c.GetComponent<RectTransform>();
         if (!rt) continue;
-        auto it = std::find_if(placed.begin(), placed.end(), [&](auto& p) { return p.first == &c; });
-        RectF childRect = it != placed.end() ? it->second : rt->ComputeRect(rect);
+        bool isPlaced = next < placed.size() && placed[next].first == &c;
+        RectF childRect = isPlaced ? placed[next++].second : rt->ComputeRect(rect);
         if (auto* fitter = c.GetComponent<ContentSizeFitter>()) {
             glm::vec2 preferred = PreferredSize(c, childRect.w);
             if (fitter->fitHeight) {
@@ -252,7 +255,7 @@ void UiSystem::LayoutChildren(GameObject& object, const RectF& rect, float scale
                 float span = (rt->anchorMax.x - rt->anchorMin.x) * rect.w;
                 rt->sizeDelta.x = preferred.x - span;
             }
-            if (it == placed.end()) childRect = rt->ComputeRect(rect);
+            if (!isPlaced) childRect = rt->ComputeRect(rect);
         }
         if (scroll && scroll->content.get() == rt) {
             scroll->Clamp({rect.w, rect.h}, {childRect.w, childRect.h});
@@ -265,7 +268,7 @@ void UiSystem::LayoutChildren(GameObject& object, const RectF& rect, float scale
 
 void UiSystem::BuildDrawList(DrawList& list) {
     for (auto& root : roots_) {
-        if (!root.canvas->drawEnabled() || !root.canvas->gameObject().activeInHierarchy()) continue;
+        if (!root.canvas || !root.canvas->drawEnabled() || !root.canvas->gameObject().activeInHierarchy()) continue;
         for (auto& child : root.canvas->gameObject().children())
             if (child->activeSelf() && !child->isDestroyed()) DrawNode(*child, list, root.scale);
     }
@@ -374,8 +377,11 @@ bool UiSystem::PointerDown(glm::vec2 position) {
     SetPressedState(pressed_.get(), true);
     dragScroll_ = ScrollOf(hit);
     pressScale_ = 1.0f;
-    for (auto& root : roots_)
-        if (hit->Path().rfind(root.canvas->gameObject().Path(), 0) == 0) pressScale_ = root.scale;
+    for (auto& root : roots_) {
+        if (!root.canvas) continue;
+        for (GameObject* o = hit; o; o = o->parent())
+            if (o == &root.canvas->gameObject()) pressScale_ = root.scale;
+    }
     if (auto* scroll = dragScroll_.get()) scroll->velocity = {0, 0};
     return true;
 }

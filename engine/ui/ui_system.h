@@ -58,7 +58,7 @@ private:
         std::optional<RectF> clip;
     };
     struct Root {
-        Canvas* canvas;
+        Ref<Canvas> canvas;  // the layout of one frame is read in the next
         float scale;
         int order;
     };

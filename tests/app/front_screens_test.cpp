@@ -35,8 +35,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Boot());
         ASSERT_NO_FATAL_FAILURE(ToSettings());
     }
-    // Two frames on the play screen: later ones already sound an effect
-    // clip, and a replay then also stops it, which the sound checks count.
+    // From the title through play to the settings popup.
     void ToSettings() {
         ASSERT_NO_FATAL_FAILURE(ToPlay(2));
         Message("SystemButton");
