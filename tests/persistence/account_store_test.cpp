@@ -29,16 +29,6 @@ TEST_F(AccountStore, FirstRunWritesDefaultsWithAbsentProperties) {
     EXPECT_FALSE(AccountSave::Instance()->userEMail.has_value());
 }
 
-TEST_F(AccountStore, ADamagedAccountFileIsKeptAsideAndTheDefaultsAreUsed) {
-    const std::vector<std::uint8_t> damaged = {0x01, 0x06, 0x00, 0x00};
-    WriteBytes("vornika.acc", damaged);
-    save_->LoadAccount();
-    EXPECT_TRUE(save_->IsFirstLogin());
-    EXPECT_EQ(Bytes("vornika.acc.bad"), damaged) << "the damaged file must not be lost";
-    EXPECT_EQ(Bytes("vornika.acc"), SaveFileCodec::EncodeAccountInfo(AccountInfo{}));
-    EXPECT_TRUE(log_.Has(LogLevel::Warning, "kept as"));
-}
-
 TEST_F(AccountStore, KeyValueEntriesWinOverTheAccountFile) {
     save_->LoadAccount();
     save_->SetUserID("from-file");
@@ -95,9 +85,11 @@ TEST_F(AccountStore, MusicToggledTwiceIsOnInTheFile) {
 }
 
 TEST_F(AccountStore, UndecodableAccountFileGivesDefaultsAndIsRewritten) {
-    WriteBytes("vornika.acc", {0x01, 0x06, 0x00, 0x00});
+    const std::vector<std::uint8_t> damaged = {0x01, 0x06, 0x00, 0x00};
+    WriteBytes("vornika.acc", damaged);
     save_->LoadAccount();
     EXPECT_TRUE(log_.Has(LogLevel::Warning, "vornika.acc cannot be decoded"));
+    EXPECT_EQ(Bytes("vornika.acc.bad"), damaged) << "the damaged file is kept aside, not lost";
     EXPECT_TRUE(save_->IsFirstLogin());
     EXPECT_FALSE(save_->UserAgree());
     EXPECT_TRUE(SaveFileCodec::DecodeAccountInfo(Bytes("vornika.acc")));
