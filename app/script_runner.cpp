@@ -29,6 +29,14 @@ std::string Trim(std::string_view text) {
     return std::string(text.substr(begin, end - begin + 1));
 }
 
+// Relative paths of a script are inside the data directory.
+std::filesystem::path InDataDirectory(const std::string& argument) {
+    std::filesystem::path path = argument;
+    if (path.is_relative() && engine::Platform::HasCurrent())
+        path = engine::Platform::Current().PersistentDataPath() / path;
+    return path;
+}
+
 bool ParseInt(const std::string& text, int& value) {
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && ptr == text.data() + text.size();
@@ -169,9 +177,7 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
         return true;
     }
     if (command == "expect-file") {
-        std::filesystem::path path = argument;
-        if (path.is_relative() && engine::Platform::HasCurrent())
-            path = engine::Platform::Current().PersistentDataPath() / path;
+        std::filesystem::path path = InDataDirectory(argument);
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) return Fail(line, fmt::format("no file {}", path.string()));
         return true;
@@ -195,9 +201,7 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
         SaveData* save = SaveData::Instance();
         const SaveContext* look = save ? save->saveData.get() : nullptr;
         if (!look) return Fail(line, "no look record is loaded");
-        std::filesystem::path path = argument;
-        if (path.is_relative() && engine::Platform::HasCurrent())
-            path = engine::Platform::Current().PersistentDataPath() / path;
+        std::filesystem::path path = InDataDirectory(argument);
         auto status = engine::WriteFileAtomic(path, LookToJson(*look).dump(2));
         if (!status) return Fail(line, status.error());
         return true;
@@ -239,9 +243,7 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
         return Step(line);
     }
     if (command == "screenshot") {
-        std::filesystem::path path = argument;
-        if (path.is_relative() && engine::Platform::HasCurrent())
-            path = engine::Platform::Current().PersistentDataPath() / path;
+        std::filesystem::path path = InDataDirectory(argument);
         auto frame = app_.CaptureFrame();
         if (!frame) return Fail(line, "nothing is drawn (no window or offscreen context)");
         auto status = engine::SavePngFile(path, *frame);

@@ -7,9 +7,8 @@
 #include "catalogue/style_db.h"
 #include "engine/audio/audio_backend.h"
 #include "engine/core/log.h"
-#include "engine/core/main_thread.h"
-#include "engine/core/routine.h"
 #include "engine/core/time.h"
+#include "engine/engine_state.h"
 #include "engine/platform/desktop_platform.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/render/render_assets.h"
@@ -24,7 +23,6 @@
 #include <epoxy/gl.h>
 #include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/scene/world.h"
 
 namespace {
 constexpr const char* StartScene = "Start";
@@ -90,12 +88,7 @@ std::unique_ptr<VornikaApp> VornikaApp::Create(const AppOptions& options) {
 }
 
 VornikaApp::~VornikaApp() {
-    engine::ui::UiSystem::Get().Clear();
-    engine::SceneManager::Clear();
-    engine::World::Get().Clear();
-    engine::RoutineScheduler::Get().Clear();
-    engine::MainThread::Clear();
-    engine::Resources::UnloadAll();
+    engine::ClearEngineState();
     StyleDB::UnloadDB();
     engine::AudioBackend::SetCurrent(nullptr);
     engine::Platform::SetCurrent(nullptr);
@@ -136,6 +129,10 @@ void VornikaApp::PumpEvents() {
     // Mouse coordinates are in window points; the UI works in drawable pixels.
     float sx = window_->width() > 0 ? float(window_->drawableWidth()) / float(window_->width()) : 1.0f;
     float sy = window_->height() > 0 ? float(window_->drawableHeight()) / float(window_->height()) : 1.0f;
+    // Touch positions are fractions of the window.
+    auto finger = [this](const SDL_Event& e) {
+        return glm::vec2(e.tfinger.x * window_->drawableWidth(), e.tfinger.y * window_->drawableHeight());
+    };
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -155,15 +152,9 @@ void VornikaApp::PumpEvents() {
                 if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                     ui.PointerUp({event.button.x * sx, event.button.y * sy});
                 break;
-            case SDL_FINGERDOWN:
-                ui.PointerDown({event.tfinger.x * window_->drawableWidth(), event.tfinger.y * window_->drawableHeight()});
-                break;
-            case SDL_FINGERMOTION:
-                ui.PointerMove({event.tfinger.x * window_->drawableWidth(), event.tfinger.y * window_->drawableHeight()});
-                break;
-            case SDL_FINGERUP:
-                ui.PointerUp({event.tfinger.x * window_->drawableWidth(), event.tfinger.y * window_->drawableHeight()});
-                break;
+            case SDL_FINGERDOWN: ui.PointerDown(finger(event)); break;
+            case SDL_FINGERMOTION: ui.PointerMove(finger(event)); break;
+            case SDL_FINGERUP: ui.PointerUp(finger(event)); break;
             case SDL_WINDOWEVENT:
                 if (auto* desktop = dynamic_cast<engine::DesktopPlatform*>(&engine::Platform::Current())) {
                     if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) desktop->OnFocusChanged(true);

@@ -2,6 +2,8 @@
 // reparenting and copying templates with Instantiate.
 #include <gtest/gtest.h>
 
+#include "engine/engine_fixture.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,34 +60,12 @@ private:
 // Not cloneable: Instantiate leaves it out.
 class Marker : public Component {};
 
-class ObjectTree : public ::testing::Test {
+class ObjectTree : public EngineTest {
 protected:
-    void SetUp() override {
-        Time::Reset();
-        logId_ = Log::AddListener([this](LogLevel level, std::string_view text) {
-            std::lock_guard lock(logMutex_);
-            if (level == LogLevel::Error) errors_.emplace_back(text);
-        });
-    }
-    void TearDown() override {
-        World::Get().Clear();
-        RoutineScheduler::Get().Clear();
-        MainThread::Clear();
-        SceneManager::Clear();
-        Resources::UnloadAll();
-        Log::RemoveListener(logId_);
-    }
-    void RunFrames(int count) {
-        for (int i = 0; i < count; ++i) loop_.RunFrame();
-    }
     // The trace since the last call.
     Trace Take() { return std::exchange(trace_, {}); }
 
-    FrameLoop loop_{Clock::Fixed};
     Trace trace_;
-    std::mutex logMutex_;
-    std::vector<std::string> errors_;
-    int logId_ = 0;
 };
 
 void ExpectNear(const glm::vec3& actual, const glm::vec3& expected) {

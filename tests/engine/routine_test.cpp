@@ -1,6 +1,8 @@
 // Routines stepped by the frame loop, and work handed to the main thread.
 #include <gtest/gtest.h>
 
+#include "engine/engine_fixture.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -45,23 +47,12 @@ struct FrameGuard {
     }
 };
 
-class Routines : public ::testing::Test {
+class Routines : public EngineTest {
 protected:
     void SetUp() override {
-        Time::Reset();
+        EngineTest::SetUp();
         host_ = GameObject::Create("Host")->AddComponent<Host>();
         loop_.onRender = [this] { trace_.push_back(At("render")); };
-    }
-    void TearDown() override {
-        World::Get().Clear();
-        RoutineScheduler::Get().Clear();
-        MainThread::Clear();
-        SceneManager::Clear();
-        Resources::UnloadAll();
-        Time::Reset();
-    }
-    void RunFrames(int count) {
-        for (int i = 0; i < count; ++i) loop_.RunFrame();
     }
     // The trace without the render markers.
     Trace Steps() const {
@@ -71,7 +62,6 @@ protected:
         return steps;
     }
 
-    FrameLoop loop_{Clock::Fixed};
     Host* host_ = nullptr;
     Trace trace_;
 };

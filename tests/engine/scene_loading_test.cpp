@@ -2,6 +2,8 @@
 // loading scenes asynchronously and instantiating prefabs.
 #include <gtest/gtest.h>
 
+#include "engine/engine_fixture.h"
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -63,7 +65,7 @@ private:
     }
 };
 
-class SceneLoading : public ::testing::Test {
+class SceneLoading : public EngineTest {
 protected:
     static void SetUpTestSuite() {
         RegisterEngineComponents();
@@ -71,7 +73,7 @@ protected:
         ComponentRegistry::Register<Link>("TestLink");
     }
     void SetUp() override {
-        Time::Reset();
+        EngineTest::SetUp();
         gTrace = &trace_;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = fs::temp_directory_path() / fmt::format("vornika-h5-scenes-{}", info->name());
@@ -79,41 +81,17 @@ protected:
         fs::create_directories(root_ / "Resources" / "scenes");
         previousRoot_ = Resources::ContentRoot();
         Resources::SetContentRoot(root_);
-        logId_ = Log::AddListener([this](LogLevel level, std::string_view text) {
-            std::lock_guard lock(logMutex_);
-            if (level == LogLevel::Error) errors_.emplace_back(text);
-        });
     }
     void TearDown() override {
-        World::Get().Clear();
-        RoutineScheduler::Get().Clear();
-        MainThread::Clear();
-        SceneManager::Clear();
-        SceneManager::SetDeterministic(false);
-        Resources::UnloadAll();
+        EngineTest::TearDown();
         Resources::SetContentRoot(previousRoot_);
-        Log::RemoveListener(logId_);
         gTrace = nullptr;
         fs::remove_all(root_);
-    }
-    void RunFrames(int count) {
-        for (int i = 0; i < count; ++i) loop_.RunFrame();
     }
     void WriteResource(const std::string& relative, const std::string& text) {
         fs::path file = root_ / "Resources" / relative;
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
-    }
-    int ErrorsWith(std::string_view fragment) {
-        std::lock_guard lock(logMutex_);
-        int n = 0;
-        for (auto& line : errors_)
-            if (line.find(fragment) != std::string::npos) ++n;
-        return n;
-    }
-    std::size_t ErrorCount() {
-        std::lock_guard lock(logMutex_);
-        return errors_.size();
     }
     // Builds `document` into the active scene the way a scene load does.
     std::vector<GameObject*> BuildIntoWorld(const json& document) {
@@ -130,12 +108,8 @@ protected:
         return raw;
     }
 
-    FrameLoop loop_{Clock::Fixed};
     Trace trace_;
     fs::path root_, previousRoot_;
-    std::mutex logMutex_;
-    std::vector<std::string> errors_;
-    int logId_ = 0;
 };
 
 const char* kMenuScene = R"({"objects": [

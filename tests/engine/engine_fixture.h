@@ -1,0 +1,52 @@
+// EngineTest: a fixed-step frame loop, the errors logged during the test, and
+// a clean engine afterwards.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/engine_state.h"
+#include "engine/frame_loop.h"
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Time::Reset();
+        logId_ = engine::Log::AddListener([this](engine::LogLevel level, std::string_view text) {
+            std::lock_guard lock(logMutex_);  // workers log too
+            if (level == engine::LogLevel::Error) errors_.emplace_back(text);
+        });
+    }
+    void TearDown() override {
+        engine::ClearEngineState();
+        engine::Log::RemoveListener(logId_);
+        engine::Time::Reset();
+    }
+    void RunFrames(int count) {
+        for (int i = 0; i < count; ++i) loop_.RunFrame();
+    }
+    int ErrorsWith(std::string_view fragment) {
+        std::lock_guard lock(logMutex_);
+        int n = 0;
+        for (auto& line : errors_)
+            if (line.find(fragment) != std::string::npos) ++n;
+        return n;
+    }
+    std::size_t ErrorCount() {
+        std::lock_guard lock(logMutex_);
+        return errors_.size();
+    }
+
+    engine::FrameLoop loop_{engine::Clock::Fixed};
+    std::mutex logMutex_;
+    std::vector<std::string> errors_;
+
+private:
+    int logId_ = 0;
+};
