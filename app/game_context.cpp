@@ -1,10 +1,11 @@
 #include "app/game_context.h"
 
-#include <cctype>
-
 #include <fmt/format.h>
+
+#include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "app/app_settings.h"
 #include "app/logger.h"
 #include "app/notify_popup_panel.h"
 #include "app/screens/camera_mode.h"
@@ -19,7 +20,6 @@
 #include "app/screens/system_popup.h"
 #include "app/screens/title.h"
 #include "app/screens/user_agree.h"
-#include "app/app_settings.h"
 #include "app/string_format.h"
 #include "catalogue/style_db.h"
 #include "engine/audio/audio_source.h"
@@ -39,13 +39,17 @@ namespace {
 GameContext* instance = nullptr;
 }
 
-GameContext::GameContext() { instance = this; }
+GameContext::GameContext() {
+    instance = this;
+}
 
 GameContext::~GameContext() {
     if (instance == this) instance = nullptr;
 }
 
-GameContext* GameContext::Instance() { return instance; }
+GameContext* GameContext::Instance() {
+    return instance;
+}
 
 // ---- creation and the frame -------------------------------------------------------
 
@@ -98,7 +102,9 @@ void GameContext::HandleUIMessage(const std::string& msg) {
     if (auto* state = stateManager->GetCurrentState()) state->HandleMessage(msg);
 }
 
-void GameContext::SetState(UIState stateID) { SetState(static_cast<std::int32_t>(stateID)); }
+void GameContext::SetState(UIState stateID) {
+    SetState(static_cast<std::int32_t>(stateID));
+}
 
 void GameContext::SetState(std::int32_t stateID) {
     stateManager->ChangeState(stateID);
@@ -131,7 +137,9 @@ bool GameContext::Invoke(std::string_view operation, const nlohmann::json& argum
 
 // ---- scenes ------------------------------------------------------------------------------------
 
-void GameContext::ChangScene(const std::string& sceneName) { StartRoutine(ChangeSceneNextFrame(sceneName)); }
+void GameContext::ChangScene(const std::string& sceneName) {
+    StartRoutine(ChangeSceneNextFrame(sceneName));
+}
 
 engine::Routine GameContext::ChangeSceneNextFrame(std::string sceneName) {
     co_await engine::EndOfFrame{};
@@ -191,7 +199,9 @@ void GameContext::MessagePopup(std::int32_t stringSetIndex, Action OkCallback, A
     MessagePopup(StyleDB::GetStringByIndex(stringSetIndex), std::move(OkCallback), std::move(NoCallback));
 }
 
-void GameContext::CloseMessagePopup() { stateManager->PopState(); }
+void GameContext::CloseMessagePopup() {
+    stateManager->PopState();
+}
 
 // ---- sound, mail, quit -------------------------------------------------------------------------
 
@@ -221,10 +231,10 @@ void GameContext::SendMailContact() {
     auto& platform = engine::Platform::Current();
     std::string subject = StyleDB::GetStringByIndex(25);
     std::string userID = SaveData::Instance() ? SaveData::Instance()->UserID() : "";
-    std::string body = FormatIndexed(StyleDB::GetStringByIndex(26),
-                                     {"Version : " + platform.AppVersion(), userID.empty() ? "Guest" : userID});
-    std::string link = std::string("mailto:") + AppSettings::SupportMailAddress + "?subject=" + EscapeURL(subject) +
-                       "&body=" + EscapeURL(body);
+    std::string body = FormatIndexed(StyleDB::GetStringByIndex(26), {"Version : " + platform.AppVersion(),
+                                                                     userID.empty() ? "Guest" : userID});
+    std::string link = std::string("mailto:") + AppSettings::SupportMailAddress +
+                       "?subject=" + EscapeURL(subject) + "&body=" + EscapeURL(body);
     platform.OpenURL(link);
 }
 

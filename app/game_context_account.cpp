@@ -1,7 +1,7 @@
 // GameContext: the account load, the title's sign-in label and sign-out.
 #include "app/game_context.h"
-#include "app/logger.h"
 #include "app/log_out_info.h"
+#include "app/logger.h"
 #include "app/string_format.h"
 #include "app/ui_helpers.h"
 #include "catalogue/style_db.h"
@@ -25,7 +25,8 @@ void GameContext::SetLoginState() {
         SetLabel(label, FormatIndexed(StyleDB::GetStringByIndex(21), {data->UserID()}));
         std::string origin;
         std::int32_t platform = LoginPlatform(data->UserEmail(), origin);
-        if (auto* info = gameObject().GetComponent<LogOutInfo>()) info->LogoutInfoUpdate(platform, uiAtlas, data->UserID());
+        if (auto* info = gameObject().GetComponent<LogOutInfo>())
+            info->LogoutInfoUpdate(platform, uiAtlas, data->UserID());
     } else {
         SetLabel(label, StyleDB::GetStringByIndex(23));
     }
@@ -33,7 +34,8 @@ void GameContext::SetLoginState() {
 
 std::int32_t GameContext::LoginPlatform(const std::string& userEmail, std::string& originEmail) {
     auto endsWith = [&](std::string_view suffix) {
-        return userEmail.size() >= suffix.size() && userEmail.compare(userEmail.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return userEmail.size() >= suffix.size() &&
+               userEmail.compare(userEmail.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
     originEmail.clear();
     std::int32_t code = 0;

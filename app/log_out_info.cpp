@@ -9,16 +9,24 @@
 #include "engine/scene/scene_reader.h"
 #include "engine/ui/image.h"
 
-void LogOutInfo::LogoutInfoUpdate(std::int32_t platform, const std::string& uiAtlas, const std::string& emailID) {
+void LogOutInfo::LogoutInfoUpdate(std::int32_t platform, const std::string& uiAtlas,
+                                  const std::string& emailID) {
     engine::Log::Info("PlatformID " + std::to_string(platform));
     SetLabel(userID.get(), emailID);
     const char* icon = nullptr;
     int nameString = 0;
     switch (platform) {
-        case 3: icon = "Icon_GameCenter", nameString = 69; break;
-        case 2: icon = "Icon_Facebook", nameString = 66; break;
-        case 1: icon = "Icon_Google", nameString = 67; break;
-        default: return;  // icon and line stay as they were
+        case 3:
+            icon = "Icon_GameCenter", nameString = 69;
+            break;
+        case 2:
+            icon = "Icon_Facebook", nameString = 66;
+            break;
+        case 1:
+            icon = "Icon_Google", nameString = 67;
+            break;
+        default:
+            return;  // icon and line stay as they were
     }
     if (!logoutImageAndWords) return;
     if (auto* image = logoutImageAndWords->GetComponent<engine::ui::Image>()) image->SetSprite(uiAtlas, icon);

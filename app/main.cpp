@@ -1,5 +1,7 @@
 // vornika: the dress-up app. See README.md for the options and the script
 // language.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "app/demo_script.h"
 #include "app/script_runner.h"
@@ -64,7 +64,8 @@ bool Parse(int argc, char** argv, CommandLine& cl) {
         } else if (arg == "--size") {
             if (!next(value)) return false;
             int w = 0, h = 0;
-            if (std::sscanf(value.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 || h > 8192) {
+            if (std::sscanf(value.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 ||
+                h > 8192) {
                 std::fprintf(stderr, "vornika: --size is WxH, e.g. 540x960\n");
                 return false;
             }
@@ -139,8 +140,9 @@ int main(int argc, char** argv) {
     }
     if (cl.options.galleryRoot.empty()) cl.options.galleryRoot = cl.options.dataDirectory / "Pictures";
     int result = RunScript(cl.options, "demo", DemoScript());
-    std::printf("Vornika demo %s.\n  data directory: %s\n  gallery:        %s\n", result == 0 ? "finished" : "failed",
-                cl.options.dataDirectory.c_str(), cl.options.galleryRoot.c_str());
+    std::printf("Vornika demo %s.\n  data directory: %s\n  gallery:        %s\n",
+                result == 0 ? "finished" : "failed", cl.options.dataDirectory.c_str(),
+                cl.options.galleryRoot.c_str());
     std::vector<std::string> files;
     std::error_code ec;
     for (auto& entry : std::filesystem::directory_iterator(cl.options.dataDirectory, ec))

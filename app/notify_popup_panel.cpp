@@ -12,7 +12,8 @@ void NotifyPopupPanel::SetState(const std::string& message, bool requireNoButton
 }
 
 void NotifyPopupPanel::UpdateText(const std::string& message) {
-    if (auto* text = TextMessage ? TextMessage->GetComponent<engine::ui::Text>() : nullptr) text->SetText(message);
+    if (auto* text = TextMessage ? TextMessage->GetComponent<engine::ui::Text>() : nullptr)
+        text->SetText(message);
 }
 
 void NotifyPopupPanel::Deserialize(const nlohmann::json& data, engine::SceneReader& reader) {

@@ -1,11 +1,11 @@
 #include "app/script_runner.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <fstream>
-#include <sstream>
-
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/game_context.h"
 #include "app/vornika_app.h"
@@ -13,11 +13,11 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/media/png.h"
+#include "engine/platform/file_util.h"
+#include "engine/platform/scripted_platform.h"
 #include "engine/scene/world.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
-#include "engine/platform/file_util.h"
-#include "engine/platform/scripted_platform.h"
 #include "persistence/save_data.h"
 
 namespace {
@@ -66,12 +66,15 @@ nlohmann::json LookToJson(const SaveContext& look) {
 
 }  // namespace
 
-ScriptRunner::ScriptRunner(VornikaApp& app, std::string sourceName) : app_(app), sourceName_(std::move(sourceName)) {
+ScriptRunner::ScriptRunner(VornikaApp& app, std::string sourceName)
+    : app_(app), sourceName_(std::move(sourceName)) {
     logListener_ = engine::Log::AddListener(
         [this](engine::LogLevel, std::string_view message) { logLines_.emplace_back(message); });
 }
 
-ScriptRunner::~ScriptRunner() { engine::Log::RemoveListener(logListener_); }
+ScriptRunner::~ScriptRunner() {
+    engine::Log::RemoveListener(logListener_);
+}
 
 bool ScriptRunner::Fail(int line, const std::string& message) {
     failure_ = fmt::format("{}:{}: {}", sourceName_, line, message);
@@ -139,7 +142,8 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
     if (command == "expect-dialog") {
         if (!platform) return Fail(line, "dialogs need the scripted platform");
         auto* dialog = platform->CurrentDialog();
-        if (!dialog) return Fail(line, fmt::format("no dialog is shown (expected one with \"{}\")", argument));
+        if (!dialog)
+            return Fail(line, fmt::format("no dialog is shown (expected one with \"{}\")", argument));
         if (dialog->message.find(argument) == std::string::npos)
             return Fail(line, fmt::format("the dialog shows \"{}\", not \"{}\"", dialog->message, argument));
         return true;
@@ -158,7 +162,8 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
         }
         platform->SetRequestOutcome(outcome);
         // Before the first frame, the outcome also says whether the app starts with it.
-        if (!framesStarted_) platform->SetDefaultPermissionGranted(outcome == engine::PermissionOutcome::Granted);
+        if (!framesStarted_)
+            platform->SetDefaultPermissionGranted(outcome == engine::PermissionOutcome::Granted);
         return true;
     }
     if (command == "focus" || command == "network") {
@@ -192,8 +197,8 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
         if (!save || !save->GetItemState(type)) return Fail(line, "no look record is loaded");
         if (!save->IsEquipedItem(id, type)) {
             const ItemState* state = save->GetItemState(type);
-            return Fail(line, fmt::format("{} {} is not worn (the slot holds {} {})", type, id, state->equipItemType,
-                                          state->equipItemID));
+            return Fail(line, fmt::format("{} {} is not worn (the slot holds {} {})", type, id,
+                                          state->equipItemType, state->equipItemID));
         }
         return true;
     }
@@ -217,10 +222,12 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
         for (int i = 0; i < count && !app_.QuitRequested(); ++i) {
             app_.RunFrame();
             if (platform) {
-                if (auto failure = platform->TakeDialogFailure()) return Fail(failure->line, failure->message);
+                if (auto failure = platform->TakeDialogFailure())
+                    return Fail(failure->line, failure->message);
             }
         }
-        if (!app_.QuitRequested()) return Fail(line, fmt::format("the app did not quit within {} frames", count));
+        if (!app_.QuitRequested())
+            return Fail(line, fmt::format("the app did not quit within {} frames", count));
         return true;
     }
     if (command == "tap") {
@@ -235,8 +242,8 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
         } else {
             glm::vec2 centre{rect->x + rect->w / 2, rect->y + rect->h / 2};
             engine::GameObject* hit = ui.HitTest(centre);
-            engine::Log::Info(fmt::format("tap {} at {:.0f},{:.0f}: lands on {}", argument, centre.x, centre.y,
-                                          hit ? hit->Path() : std::string("nothing")));
+            engine::Log::Info(fmt::format("tap {} at {:.0f},{:.0f}: lands on {}", argument, centre.x,
+                                          centre.y, hit ? hit->Path() : std::string("nothing")));
             ui.PointerDown(centre);
             ui.PointerUp(centre);
         }
@@ -254,19 +261,22 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
     if (command == "expect-active") {
         auto space = argument.rfind(' ');
         std::string value = space == std::string::npos ? "" : argument.substr(space + 1);
-        if (value != "true" && value != "false") return Fail(line, "expect-active needs OBJECT-PATH true|false");
+        if (value != "true" && value != "false")
+            return Fail(line, "expect-active needs OBJECT-PATH true|false");
         std::string path = Trim(argument.substr(0, space));
         engine::GameObject* object = engine::World::Get().Find(path);
         bool active = object && object->activeInHierarchy();
         if (active != (value == "true"))
-            return Fail(line, fmt::format("{} is {}", path, object ? (active ? "shown" : "hidden") : "missing"));
+            return Fail(line,
+                        fmt::format("{} is {}", path, object ? (active ? "shown" : "hidden") : "missing"));
         return true;
     }
     if (command == "expect-text") {
         // The path is the longest prefix that names an object; the rest is the text.
         engine::GameObject* object = nullptr;
         std::string expected;
-        for (auto space = argument.find(' '); space != std::string::npos; space = argument.find(' ', space + 1)) {
+        for (auto space = argument.find(' '); space != std::string::npos;
+             space = argument.find(' ', space + 1)) {
             if (auto* found = engine::World::Get().Find(argument.substr(0, space))) {
                 object = found;
                 expected = argument.substr(space + 1);
@@ -276,7 +286,8 @@ bool ScriptRunner::Execute(int line, const std::string& command, const std::stri
         auto* text = object->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
         if (!text) return Fail(line, fmt::format("{} has no text", object->Path()));
         if (text->text() != expected)
-            return Fail(line, fmt::format("{} shows \"{}\", not \"{}\"", object->Path(), text->text(), expected));
+            return Fail(line,
+                        fmt::format("{} shows \"{}\", not \"{}\"", object->Path(), text->text(), expected));
         return true;
     }
     return Fail(line, fmt::format("unknown command \"{}\"", command));

@@ -11,7 +11,9 @@ inline void SetShown(const engine::Ref<engine::GameObject>& object, bool shown) 
     if (object) object->SetActive(shown);
 }
 
-inline bool IsShown(const engine::Ref<engine::GameObject>& object) { return object && object->activeSelf(); }
+inline bool IsShown(const engine::Ref<engine::GameObject>& object) {
+    return object && object->activeSelf();
+}
 
 // The child of `parent` at `path`, or nullptr.
 inline engine::GameObject* FindChild(const engine::Ref<engine::GameObject>& parent, std::string_view path) {

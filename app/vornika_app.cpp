@@ -1,5 +1,7 @@
 #include "app/vornika_app.h"
 
+#include <SDL.h>
+#include <epoxy/gl.h>
 #include <fmt/format.h>
 
 #include "app/app_components.h"
@@ -9,27 +11,25 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/engine_state.h"
+#include "engine/input/input.h"
 #include "engine/platform/desktop_platform.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/render_target.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/window.h"
-#include "engine/scene/camera.h"
-#include "engine/input/input.h"
-#include "engine/ui/ui_system.h"
-
-#include <SDL.h>
-#include <epoxy/gl.h>
 #include "engine/resources/resources.h"
+#include "engine/scene/camera.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_system.h"
 
 namespace {
 constexpr const char* StartScene = "Start";
 }
 
 VornikaApp::VornikaApp(AppOptions options)
-    : options_(std::move(options)), loop_(options_.headless || options_.scripted ? engine::Clock::Fixed : engine::Clock::RealTime) {}
+    : options_(std::move(options)),
+      loop_(options_.headless || options_.scripted ? engine::Clock::Fixed : engine::Clock::RealTime) {}
 
 std::unique_ptr<VornikaApp> VornikaApp::Create(const AppOptions& options) {
     std::unique_ptr<VornikaApp> app(new VornikaApp(options));
@@ -60,7 +60,8 @@ std::unique_ptr<VornikaApp> VornikaApp::Create(const AppOptions& options) {
         auto window = engine::Window::Create(
             engine::WindowSettings{options.width, options.height, "Vornika", options.headless, true});
         if (!window) {
-            engine::Log::Error(fmt::format("no window or offscreen context: {}; running without drawing", window.error()));
+            engine::Log::Error(
+                fmt::format("no window or offscreen context: {}; running without drawing", window.error()));
         } else {
             auto batch = engine::SpriteBatch::Create();
             if (!batch) {
@@ -136,7 +137,9 @@ void VornikaApp::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_QUIT: windowClosed_ = true; break;
+            case SDL_QUIT:
+                windowClosed_ = true;
+                break;
             case SDL_KEYUP:
                 if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK)
                     engine::Input::ReleaseKey(engine::Key::Escape);
@@ -146,22 +149,30 @@ void VornikaApp::PumpEvents() {
                     ui.PointerDown({event.button.x * sx, event.button.y * sy});
                 break;
             case SDL_MOUSEMOTION:
-                if (event.motion.which != SDL_TOUCH_MOUSEID) ui.PointerMove({event.motion.x * sx, event.motion.y * sy});
+                if (event.motion.which != SDL_TOUCH_MOUSEID)
+                    ui.PointerMove({event.motion.x * sx, event.motion.y * sy});
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                     ui.PointerUp({event.button.x * sx, event.button.y * sy});
                 break;
-            case SDL_FINGERDOWN: ui.PointerDown(finger(event)); break;
-            case SDL_FINGERMOTION: ui.PointerMove(finger(event)); break;
-            case SDL_FINGERUP: ui.PointerUp(finger(event)); break;
+            case SDL_FINGERDOWN:
+                ui.PointerDown(finger(event));
+                break;
+            case SDL_FINGERMOTION:
+                ui.PointerMove(finger(event));
+                break;
+            case SDL_FINGERUP:
+                ui.PointerUp(finger(event));
+                break;
             case SDL_WINDOWEVENT:
                 if (auto* desktop = dynamic_cast<engine::DesktopPlatform*>(&engine::Platform::Current())) {
                     if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) desktop->OnFocusChanged(true);
                     if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) desktop->OnFocusChanged(false);
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -179,12 +190,15 @@ bool VornikaApp::QuitRequested() const {
     return engine::Platform::HasCurrent() && engine::Platform::Current().QuitRequested();
 }
 
-GameContext* VornikaApp::context() const { return GameContext::Instance(); }
+GameContext* VornikaApp::context() const {
+    return GameContext::Instance();
+}
 
 std::filesystem::path VornikaApp::DefaultContentRoot(const char* argv0) {
     std::error_code ec;
     if (argv0) {
-        auto beside = std::filesystem::weakly_canonical(std::filesystem::path(argv0), ec).parent_path() / "content";
+        auto beside =
+            std::filesystem::weakly_canonical(std::filesystem::path(argv0), ec).parent_path() / "content";
         if (std::filesystem::exists(beside / "Resources", ec)) return beside;
     }
 #ifdef VORNIKA_CONTENT_ROOT

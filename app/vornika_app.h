@@ -5,9 +5,8 @@
 
 #include <filesystem>
 #include <memory>
-#include <string>
-
 #include <optional>
+#include <string>
 
 #include "engine/frame_loop.h"
 #include "engine/media/image.h"
@@ -28,7 +27,7 @@ struct AppOptions {
     bool scripted = false;                // the scripted platform (tests, --script, --demo)
     bool headless = true;
     bool silentAudio = true;
-    bool render = true;                   // a window (or offscreen context) and drawing
+    bool render = true;  // a window (or offscreen context) and drawing
     int width = 540;
     int height = 960;
 };

@@ -1,8 +1,8 @@
 // UI costs: the per-frame layout and draw-list building of the in-game
 // canvas, and the first frame of the title screen (glyphs rasterised anew).
-#include <filesystem>
-
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
 
 #include "app/game_context.h"
 #include "app/vornika_app.h"

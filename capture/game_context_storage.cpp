@@ -9,8 +9,9 @@ namespace {
 
 // Every dialog of the flow: titled "Notice", completing into StorageButtonCallback.
 void ShowStorageDialog(GameContext* context, int stringIndex, std::vector<std::string> captions) {
-    engine::Platform::Current().ShowDialog("Notice", StyleDB::GetStringByIndex(stringIndex), captions,
-                                           [context](const std::string& b) { context->StorageButtonCallback(b); });
+    engine::Platform::Current().ShowDialog(
+        "Notice", StyleDB::GetStringByIndex(stringIndex), captions,
+        [context](const std::string& b) { context->StorageButtonCallback(b); });
 }
 
 }  // namespace
@@ -23,8 +24,9 @@ bool GameContext::CheckStoragePermission() {
 
 void GameContext::GetStoragePermission() {
     if (CheckStoragePermission()) return;
-    engine::Platform::Current().ShowDialog("Notice", StyleDB::GetStringByIndex(40), {"OK"},
-                                           [this](const std::string& button) { StorageButtonCallbackFirst(button); });
+    engine::Platform::Current().ShowDialog(
+        "Notice", StyleDB::GetStringByIndex(40), {"OK"},
+        [this](const std::string& button) { StorageButtonCallbackFirst(button); });
 }
 
 void GameContext::StorageButtonCallbackFirst(const std::string& button) {
@@ -33,9 +35,15 @@ void GameContext::StorageButtonCallbackFirst(const std::string& button) {
     engine::Platform::Current().RequestPermission(
         STORAGE_PERMISSION, [this](engine::PermissionOutcome outcome, const std::string&) {
             switch (outcome) {
-                case engine::PermissionOutcome::Granted: engine::Log::Info("Grant Permission : Granted"); break;
-                case engine::PermissionOutcome::Denied: ShowStorageDialog(this, 46, {"OK"}); break;
-                case engine::PermissionOutcome::DeniedForGood: ShowStorageDialog(this, 41, {"SETTING", "CANCEL"}); break;
+                case engine::PermissionOutcome::Granted:
+                    engine::Log::Info("Grant Permission : Granted");
+                    break;
+                case engine::PermissionOutcome::Denied:
+                    ShowStorageDialog(this, 46, {"OK"});
+                    break;
+                case engine::PermissionOutcome::DeniedForGood:
+                    ShowStorageDialog(this, 41, {"SETTING", "CANCEL"});
+                    break;
             }
         });
 }

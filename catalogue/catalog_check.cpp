@@ -13,16 +13,17 @@ namespace {
 
 // Icons of these types live in the second icon atlas (the browser's rule).
 bool InSecondIconAtlas(const std::string& type) {
-    for (const char* t : {"eyebrow", "skin", "tatoo", "facial", "mascara", "cheek", "eyeshadow", "eyeball", "sight"})
+    for (const char* t :
+         {"eyebrow", "skin", "tatoo", "facial", "mascara", "cheek", "eyeshadow", "eyeball", "sight"})
         if (type == t) return true;
     return false;
 }
 
-const char* kBrowserTypes[] = {"hair",    "underwear",      "shirts", "skirts",      "onepiece",      "socks",
-                               "shoes",   "skin",           "eyebrow", "mascara",    "eyeshadow",     "eyeshadow_color",
-                               "cheek",   "cheek_color",    "lens",   "lips",        "tatoo",         "hat",
-                               "glasses", "earring",        "necklace", "left_bracelet", "right_bracelet", "facial",
-                               "eyeball", "animation",      "bg"};
+const char* kBrowserTypes[] = {
+    "hair",          "underwear",      "shirts",  "skirts",    "onepiece",        "socks",   "shoes",
+    "skin",          "eyebrow",        "mascara", "eyeshadow", "eyeshadow_color", "cheek",   "cheek_color",
+    "lens",          "lips",           "tatoo",   "hat",       "glasses",         "earring", "necklace",
+    "left_bracelet", "right_bracelet", "facial",  "eyeball",   "animation",       "bg"};
 
 struct Tables {
     const char* path;
@@ -33,7 +34,9 @@ struct Tables {
 
 std::vector<CatalogProblem> CheckCatalog() {
     std::vector<CatalogProblem> problems;
-    auto report = [&](std::string table, std::string what) { problems.push_back({std::move(table), std::move(what)}); };
+    auto report = [&](std::string table, std::string what) {
+        problems.push_back({std::move(table), std::move(what)});
+    };
     auto ui = engine::Resources::Load<engine::SpriteAtlas>("UI/ui_atlas");
     auto icons = engine::Resources::Load<engine::SpriteAtlas>("UI/icon_atlas");
     auto icons2 = engine::Resources::Load<engine::SpriteAtlas>("UI/icon_atlas2");
@@ -41,16 +44,17 @@ std::vector<CatalogProblem> CheckCatalog() {
     if (!icons) report("UI/icon_atlas", "missing");
     if (!icons2) report("UI/icon_atlas2", "missing");
 
-    auto checkIcon = [&](const std::string& table, const std::string& type, int index, const std::string& icon) {
+    auto checkIcon = [&](const std::string& table, const std::string& type, int index,
+                         const std::string& icon) {
         auto& atlas = InSecondIconAtlas(type) ? icons2 : icons;
         if (atlas && !atlas->GetSprite(icon))
             report(table, fmt::format("{} {}: icon {} is not in {}", type, index, icon, atlas->path()));
     };
 
-    const Tables tables[] = {{"DB/hairs", &StyleDB::hairs},         {"DB/cloths", &StyleDB::cloths},
-                             {"DB/underwear", &StyleDB::underwear}, {"DB/makeup", &StyleDB::makeup},
-                             {"DB/accesary", &StyleDB::accesary},   {"DB/background", &StyleDB::effects},
-                             {"DB/animation", &StyleDB::animations}, {"DB/color", &StyleDB::colors},
+    const Tables tables[] = {{"DB/hairs", &StyleDB::hairs},           {"DB/cloths", &StyleDB::cloths},
+                             {"DB/underwear", &StyleDB::underwear},   {"DB/makeup", &StyleDB::makeup},
+                             {"DB/accesary", &StyleDB::accesary},     {"DB/background", &StyleDB::effects},
+                             {"DB/animation", &StyleDB::animations},  {"DB/color", &StyleDB::colors},
                              {"DB/attachitem", &StyleDB::attachItems}};
     for (const auto& table : tables) {
         if (!table.rows->has_value() || (*table.rows)->empty()) {
@@ -62,10 +66,13 @@ std::vector<CatalogProblem> CheckCatalog() {
                 report(table.path, fmt::format("{} {}: linked item {} {} does not exist", row.type, row.index,
                                                row.add_type_1, row.add_index_1));
             if (row.add_index_1 == -2 && SaveData::ItemTypeToPos(row.add_type_1) == EquipPosition::None)
-                report(table.path, fmt::format("{} {}: hides \"{}\", which has no slot", row.type, row.index, row.add_type_1));
+                report(table.path, fmt::format("{} {}: hides \"{}\", which has no slot", row.type, row.index,
+                                               row.add_type_1));
             if (StyleDB::IsColorType(row.type) && !ParseHtmlString(row.color))
-                report(table.path, fmt::format("{} {}: colour \"{}\" does not parse", row.type, row.index, row.color));
-            if (std::string(table.path) != "DB/attachitem") checkIcon(table.path, row.type, row.index, row.icon_name);
+                report(table.path,
+                       fmt::format("{} {}: colour \"{}\" does not parse", row.type, row.index, row.color));
+            if (std::string(table.path) != "DB/attachitem")
+                checkIcon(table.path, row.type, row.index, row.icon_name);
         }
     }
     if (auto* rows = StyleDB::Expressions())
@@ -94,7 +101,8 @@ std::vector<CatalogProblem> CheckCatalog() {
                 report("DB/Palette", fmt::format("row {} has index {}", i, row.index));
             for (const std::string* c : {&row.ui_color, &row.hair_color, &row.hair_color2, &row.brow_color,
                                          &row.hair_rimColor, &row.hair_specularColor})
-                if (!ParseHtmlString(*c)) report("DB/Palette", fmt::format("row {}: colour \"{}\" does not parse", i, *c));
+                if (!ParseHtmlString(*c))
+                    report("DB/Palette", fmt::format("row {}: colour \"{}\" does not parse", i, *c));
         }
     }
     const auto& cameras = StyleDB::CameraSettings();

@@ -331,7 +331,8 @@ void SaveData::LoadAccount() {
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) {
             std::filesystem::rename(path, path + ".bad", ec);
-            Logger::LogWarning(fmt::format("Account file {} kept as {}.bad; the defaults are used", path, path));
+            Logger::LogWarning(
+                fmt::format("Account file {} kept as {}.bad; the defaults are used", path, path));
         }
         m_accountInfo = std::make_unique<AccountInfo>();
         WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(*m_accountInfo));

@@ -1,6 +1,7 @@
 #include "persistence/save_mode_panel.h"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app/logger.h"
@@ -30,8 +31,8 @@ void SaveModePanel::SetPanelInfo(std::int32_t currentPageIndex) {
     SaveData* data = SaveData::Instance();
     if (!data) Logger::LogError("save data is null");
     for (int k = 0; k < kSlotsPerPage; ++k) {
-        engine::GameObject* slot = k < static_cast<int>(info.savePanelArray.size()) ? info.savePanelArray[k].get()
-                                                                                       : nullptr;
+        engine::GameObject* slot =
+            k < static_cast<int>(info.savePanelArray.size()) ? info.savePanelArray[k].get() : nullptr;
         if (!slot) {
             Logger::LogError(fmt::format("SaveModePanel : slot object {} is missing", k));
             continue;

@@ -1,6 +1,7 @@
 #include "app/screens/button_group_image.h"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app/logger.h"
@@ -12,7 +13,8 @@ namespace {
 std::vector<std::string> ReadNames(const nlohmann::json& value) {
     std::vector<std::string> names;
     if (!value.is_array()) return names;
-    for (const auto& entry : value) names.push_back(entry.is_string() ? entry.get<std::string>() : std::string());
+    for (const auto& entry : value)
+        names.push_back(entry.is_string() ? entry.get<std::string>() : std::string());
     return names;
 }
 

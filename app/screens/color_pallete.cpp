@@ -24,7 +24,8 @@ void GameContext::ColorPallete::Enter() {
     SetShown(context->colorPanel, true);
     if (auto* picker = Picker()) {
         if (colorChangedListener_) picker->RemoveListener(colorChangedListener_);
-        colorChangedListener_ = picker->AddListener([this](engine::Color color) { context->ColorChanged(color); });
+        colorChangedListener_ =
+            picker->AddListener([this](engine::Color color) { context->ColorChanged(color); });
     } else {
         Logger::LogError("ColorPallete : the colour picker is missing");
     }
@@ -37,7 +38,8 @@ void GameContext::ColorPallete::Execute() {}
 void GameContext::ColorPallete::Exit() {
     SceneBase::Exit();
     SetShown(context->colorPanel, false);
-    if (auto* picker = Picker(); picker && colorChangedListener_) picker->RemoveListener(colorChangedListener_);
+    if (auto* picker = Picker(); picker && colorChangedListener_)
+        picker->RemoveListener(colorChangedListener_);
     colorChangedListener_ = 0;
     context->ShowPlayUI(true);
 }
@@ -60,8 +62,8 @@ void GameContext::ColorPallete::ColorButtonSetup() {
     const auto* palette = StyleDB::Pallets();
     if (!picker || !palette) return;
     if (picker->swatches.size() < palette->size())
-        Logger::LogError(fmt::format("ColorPallete : {} swatches for {} palette entries", picker->swatches.size(),
-                                     palette->size()));
+        Logger::LogError(fmt::format("ColorPallete : {} swatches for {} palette entries",
+                                     picker->swatches.size(), palette->size()));
     for (std::size_t i = 0; i < picker->swatches.size(); ++i) {
         SetShown(picker->swatches[i], i < palette->size());
         if (i >= palette->size()) continue;

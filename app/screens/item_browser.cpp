@@ -4,11 +4,11 @@
 //
 // FIXME: the character model (ModelHandler) does not exist yet; every place
 // where the browser changes the model is marked and does only the record side.
+#include <fmt/format.h>
+
 #include <array>
 #include <string_view>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "app/game_context.h"
 #include "app/logger.h"
@@ -31,8 +31,8 @@ const std::array<MainCategory, 6>& MainCategories() {
     static const std::array<MainCategory, 6> table{{
         {"cloths", {"hair", "underwear", "shirts", "skirts", "onepiece", "socks", "shoes"}},
         {"makeup",
-         {"skin", "eyebrow", "mascara", "eyeshadow", "eyeshadow_color", "cheek", "cheek_color", "lens", "lips",
-          "tatoo"}},
+         {"skin", "eyebrow", "mascara", "eyeshadow", "eyeshadow_color", "cheek", "cheek_color", "lens",
+          "lips", "tatoo"}},
         {"props", {"hat", "glasses", "earring", "necklace", "left_bracelet", "right_bracelet"}},
         {"facial", {"facial", "eyeball"}},
         {"animation", {"animation"}},
@@ -54,8 +54,9 @@ bool UsesSecondIconAtlas(std::string_view itemType) {
 // FIXME: ask ModelHandler::bHasDefaultItemCategory once the character lands.
 bool HasDefaultItemCategory(std::string_view itemType) {
     static constexpr std::string_view types[] = {
-        "eyebrow", "mascara",   "eyeshadow", "cheek", "lens", "lips",            "tatoo",
-        "facial",  "animation", "underwear", "skin",  "eyeball", "eyeshadow_color", "cheek_color"};
+        "eyebrow", "mascara", "eyeshadow",       "cheek",      "lens",
+        "lips",    "tatoo",   "facial",          "animation",  "underwear",
+        "skin",    "eyeball", "eyeshadow_color", "cheek_color"};
     for (auto type : types)
         if (type == itemType) return true;
     return false;
@@ -135,8 +136,9 @@ void GameContext::SetSubCategory(const std::vector<std::string>& itemTypes) {
     HandleSubCategory(itemTypes.front());
     // NOTE: switching the first toggle on runs its action, which fills the
     // first sub-category a second time.
-    if (auto* first = subCategoryButtons.front() ? subCategoryButtons.front()->GetComponent<engine::ui::Toggle>()
-                                                 : nullptr)
+    if (auto* first = subCategoryButtons.front()
+                          ? subCategoryButtons.front()->GetComponent<engine::ui::Toggle>()
+                          : nullptr)
         first->SetIsOn(true);
 }
 
@@ -193,7 +195,8 @@ void GameContext::SubPanelCategoryChanged(const std::string& category) {
 
 // ---- item buttons --------------------------------------------------------------------
 
-void GameContext::MakeItemButton(const std::string& itemType, std::int32_t itemIndex, const std::string& icon_name) {
+void GameContext::MakeItemButton(const std::string& itemType, std::int32_t itemIndex,
+                                 const std::string& icon_name) {
     engine::GameObject* templateObject = equipItemButtonTemplate.get();
     if (!templateObject || !itemButtonContent) {
         Logger::LogError("Item button template or content is missing");

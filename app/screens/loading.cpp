@@ -13,7 +13,9 @@ void GameContext::Loading::Enter() {
     SaveData::Instance()->Load("SaveData.dat");
 }
 
-void GameContext::Loading::Execute() { context->SetState(UIState::Play); }
+void GameContext::Loading::Execute() {
+    context->SetState(UIState::Play);
+}
 
 void GameContext::Loading::Exit() {
     SceneBase::Exit();

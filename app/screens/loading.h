@@ -10,5 +10,4 @@ public:
     void Execute() override;
     void Exit() override;
     // Messages are only logged (the base state's HandleMessage).
-
 };

@@ -28,19 +28,19 @@ void GameContext::Logout::HandleMessage(const std::string& msg) {
     if (msg == "Logout") {
         SetShown(context->loginPanel, false);
         if (auto* panel = FindChild(context->loginPanel, "Logout Panel")) panel->SetActive(false);
-        engine::Platform::Current().ShowDialog(
-            "Notice", StyleDB::GetStringByIndex(65), {"OK", "CANCEL"}, [context = context](const std::string& button) {
-                if (button == "OK") {
-                    context->LogOut();
-                    SaveData::Instance()->SetUserID("");
-                    SaveData::Instance()->SetUserEmail("");
-                    context->SetState(UIState::Title);
-                    context->SetLoginState();
-                    engine::Log::Info("Set Logout State");
-                } else {
-                    context->SetState(UIState::Title);
-                }
-            });
+        engine::Platform::Current().ShowDialog("Notice", StyleDB::GetStringByIndex(65), {"OK", "CANCEL"},
+                                               [context = context](const std::string& button) {
+                                                   if (button == "OK") {
+                                                       context->LogOut();
+                                                       SaveData::Instance()->SetUserID("");
+                                                       SaveData::Instance()->SetUserEmail("");
+                                                       context->SetState(UIState::Title);
+                                                       context->SetLoginState();
+                                                       engine::Log::Info("Set Logout State");
+                                                   } else {
+                                                       context->SetState(UIState::Title);
+                                                   }
+                                               });
     } else if (msg == "LoginOther") {
         SetShown(context->loginPanel, true);
         context->SetState(UIState::Login);

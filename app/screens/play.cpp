@@ -45,14 +45,18 @@ void GameContext::Play::HandleMessage(const std::string& msg) {
 
 // ---- controller operations of the play screen ----------------------------------------------
 
-void GameContext::InitSubPanel() { HandleMainCategory("cloths"); }
+void GameContext::InitSubPanel() {
+    HandleMainCategory("cloths");
+}
 
 void GameContext::ShowPlayUI(bool isShow) {
-    for (auto* object : {&leftLine, &rightLine, &basePanel, &buttonPhotoMode, &SystemButton}) SetShown(*object, isShow);
+    for (auto* object : {&leftLine, &rightLine, &basePanel, &buttonPhotoMode, &SystemButton})
+        SetShown(*object, isShow);
 }
 
 void GameContext::ShowPlayUI_WithCameraMode(bool isShow) {
-    for (auto* object : {&buttonPallete, &buttonReset, &buttonSaveLoad, &buttonPhotoMode}) SetShown(*object, isShow);
+    for (auto* object : {&buttonPallete, &buttonReset, &buttonSaveLoad, &buttonPhotoMode})
+        SetShown(*object, isShow);
 }
 
 void GameContext::HideUICamera() {

@@ -1,8 +1,8 @@
 #include "app/screens/save_mode.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "app/logger.h"
 #include "app/ui_helpers.h"

@@ -42,6 +42,7 @@ void GameContext::SystemPopup::HandleMessage(const std::string& msg) {
     } else if (msg == "Contact") {
         context->SendMailContact();
     } else if (msg == "Store") {
-        engine::Platform::Current().OpenURL(std::string(AppSettings::StoreLinkPrefix) + AppSettings::StoreIdentifier);
+        engine::Platform::Current().OpenURL(std::string(AppSettings::StoreLinkPrefix) +
+                                            AppSettings::StoreIdentifier);
     }
 }

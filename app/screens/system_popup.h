@@ -10,5 +10,4 @@ public:
     void Execute() override;
     void Exit() override;
     void HandleMessage(const std::string& msg) override;
-
 };

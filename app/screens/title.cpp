@@ -40,7 +40,9 @@ void GameContext::Title::Execute() {
     if (isExit) context->QuitApp();
 }
 
-void GameContext::Title::Exit() { SceneBase::Exit(); }
+void GameContext::Title::Exit() {
+    SceneBase::Exit();
+}
 
 void GameContext::Title::HandleMessage(const std::string& msg) {
     SceneBase::HandleMessage(msg);

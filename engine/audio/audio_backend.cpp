@@ -20,7 +20,9 @@ AudioBackend& AudioBackend::Current() {
     return *Instance();
 }
 
-void AudioBackend::SetCurrent(std::unique_ptr<AudioBackend> backend) { Instance() = std::move(backend); }
+void AudioBackend::SetCurrent(std::unique_ptr<AudioBackend> backend) {
+    Instance() = std::move(backend);
+}
 
 // ---- SilentAudio ----------------------------------------------------------------
 
@@ -87,6 +89,8 @@ void SdlMixerAudio::Stop(int voice) {
     if (voice >= 0) Mix_HaltChannel(voice);
 }
 
-bool SdlMixerAudio::IsPlaying(int voice) { return voice >= 0 && Mix_Playing(voice) != 0; }
+bool SdlMixerAudio::IsPlaying(int voice) {
+    return voice >= 0 && Mix_Playing(voice) != 0;
+}
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/audio/audio_source.h"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_backend.h"
@@ -29,13 +30,17 @@ void AudioSource::Stop() {
     voice_ = -1;
 }
 
-bool AudioSource::isPlaying() const { return voice_ >= 0 && AudioBackend::Current().IsPlaying(voice_); }
+bool AudioSource::isPlaying() const {
+    return voice_ >= 0 && AudioBackend::Current().IsPlaying(voice_);
+}
 
 void AudioSource::Awake() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 void AudioSource::Deserialize(const nlohmann::json& data, SceneReader&) {
     loop = data.value("loop", loop);

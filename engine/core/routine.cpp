@@ -88,8 +88,12 @@ void RoutineScheduler::Run(RoutinePhase phase) {
         const bool laterFrame = Time::frameCount() > entry.suspendedFrame;
         bool resume = false;
         switch (promise.wait) {
-            case RoutineWait::NextFrame: resume = phase == RoutinePhase::Update && laterFrame; break;
-            case RoutineWait::EndOfFrame: resume = phase == RoutinePhase::EndOfFrame; break;
+            case RoutineWait::NextFrame:
+                resume = phase == RoutinePhase::Update && laterFrame;
+                break;
+            case RoutineWait::EndOfFrame:
+                resume = phase == RoutinePhase::EndOfFrame;
+                break;
             case RoutineWait::Seconds:
                 if (phase == RoutinePhase::Update && laterFrame) {
                     promise.secondsLeft -= dt;
@@ -99,8 +103,12 @@ void RoutineScheduler::Run(RoutinePhase phase) {
             case RoutineWait::Until:
                 resume = phase == RoutinePhase::Update && laterFrame && promise.until && promise.until();
                 break;
-            case RoutineWait::Child: resume = promise.childDone && *promise.childDone; break;
-            case RoutineWait::None: resume = phase == RoutinePhase::Update && laterFrame; break;
+            case RoutineWait::Child:
+                resume = promise.childDone && *promise.childDone;
+                break;
+            case RoutineWait::None:
+                resume = phase == RoutinePhase::Update && laterFrame;
+                break;
         }
         if (resume) Resume(routines_[i]);
     }
@@ -111,7 +119,8 @@ void RoutineScheduler::Run(RoutinePhase phase) {
         for (std::size_t i = 0; i < routines_.size(); ++i) {
             Entry& entry = routines_[i];
             auto& promise = entry.handle.promise();
-            if (entry.stopped || promise.wait != RoutineWait::Child || !promise.childDone || !*promise.childDone)
+            if (entry.stopped || promise.wait != RoutineWait::Child || !promise.childDone ||
+                !*promise.childDone)
                 continue;
             Resume(routines_[i]);
             resumed = true;

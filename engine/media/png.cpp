@@ -6,9 +6,8 @@
 // logs, the caller decides whether a bad file is worth a log line.
 #include "engine/media/png.h"
 
-#include <spng.h>
-
 #include <fmt/format.h>
+#include <spng.h>
 
 #include <memory>
 
@@ -38,8 +37,8 @@ Result<std::vector<std::uint8_t>> EncodePng(const Image& image) {
     if (image.empty()) return Error{"PNG encode: empty image"};
     const std::size_t expected = std::size_t(image.width) * image.height * image.channels;
     if (image.pixels.size() != expected) {
-        return Error{fmt::format("PNG encode: pixel buffer holds {} bytes, {}x{}x{} needs {}", image.pixels.size(),
-                                 image.width, image.height, image.channels, expected)};
+        return Error{fmt::format("PNG encode: pixel buffer holds {} bytes, {}x{}x{} needs {}",
+                                 image.pixels.size(), image.width, image.height, image.channels, expected)};
     }
 
     Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
@@ -61,7 +60,8 @@ Result<std::vector<std::uint8_t>> EncodePng(const Image& image) {
     std::size_t length = 0;
     int rc = 0;
     // The buffer is ours once taken; libspng allocates it with malloc.
-    std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(ctx.get(), &length, &rc), &std::free);
+    std::unique_ptr<void, decltype(&std::free)> buffer(spng_get_png_buffer(ctx.get(), &length, &rc),
+                                                       &std::free);
     if (!buffer || rc) return SpngError("encode", rc);
     const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
     return std::vector<std::uint8_t>(bytes, bytes + length);

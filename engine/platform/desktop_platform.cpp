@@ -1,13 +1,12 @@
 #include "engine/platform/desktop_platform.h"
 
+#include <SDL.h>
+#include <fmt/format.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 
 #include <cctype>
 #include <cstdlib>
-
-#include <SDL.h>
-#include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -28,12 +27,13 @@ void DesktopPlatform::ShowDialog(const std::string& title, const std::string& me
         if (i == static_cast<int>(captions.size()) - 1) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         buttons.push_back({flags, i, captions[static_cast<std::size_t>(i)].c_str()});
     }
-    SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, window_, title.c_str(), message.c_str(),
+    SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION,       window_,        title.c_str(), message.c_str(),
                             static_cast<int>(buttons.size()), buttons.data(), nullptr};
     int pressed = -1;
     std::string caption;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-        Log::Warning(fmt::format("dialog could not be shown ({}); answered with its last button", SDL_GetError()));
+        Log::Warning(
+            fmt::format("dialog could not be shown ({}); answered with its last button", SDL_GetError()));
         if (!captions.empty()) caption = captions.back();
     } else if (pressed >= 0 && pressed < static_cast<int>(captions.size())) {
         caption = captions[static_cast<std::size_t>(pressed)];

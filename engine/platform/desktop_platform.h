@@ -25,7 +25,8 @@ public:
     // Forwarded by the frame loop from SDL window events.
     void OnFocusChanged(bool focus) { NotifyFocus(focus); }
 
-    void ShowDialog(const std::string& title, const std::string& message, const std::vector<std::string>& captions,
+    void ShowDialog(const std::string& title, const std::string& message,
+                    const std::vector<std::string>& captions,
                     std::function<void(const std::string&)> onDone) override;
     bool HasPermission(const std::string&) override { return true; }
     void RequestPermission(const std::string& permission,

@@ -1,6 +1,7 @@
 #include "engine/platform/file_util.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-
-#include <fmt/format.h>
 
 namespace engine {
 namespace {

@@ -1,6 +1,7 @@
 #include "engine/platform/key_value_store.h"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -27,11 +28,17 @@ std::string KeyValueStore::GetString(const std::string& key, const std::string& 
     return it == entries_.end() ? defaultValue : it->second;
 }
 
-void KeyValueStore::SetString(const std::string& key, const std::string& value) { entries_[key] = value; }
+void KeyValueStore::SetString(const std::string& key, const std::string& value) {
+    entries_[key] = value;
+}
 
-bool KeyValueStore::HasKey(const std::string& key) const { return entries_.contains(key); }
+bool KeyValueStore::HasKey(const std::string& key) const {
+    return entries_.contains(key);
+}
 
-void KeyValueStore::DeleteKey(const std::string& key) { entries_.erase(key); }
+void KeyValueStore::DeleteKey(const std::string& key) {
+    entries_.erase(key);
+}
 
 bool KeyValueStore::Commit() {
     if (file_.empty()) return true;

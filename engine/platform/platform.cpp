@@ -15,8 +15,12 @@ Platform& Platform::Current() {
     return *Instance();
 }
 
-void Platform::SetCurrent(std::unique_ptr<Platform> platform) { Instance() = std::move(platform); }
+void Platform::SetCurrent(std::unique_ptr<Platform> platform) {
+    Instance() = std::move(platform);
+}
 
-bool Platform::HasCurrent() { return Instance() != nullptr; }
+bool Platform::HasCurrent() {
+    return Instance() != nullptr;
+}
 
 }  // namespace engine

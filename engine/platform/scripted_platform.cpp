@@ -1,9 +1,9 @@
 #include "engine/platform/scripted_platform.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -21,7 +21,9 @@ std::filesystem::path ScriptedPlatform::PersistentDataPath() {
     return dataDirectory_;
 }
 
-std::string ScriptedPlatform::AppVersion() { return VORNIKA_VERSION; }
+std::string ScriptedPlatform::AppVersion() {
+    return VORNIKA_VERSION;
+}
 
 void ScriptedPlatform::ShowDialog(const std::string& title, const std::string& message,
                                   const std::vector<std::string>& captions,
@@ -32,7 +34,8 @@ void ScriptedPlatform::ShowDialog(const std::string& title, const std::string& m
         auto [caption, line] = queuedAnswers_.front();
         queuedAnswers_.pop_front();
         if (std::find(captions.begin(), captions.end(), caption) == captions.end()) {
-            dialogFailure_ = DialogFailure{line, fmt::format("the dialog \"{}\" offers no button \"{}\"", message, caption)};
+            dialogFailure_ = DialogFailure{
+                line, fmt::format("the dialog \"{}\" offers no button \"{}\"", message, caption)};
             dialogs_.push_back(std::move(dialog));
             return;
         }
@@ -53,7 +56,8 @@ Status ScriptedPlatform::AnswerDialog(const std::string& caption) {
     if (dialogs_.empty()) return Error{"no dialog is shown"};
     auto& captions = dialogs_.front().captions;
     if (std::find(captions.begin(), captions.end(), caption) == captions.end()) {
-        return Error{fmt::format("the dialog \"{}\" offers no button \"{}\"", dialogs_.front().message, caption)};
+        return Error{
+            fmt::format("the dialog \"{}\" offers no button \"{}\"", dialogs_.front().message, caption)};
     }
     Dialog dialog = std::move(dialogs_.front());
     dialogs_.pop_front();

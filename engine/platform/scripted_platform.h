@@ -30,7 +30,8 @@ public:
     explicit ScriptedPlatform(std::filesystem::path dataDirectory, std::filesystem::path galleryRoot = {});
 
     // ---- Platform -----------------------------------------------------------
-    void ShowDialog(const std::string& title, const std::string& message, const std::vector<std::string>& captions,
+    void ShowDialog(const std::string& title, const std::string& message,
+                    const std::vector<std::string>& captions,
                     std::function<void(const std::string&)> onDone) override;
     bool HasPermission(const std::string& permission) override;
     void RequestPermission(const std::string& permission,

@@ -79,8 +79,8 @@ void DrawList::AddNineSliced(const Sprite& sprite, const RectF& rect, const Colo
         for (int col = 0; col < 3; ++col) {
             const RectF cell{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
             if (cell.empty()) continue;
-            AddQuad(sprite.texture.get(), cell, {us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]},
-                    color);
+            AddQuad(sprite.texture.get(), cell,
+                    {us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]}, color);
         }
     }
 }
@@ -116,7 +116,8 @@ const Sprite& RoundedCornerSprite() {
                 p[3] = std::uint8_t(coverage * 255.0f + 0.5f);
             }
         }
-        Sprite s = Sprite::FromTexture(Texture::FromImage(std::move(image), KeepPixels::Yes), "RoundedCorner");
+        Sprite s =
+            Sprite::FromTexture(Texture::FromImage(std::move(image), KeepPixels::Yes), "RoundedCorner");
         s.border = {32, 32, 32, 32};
         return s;
     }();

@@ -7,16 +7,16 @@
 namespace engine {
 
 void RegisterRenderAssetLoaders() {
-    Resources::RegisterLoader<Texture>({".png"}, [](const std::filesystem::path& file) -> std::shared_ptr<Asset> {
-        return Texture::Load(file);
-    });
+    Resources::RegisterLoader<Texture>(
+        {".png"},
+        [](const std::filesystem::path& file) -> std::shared_ptr<Asset> { return Texture::Load(file); });
     // Text assets are ".json" too; Resources picks the loader by the type asked for.
-    Resources::RegisterLoader<SpriteAtlas>({".json"}, [](const std::filesystem::path& file) -> std::shared_ptr<Asset> {
-        return SpriteAtlas::Load(file);
-    });
-    Resources::RegisterLoader<Font>({".ttf", ".otf"}, [](const std::filesystem::path& file) -> std::shared_ptr<Asset> {
-        return Font::Load(file);
-    });
+    Resources::RegisterLoader<SpriteAtlas>(
+        {".json"},
+        [](const std::filesystem::path& file) -> std::shared_ptr<Asset> { return SpriteAtlas::Load(file); });
+    Resources::RegisterLoader<Font>(
+        {".ttf", ".otf"},
+        [](const std::filesystem::path& file) -> std::shared_ptr<Asset> { return Font::Load(file); });
 }
 
 }  // namespace engine

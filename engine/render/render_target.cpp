@@ -34,7 +34,8 @@ Image ReadPixels(int x, int y, int width, int height, int channels) {
 }
 
 Result<std::unique_ptr<RenderTarget>> RenderTarget::Create(int width, int height, int samples) {
-    if (width <= 0 || height <= 0) return Error{fmt::format("render target size {}x{} is empty", width, height)};
+    if (width <= 0 || height <= 0)
+        return Error{fmt::format("render target size {}x{} is empty", width, height)};
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples = samples > 1 ? std::min(samples, int(maxSamples)) : 0;
@@ -90,8 +91,8 @@ Result<std::unique_ptr<RenderTarget>> RenderTarget::Create(int width, int height
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        return Error{fmt::format("render target {}x{} ({} samples) is incomplete: 0x{:x}", width, height, samples,
-                                 status)};
+        return Error{fmt::format("render target {}x{} ({} samples) is incomplete: 0x{:x}", width, height,
+                                 samples, status)};
     }
     target->texture_ = Texture::Wrap(tex, width, height);
     return target;

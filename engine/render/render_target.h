@@ -44,11 +44,11 @@ public:
 private:
     RenderTarget() = default;
     int width_ = 0, height_ = 0, samples_ = 0;
-    unsigned drawFbo_ = 0;      // what Bind() draws into
-    unsigned resolveFbo_ = 0;   // == drawFbo_ without MSAA
+    unsigned drawFbo_ = 0;     // what Bind() draws into
+    unsigned resolveFbo_ = 0;  // == drawFbo_ without MSAA
     unsigned colorTexture_ = 0;
-    unsigned msaaColor_ = 0;    // renderbuffer, MSAA only
-    unsigned depth_ = 0;        // renderbuffer
+    unsigned msaaColor_ = 0;  // renderbuffer, MSAA only
+    unsigned depth_ = 0;      // renderbuffer
     std::shared_ptr<Texture> texture_;
 };
 

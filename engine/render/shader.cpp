@@ -8,7 +8,8 @@ namespace {
 
 std::string InfoLog(GLuint object, bool isProgram) {
     GLint length = 0;
-    isProgram ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length) : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    isProgram ? glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length)
+              : glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
     std::string log(std::size_t(std::max(length, 1)), '\0');
     isProgram ? glGetProgramInfoLog(object, length, nullptr, log.data())
               : glGetShaderInfoLog(object, length, nullptr, log.data());
@@ -27,7 +28,8 @@ Result<GLuint> Compile(GLenum stage, std::string_view body) {
     if (!ok) {
         std::string log = InfoLog(shader, false);
         glDeleteShader(shader);
-        return Error{fmt::format("{} shader does not compile: {}", stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log)};
+        return Error{fmt::format("{} shader does not compile: {}",
+                                 stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log)};
     }
     return shader;
 }
@@ -35,7 +37,8 @@ Result<GLuint> Compile(GLenum stage, std::string_view body) {
 }  // namespace
 
 std::string ShaderSource(std::string_view body) {
-    const char* header = epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision mediump float;\n";
+    const char* header =
+        epoxy_is_desktop_gl() ? "#version 330 core\n" : "#version 300 es\nprecision mediump float;\n";
     return std::string(header) + std::string(body);
 }
 
@@ -78,8 +81,12 @@ Shader& Shader::operator=(Shader&& other) noexcept {
     return *this;
 }
 
-void Shader::Use() const { glUseProgram(program_); }
+void Shader::Use() const {
+    glUseProgram(program_);
+}
 
-int Shader::Uniform(const char* name) const { return glGetUniformLocation(program_, name); }
+int Shader::Uniform(const char* name) const {
+    return glGetUniformLocation(program_, name);
+}
 
 }  // namespace engine

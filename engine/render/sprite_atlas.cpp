@@ -18,8 +18,10 @@ Sprite Sprite::FromTexture(std::shared_ptr<Texture> texture, std::string name) {
     return sprite;
 }
 
-Result<std::shared_ptr<SpriteAtlas>> SpriteAtlas::FromJson(std::string_view json, std::shared_ptr<Texture> texture) {
-    if (!texture || texture->width() <= 0 || texture->height() <= 0) return Error{"sprite atlas has no texture"};
+Result<std::shared_ptr<SpriteAtlas>> SpriteAtlas::FromJson(std::string_view json,
+                                                           std::shared_ptr<Texture> texture) {
+    if (!texture || texture->width() <= 0 || texture->height() <= 0)
+        return Error{"sprite atlas has no texture"};
     nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded()) return Error{"sprite atlas JSON does not parse"};
     if (!doc.is_object() || !doc.contains("sprites") || !doc["sprites"].is_object()) {
@@ -35,7 +37,8 @@ Result<std::shared_ptr<SpriteAtlas>> SpriteAtlas::FromJson(std::string_view json
             return entry[key].get<float>();
         };
         auto x = number("x"), y = number("y"), w = number("w"), h = number("h");
-        if (!x || !y || !w || !h) return Error{fmt::format("sprite \"{}\" needs numbers x, y, w and h", name)};
+        if (!x || !y || !w || !h)
+            return Error{fmt::format("sprite \"{}\" needs numbers x, y, w and h", name)};
         if (*x < 0 || *y < 0 || *w <= 0 || *h <= 0 || *x + *w > tw || *y + *h > th) {
             return Error{fmt::format("sprite \"{}\" lies outside the {}x{} texture", name, tw, th)};
         }
@@ -47,8 +50,8 @@ Result<std::shared_ptr<SpriteAtlas>> SpriteAtlas::FromJson(std::string_view json
         sprite.height = *h;
         if (entry.contains("border")) {
             const auto& b = entry["border"];
-            if (!b.is_array() || b.size() != 4 || !b[0].is_number() || !b[1].is_number() || !b[2].is_number() ||
-                !b[3].is_number()) {
+            if (!b.is_array() || b.size() != 4 || !b[0].is_number() || !b[1].is_number() ||
+                !b[2].is_number() || !b[3].is_number()) {
                 return Error{fmt::format("sprite \"{}\" border must be [left, bottom, right, top]", name)};
             }
             sprite.border = {b[0].get<float>(), b[1].get<float>(), b[2].get<float>(), b[3].get<float>()};

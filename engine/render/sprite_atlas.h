@@ -21,7 +21,8 @@ class SpriteAtlas : public Asset {
 public:
     // Builds an atlas from its description and texture; sprites outside the
     // texture are refused with an error.
-    static Result<std::shared_ptr<SpriteAtlas>> FromJson(std::string_view json, std::shared_ptr<Texture> texture);
+    static Result<std::shared_ptr<SpriteAtlas>> FromJson(std::string_view json,
+                                                         std::shared_ptr<Texture> texture);
     // Reads "<stem>.json" and "<stem>.png"; logs and answers nullptr on failure.
     static std::shared_ptr<SpriteAtlas> Load(const std::filesystem::path& jsonFile);
 

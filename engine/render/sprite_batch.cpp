@@ -117,7 +117,8 @@ void SpriteBatch::Submit(const DrawList& list, int viewportWidth, int viewportHe
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     // Orphan the buffer so the driver need not wait for last frame's draws.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCapacity_ * 4 * sizeof(SpriteVertex)), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCapacity_ * 4 * sizeof(SpriteVertex)), nullptr,
+                 GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(list.vertices().size() * sizeof(SpriteVertex)),
                     list.vertices().data());
 

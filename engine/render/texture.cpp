@@ -15,7 +15,9 @@ namespace {
 unsigned g_contextGeneration = 1;
 }  // namespace
 
-void Texture::OnNewContext() { ++g_contextGeneration; }
+void Texture::OnNewContext() {
+    ++g_contextGeneration;
+}
 
 std::shared_ptr<Texture> Texture::FromImage(Image image, KeepPixels keep) {
     std::shared_ptr<Texture> texture(new Texture());
@@ -87,8 +89,8 @@ void Texture::Upload() const {
                      GL_UNSIGNED_BYTE, image_.pixels.data());
     } else if (dirtyEnd_ > dirtyFirst_) {
         glBindTexture(GL_TEXTURE_2D, id_);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyFirst_, width_, dirtyEnd_ - dirtyFirst_, format, GL_UNSIGNED_BYTE,
-                        image_.Pixel(0, dirtyFirst_));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, dirtyFirst_, width_, dirtyEnd_ - dirtyFirst_, format,
+                        GL_UNSIGNED_BYTE, image_.Pixel(0, dirtyFirst_));
     }
     dirtyFirst_ = dirtyEnd_ = 0;
     if (!keep_) image_ = Image{};

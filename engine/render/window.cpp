@@ -58,7 +58,8 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowSettings& settings) {
         if (offscreen) return Error{fmt::format("SDL video init failed: {}", SDL_GetError())};
         Log::Warning(fmt::format("SDL video init failed ({}); rendering offscreen", SDL_GetError()));
         offscreen = true;
-        if (!InitVideo(true)) return Error{fmt::format("SDL offscreen video init failed: {}", SDL_GetError())};
+        if (!InitVideo(true))
+            return Error{fmt::format("SDL offscreen video init failed: {}", SDL_GetError())};
     }
 
     std::unique_ptr<Window> window(new Window());
@@ -69,8 +70,9 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowSettings& settings) {
     std::string lastError;
     for (Profile profile : {Profile::Core33, Profile::Gles30}) {
         SetContextAttributes(profile);
-        SDL_Window* sdlWindow = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                                 SDL_WINDOWPOS_CENTERED, settings.width, settings.height, flags);
+        SDL_Window* sdlWindow =
+            SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             settings.width, settings.height, flags);
         if (!sdlWindow) {
             lastError = SDL_GetError();
             continue;
@@ -95,7 +97,8 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowSettings& settings) {
     Texture::OnNewContext();
     SDL_GL_SetSwapInterval(settings.vsync && !offscreen ? 1 : 0);
     Log::Info(fmt::format("GL context: {} ({}){}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-                          reinterpret_cast<const char*>(glGetString(GL_RENDERER)), offscreen ? ", offscreen" : ""));
+                          reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                          offscreen ? ", offscreen" : ""));
     return window;
 }
 
@@ -131,8 +134,12 @@ int Window::height() const {
     return h;
 }
 
-void Window::SetSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+void Window::SetSize(int width, int height) {
+    SDL_SetWindowSize(window_, width, height);
+}
 
-void Window::Present() { SDL_GL_SwapWindow(window_); }
+void Window::Present() {
+    SDL_GL_SwapWindow(window_);
+}
 
 }  // namespace engine

@@ -1,9 +1,9 @@
 #include "engine/resources/resources.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
-
-#include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/platform/file_util.h"
@@ -32,14 +32,14 @@ ResourceState& State() {
 void EnsureTextLoader(ResourceState& state) {
     if (state.textRegistered) return;
     state.textRegistered = true;
-    state.loaders[std::type_index(typeid(TextAsset))] = LoaderEntry{
-        {".json", ".txt"}, [](const std::filesystem::path& file) -> std::shared_ptr<Asset> {
-            auto text = ReadFileText(file);
-            if (!text) return nullptr;
-            auto asset = std::make_shared<TextAsset>();
-            asset->text = std::move(*text);
-            return asset;
-        }};
+    state.loaders[std::type_index(typeid(TextAsset))] =
+        LoaderEntry{{".json", ".txt"}, [](const std::filesystem::path& file) -> std::shared_ptr<Asset> {
+                        auto text = ReadFileText(file);
+                        if (!text) return nullptr;
+                        auto asset = std::make_shared<TextAsset>();
+                        asset->text = std::move(*text);
+                        return asset;
+                    }};
 }
 
 }  // namespace
@@ -53,7 +53,9 @@ void Resources::SetContentRoot(const std::filesystem::path& root) {
     state.cache.clear();
 }
 
-const std::filesystem::path& Resources::ContentRoot() { return State().root; }
+const std::filesystem::path& Resources::ContentRoot() {
+    return State().root;
+}
 
 bool Resources::IsSafePath(std::string_view path) {
     if (path.empty()) return false;
@@ -88,7 +90,8 @@ std::optional<std::filesystem::path> Resources::Resolve(std::string_view resourc
         auto [rootEnd, realEnd] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
         // Compared by whole components: "<root>/ResourcesOther" is not inside "<root>/Resources".
         if (rootEnd != root.end()) {
-            Log::Error(fmt::format("Resources: refused path \"{}\": it leaves the content root", resourcePath));
+            Log::Error(
+                fmt::format("Resources: refused path \"{}\": it leaves the content root", resourcePath));
             return std::nullopt;
         }
         return file;

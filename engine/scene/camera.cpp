@@ -1,10 +1,9 @@
 #include "engine/scene/camera.h"
 
 #include <algorithm>
-#include <vector>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/scene/game_object.h"
 
@@ -16,13 +15,18 @@ std::vector<Camera*>& Cameras() {
 }
 }  // namespace
 
-Camera::Camera() { Cameras().push_back(this); }
+Camera::Camera() {
+    Cameras().push_back(this);
+}
 
-Camera::~Camera() { std::erase(Cameras(), this); }
+Camera::~Camera() {
+    std::erase(Cameras(), this);
+}
 
 Camera* Camera::Main() {
     for (Camera* camera : Cameras()) {
-        if (camera->isMain && camera->isActiveAndEnabled() && !camera->gameObject().isDestroyed()) return camera;
+        if (camera->isMain && camera->isActiveAndEnabled() && !camera->gameObject().isDestroyed())
+            return camera;
     }
     return nullptr;
 }
@@ -44,7 +48,8 @@ void Camera::Deserialize(const nlohmann::json& data, SceneReader&) {
     nearClip = data.value("near", nearClip);
     farClip = data.value("far", farClip);
     if (auto it = data.find("clearColor"); it != data.end() && it->is_array() && it->size() == 4)
-        clearColor = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+        clearColor = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
+                      (*it)[3].get<float>()};
 }
 
 }  // namespace engine

@@ -5,11 +5,17 @@
 
 namespace engine {
 
-Component::~Component() { RoutineScheduler::Get().StopAll(this); }
+Component::~Component() {
+    RoutineScheduler::Get().StopAll(this);
+}
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 
-const std::string& Component::name() const { return gameObject_->name(); }
+const std::string& Component::name() const {
+    return gameObject_->name();
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
@@ -34,8 +40,12 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-void Component::StartRoutine(Routine routine) { RoutineScheduler::Get().Start(std::move(routine), this); }
+void Component::StartRoutine(Routine routine) {
+    RoutineScheduler::Get().Start(std::move(routine), this);
+}
 
-void Component::StopAllRoutines() { RoutineScheduler::Get().StopAll(this); }
+void Component::StopAllRoutines() {
+    RoutineScheduler::Get().StopAll(this);
+}
 
 }  // namespace engine

@@ -93,7 +93,8 @@ public:
 
     template <typename T, typename... Args>
     T* AddComponent(Args&&... args) {
-        static_assert(std::is_base_of_v<Component, T>, "AddComponent<T>: T must derive from engine::Component");
+        static_assert(std::is_base_of_v<Component, T>,
+                      "AddComponent<T>: T must derive from engine::Component");
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = component.get();
         AttachComponent(std::move(component));

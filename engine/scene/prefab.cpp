@@ -12,18 +12,19 @@
 namespace engine {
 
 void Prefab::RegisterLoader() {
-    Resources::RegisterLoader<Prefab>({".prefab.json"}, [](const std::filesystem::path& file) -> std::shared_ptr<Asset> {
-        auto text = ReadFileText(file);
-        if (!text) return nullptr;
-        auto document = nlohmann::json::parse(*text, nullptr, false);
-        if (!document.is_object()) {
-            Log::Error(fmt::format("prefab {} is not a JSON object", file.string()));
-            return nullptr;
-        }
-        auto prefab = std::make_shared<Prefab>();
-        prefab->description = std::move(document);
-        return prefab;
-    });
+    Resources::RegisterLoader<Prefab>(
+        {".prefab.json"}, [](const std::filesystem::path& file) -> std::shared_ptr<Asset> {
+            auto text = ReadFileText(file);
+            if (!text) return nullptr;
+            auto document = nlohmann::json::parse(*text, nullptr, false);
+            if (!document.is_object()) {
+                Log::Error(fmt::format("prefab {} is not a JSON object", file.string()));
+                return nullptr;
+            }
+            auto prefab = std::make_shared<Prefab>();
+            prefab->description = std::move(document);
+            return prefab;
+        });
 }
 
 GameObject* Prefab::Instantiate(GameObject* parent) const {

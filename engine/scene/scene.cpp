@@ -8,9 +8,13 @@ namespace engine {
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
-Scene::~Scene() { roots_.clear(); }
+Scene::~Scene() {
+    roots_.clear();
+}
 
-void Scene::AddRoot(std::unique_ptr<GameObject> object) { roots_.push_back(std::move(object)); }
+void Scene::AddRoot(std::unique_ptr<GameObject> object) {
+    roots_.push_back(std::move(object));
+}
 
 std::unique_ptr<GameObject> Scene::TakeRoot(GameObject* object) {
     auto it = std::find_if(roots_.begin(), roots_.end(), [object](auto& r) { return r.get() == object; });

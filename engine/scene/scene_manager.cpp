@@ -1,9 +1,9 @@
 #include "engine/scene/scene_manager.h"
 
+#include <fmt/format.h>
+
 #include <map>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "engine/core/log.h"
 #include "engine/platform/file_util.h"
@@ -118,7 +118,9 @@ void SceneManager::Update() {
     }
 }
 
-void SceneManager::SetDeterministic(bool deterministic) { State().deterministic = deterministic; }
+void SceneManager::SetDeterministic(bool deterministic) {
+    State().deterministic = deterministic;
+}
 
 int SceneManager::AddSceneLoadedListener(SceneLoadedListener listener) {
     int id = State().nextListener++;
@@ -126,7 +128,9 @@ int SceneManager::AddSceneLoadedListener(SceneLoadedListener listener) {
     return id;
 }
 
-void SceneManager::RemoveSceneLoadedListener(int id) { State().listeners.erase(id); }
+void SceneManager::RemoveSceneLoadedListener(int id) {
+    State().listeners.erase(id);
+}
 
 void SceneManager::Clear() {
     for (auto& load : State().loads) {

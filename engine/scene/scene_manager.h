@@ -10,10 +10,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -53,7 +52,7 @@ public:
     // Loads and activates at once (the start scene).
     static bool LoadScene(const std::string& name);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name,
-                                                         Activation activation = Activation::Immediate);
+                                                          Activation activation = Activation::Immediate);
     // Called once per frame by the loop: activates finished loads.
     static void Update();
     // Fixed-step runs wait for each load's worker when it starts, so a load

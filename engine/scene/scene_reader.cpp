@@ -50,7 +50,8 @@ void SceneReader::ReadObject(GameObject& object, const nlohmann::json& descripti
     if (auto it = description.find("active"); it != description.end() && it->is_boolean())
         object.SetActive(it->get<bool>());
     auto& transform = object.transform();
-    transform.localPosition = ReadVec3(description.value("position", nlohmann::json()), transform.localPosition);
+    transform.localPosition =
+        ReadVec3(description.value("position", nlohmann::json()), transform.localPosition);
     if (description.contains("rotation"))
         transform.localRotation = Transform::FromEulerDegrees(ReadVec3(description["rotation"], {0, 0, 0}));
     transform.localScale = ReadVec3(description.value("scale", nlohmann::json()), transform.localScale);
@@ -64,7 +65,8 @@ void SceneReader::ReadObject(GameObject& object, const nlohmann::json& descripti
             std::string type = data["type"].get<std::string>();
             auto component = ComponentRegistry::Create(type);
             if (!component) {
-                Log::Error(fmt::format("scene {}: unknown component type {} on {}", sourceName_, type, object.name()));
+                Log::Error(fmt::format("scene {}: unknown component type {} on {}", sourceName_, type,
+                                       object.name()));
                 continue;
             }
             if (auto enabled = data.find("enabled"); enabled != data.end() && enabled->is_boolean())
@@ -74,8 +76,8 @@ void SceneReader::ReadObject(GameObject& object, const nlohmann::json& descripti
             try {
                 raw->Deserialize(data, *this);
             } catch (const nlohmann::json::exception& e) {
-                Log::Error(fmt::format("scene {}: bad settings for {} on {}: {}", sourceName_, type, object.name(),
-                                       e.what()));
+                Log::Error(fmt::format("scene {}: bad settings for {} on {}: {}", sourceName_, type,
+                                       object.name(), e.what()));
             }
             current_ = nullptr;
         }
@@ -91,7 +93,8 @@ void SceneReader::ReadObject(GameObject& object, const nlohmann::json& descripti
     }
 }
 
-GameObject* SceneReader::Lookup(const std::string& path, GameObject* base, const std::vector<GameObject*>& roots) {
+GameObject* SceneReader::Lookup(const std::string& path, GameObject* base,
+                                const std::vector<GameObject*>& roots) {
     if (path.rfind("./", 0) == 0) {
         if (base) {
             if (auto* found = base->Find(path.substr(2))) return found;

@@ -1,7 +1,6 @@
 #include "engine/scene/transform.h"
 
 #include <cmath>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -25,7 +24,9 @@ glm::mat4 Transform::WorldMatrix() const {
     return LocalMatrix();
 }
 
-glm::vec3 Transform::position() const { return glm::vec3(WorldMatrix()[3]); }
+glm::vec3 Transform::position() const {
+    return glm::vec3(WorldMatrix()[3]);
+}
 
 glm::quat Transform::rotation() const {
     if (auto* p = parent()) return p->rotation() * localRotation;
@@ -48,15 +49,22 @@ void Transform::SetRotation(const glm::quat& world) {
     }
 }
 
-glm::vec3 Transform::forward() const { return glm::normalize(rotation() * glm::vec3(0, 0, 1)); }
-glm::vec3 Transform::right() const { return glm::normalize(rotation() * glm::vec3(1, 0, 0)); }
-glm::vec3 Transform::up() const { return glm::normalize(rotation() * glm::vec3(0, 1, 0)); }
+glm::vec3 Transform::forward() const {
+    return glm::normalize(rotation() * glm::vec3(0, 0, 1));
+}
+glm::vec3 Transform::right() const {
+    return glm::normalize(rotation() * glm::vec3(1, 0, 0));
+}
+glm::vec3 Transform::up() const {
+    return glm::normalize(rotation() * glm::vec3(0, 1, 0));
+}
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     glm::vec3 direction = target - position();
     if (glm::length(direction) < 1e-6f) return;
     direction = glm::normalize(direction);
-    glm::vec3 upAxis = std::abs(glm::dot(direction, glm::normalize(worldUp))) > 0.9999f ? glm::vec3(0, 0, 1) : worldUp;
+    glm::vec3 upAxis =
+        std::abs(glm::dot(direction, glm::normalize(worldUp))) > 0.9999f ? glm::vec3(0, 0, 1) : worldUp;
     // Forward is +z (left-handed, y up): build the basis x = up × z.
     glm::vec3 x = glm::normalize(glm::cross(upAxis, direction));
     glm::vec3 y = glm::cross(direction, x);
@@ -71,7 +79,9 @@ void Transform::RotateAround(const glm::vec3& point, const glm::vec3& axis, floa
     SetRotation(turn * rotation());
 }
 
-void Transform::Translate(const glm::vec3& worldDelta) { SetPosition(position() + worldDelta); }
+void Transform::Translate(const glm::vec3& worldDelta) {
+    SetPosition(position() + worldDelta);
+}
 
 // Euler convention: rotation = Ry(y) * Rx(x) * Rz(z), degrees.
 glm::quat Transform::FromEulerDegrees(const glm::vec3& degrees) {

@@ -22,7 +22,9 @@ World& World::Get() {
 
 World::World() : active_(std::make_unique<Scene>("Untitled")) {}
 
-Scene& World::activeScene() { return *active_; }
+Scene& World::activeScene() {
+    return *active_;
+}
 
 void World::ReplaceActiveScene(std::unique_ptr<Scene> scene) {
     std::unique_ptr<Scene> old = std::move(active_);
@@ -73,8 +75,12 @@ void World::UpdateComponents() {
     }
 }
 
-void World::QueueDestroy(GameObject* object) { destroyObjects_.emplace_back(object); }
-void World::QueueDestroy(Component* component) { destroyComponents_.emplace_back(component); }
+void World::QueueDestroy(GameObject* object) {
+    destroyObjects_.emplace_back(object);
+}
+void World::QueueDestroy(Component* component) {
+    destroyComponents_.emplace_back(component);
+}
 
 void World::DestroyNow(GameObject* object) {
     RunEndOfLife(object);

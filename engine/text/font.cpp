@@ -32,7 +32,9 @@ std::mutex& FaceMutex() {
     return mutex;
 }
 
-FT_Face Face(void* face) { return static_cast<FT_Face>(face); }
+FT_Face Face(void* face) {
+    return static_cast<FT_Face>(face);
+}
 
 }  // namespace
 
@@ -47,8 +49,10 @@ Result<std::shared_ptr<Font>> Font::FromFile(const std::filesystem::path& file) 
     FT_Face face = nullptr;
     {
         std::lock_guard lock(FaceMutex());
-        if (FT_Error rc = FT_New_Memory_Face(library, font->data_.data(), FT_Long(font->data_.size()), 0, &face)) {
-            return Error{fmt::format("font file {} is not a font FreeType reads (error {})", file.string(), rc)};
+        if (FT_Error rc =
+                FT_New_Memory_Face(library, font->data_.data(), FT_Long(font->data_.size()), 0, &face)) {
+            return Error{
+                fmt::format("font file {} is not a font FreeType reads (error {})", file.string(), rc)};
         }
     }
     font->face_ = face;
@@ -75,7 +79,9 @@ Font::~Font() {
     }
 }
 
-bool Font::HasGlyph(char32_t codepoint) const { return FT_Get_Char_Index(Face(face_), FT_ULong(codepoint)) != 0; }
+bool Font::HasGlyph(char32_t codepoint) const {
+    return FT_Get_Char_Index(Face(face_), FT_ULong(codepoint)) != 0;
+}
 
 void Font::AddFallback(std::shared_ptr<Font> font) {
     if (font && font.get() != this) fallbacks_.push_back(std::move(font));
@@ -130,7 +136,8 @@ Font::Entry* Font::Lookup(char32_t codepoint, int pixelSize, bool raster) {
     const FT_Bitmap& bm = slot->bitmap;
     if (bm.width > 0 && bm.rows > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
         GlyphBitmap bitmap{int(bm.width), int(bm.rows), bm.pitch, bm.buffer};
-        if (bm.pitch < 0) bitmap.coverage = bm.buffer - std::ptrdiff_t(bm.rows - 1) * bm.pitch;  // bottom-up rows
+        if (bm.pitch < 0)
+            bitmap.coverage = bm.buffer - std::ptrdiff_t(bm.rows - 1) * bm.pitch;  // bottom-up rows
         if (auto slotInAtlas = atlas_.Add(bitmap)) {
             entry.glyph.texture = slotInAtlas->texture;
             entry.glyph.uv = slotInAtlas->uv;

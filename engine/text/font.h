@@ -30,9 +30,9 @@ struct Glyph {
 };
 
 struct FontMetrics {
-    float ascender = 0;   // above the baseline, positive
-    float descender = 0;  // below the baseline, negative
-    float lineHeight = 0; // baseline to baseline
+    float ascender = 0;    // above the baseline, positive
+    float descender = 0;   // below the baseline, negative
+    float lineHeight = 0;  // baseline to baseline
 };
 
 class Font : public Asset {
@@ -67,7 +67,7 @@ private:
     Entry* Lookup(char32_t codepoint, int pixelSize, bool raster);
     bool SetSize(int pixelSize);
 
-    void* face_ = nullptr;  // FT_Face
+    void* face_ = nullptr;            // FT_Face
     std::vector<std::uint8_t> data_;  // FreeType reads the face from here
     std::string familyName_;
     int currentSize_ = 0;

@@ -18,7 +18,7 @@ namespace engine {
 
 struct GlyphBitmap {
     int width = 0, height = 0;
-    int pitch = 0;                        // bytes per row
+    int pitch = 0;                           // bytes per row
     const std::uint8_t* coverage = nullptr;  // 8-bit, rows top-down
 };
 

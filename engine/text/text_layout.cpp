@@ -9,22 +9,26 @@
 namespace engine {
 namespace {
 
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+bool IsSpace(char32_t c) {
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
 
 bool IsCjk(char32_t c) {
-    return (c >= 0x1100 && c <= 0x11FF) ||   // Hangul Jamo
-           (c >= 0x2E80 && c <= 0x9FFF) ||   // CJK radicals, kana, CJK symbols, unified ideographs
-           (c >= 0xA960 && c <= 0xA97F) ||   // Hangul Jamo extended A
-           (c >= 0xAC00 && c <= 0xD7FF) ||   // Hangul syllables and Jamo extended B
-           (c >= 0xF900 && c <= 0xFAFF) ||   // CJK compatibility ideographs
-           (c >= 0xFF00 && c <= 0xFFEF) ||   // full-width forms
-           (c >= 0x20000 && c <= 0x3FFFF);   // CJK extensions
+    return (c >= 0x1100 && c <= 0x11FF) ||  // Hangul Jamo
+           (c >= 0x2E80 && c <= 0x9FFF) ||  // CJK radicals, kana, CJK symbols, unified ideographs
+           (c >= 0xA960 && c <= 0xA97F) ||  // Hangul Jamo extended A
+           (c >= 0xAC00 && c <= 0xD7FF) ||  // Hangul syllables and Jamo extended B
+           (c >= 0xF900 && c <= 0xFAFF) ||  // CJK compatibility ideographs
+           (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width forms
+           (c >= 0x20000 && c <= 0x3FFFF);  // CJK extensions
 }
 
 // Characters that must not start a line (closing marks, small kana, the long vowel mark).
 bool IsNoBreakBefore(char32_t c) {
     static constexpr std::u32string_view kChars =
-        U"!%),.:;?]}¢°’”‰′″℃、。〉》」』】〕〗〙〛ゝゞーァィゥェォッャュョヮヵヶぁぃぅぇぉっゃゅょゎ・！％），．：；？］｝｡｣､･ｰ";
+        U"!%),.:;?]}"
+        U"¢°’”‰′″℃、。〉》」』】〕〗〙〛ゝゞーァィゥェォッャュョヮヵヶぁぃぅぇぉっゃゅょゎ・！％），．：；？"
+        U"］｝｡｣､･ｰ";
     return kChars.find(c) != std::u32string_view::npos;
 }
 
@@ -129,7 +133,9 @@ Block LayOut(std::string_view text, const TextStyle& style, int size, float maxW
     return b;
 }
 
-int PixelSize(float size) { return std::max(1, int(std::lround(size))); }
+int PixelSize(float size) {
+    return std::max(1, int(std::lround(size)));
+}
 
 constexpr float kUnbounded = std::numeric_limits<float>::infinity();
 
@@ -149,7 +155,9 @@ TextLayout TextLayout::Build(std::string_view text, const RectF& rect, const Tex
     const float maxWidth = style.wrap == Wrap::Words ? std::max(rect.w, 1.0f) : kUnbounded;
     // The block fits when it is no taller than the rect and, unwrapped, no wider.
     // Half a pixel of slack absorbs rounding in the rect from layout.
-    auto fits = [&](const Block& b) { return b.size.height <= rect.h + 0.5f && b.size.width <= rect.w + 0.5f; };
+    auto fits = [&](const Block& b) {
+        return b.size.height <= rect.h + 0.5f && b.size.width <= rect.w + 0.5f;
+    };
 
     Block block = LayOut(text, style, layout.fontSize_, maxWidth);
     if (style.bestFit && !fits(block)) {
@@ -188,7 +196,9 @@ TextLayout TextLayout::Build(std::string_view text, const RectF& rect, const Tex
             if (c != U'\r' && !IsSpace(c)) {
                 if (const Glyph* g = font.GetGlyph(c, layout.fontSize_); g && g->texture) {
                     layout.quads_.push_back(
-                        {g->texture, {std::round(x + g->left), baseline - g->top, g->width, g->height}, g->uv});
+                        {g->texture,
+                         {std::round(x + g->left), baseline - g->top, g->width, g->height},
+                         g->uv});
                 }
             }
             x += block.shaped.advances[i];

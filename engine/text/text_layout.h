@@ -23,8 +23,8 @@ enum class Wrap { No, Words };
 
 struct TextStyle {
     Font* font = nullptr;
-    float fontSize = 32;     // pixels
-    float lineSpacing = 1;   // times the font's line height
+    float fontSize = 32;    // pixels
+    float lineSpacing = 1;  // times the font's line height
     HorizontalAlign horizontal = HorizontalAlign::Left;
     VerticalAlign vertical = VerticalAlign::Upper;
     Wrap wrap = Wrap::Words;

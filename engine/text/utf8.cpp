@@ -34,7 +34,8 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
         value = (value << 6) | (byte(pos + i) & 0x3F);
     }
     pos += length;
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kReplacementCharacter;
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return kReplacementCharacter;
     return value;
 }
 

@@ -3,8 +3,8 @@
 // U+10FFFF) becomes one U+FFFD and decoding goes on with the next byte.
 #pragma once
 
-#include <string_view>
 #include <string>
+#include <string_view>
 
 namespace engine {
 

@@ -1,7 +1,6 @@
 #include "engine/ui/canvas.h"
 
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/game_object.h"
@@ -11,7 +10,8 @@
 namespace engine::ui {
 
 float Canvas::ScaleFor(float windowWidth, float windowHeight) const {
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || windowWidth <= 0 || windowHeight <= 0) return 1.0f;
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return 1.0f;
     float logWidth = std::log2(windowWidth / referenceResolution.x);
     float logHeight = std::log2(windowHeight / referenceResolution.y);
     return std::exp2(logWidth + (logHeight - logWidth) * matchWidthOrHeight);

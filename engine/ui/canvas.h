@@ -4,9 +4,8 @@
 // "message" send it to the canvas's message target.
 #pragma once
 
-#include <string>
-
 #include <glm/glm.hpp>
+#include <string>
 
 #include "engine/scene/component.h"
 

@@ -1,8 +1,8 @@
 #include "engine/ui/color_picker.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -33,7 +33,9 @@ Image* ColorPicker::SwatchImage(std::size_t index) const {
     return swatches[index]->GetComponent<Image>();
 }
 
-Image* ColorPicker::PreviewImage() const { return preview ? preview->GetComponent<Image>() : nullptr; }
+Image* ColorPicker::PreviewImage() const {
+    return preview ? preview->GetComponent<Image>() : nullptr;
+}
 
 void ColorPicker::OnSwatchPressed(std::size_t index) {
     if (Image* image = SwatchImage(index)) RaiseValueChanged(image->color);

@@ -1,6 +1,7 @@
 #include "engine/ui/image.h"
 
 #include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -24,7 +25,9 @@ void Image::SetSprite(std::string atlas, std::string spriteName) {
     SetSprite(std::move(spriteName));
 }
 
-void Image::SetTexture(std::shared_ptr<Texture> texture) { texture_ = std::move(texture); }
+void Image::SetTexture(std::shared_ptr<Texture> texture) {
+    texture_ = std::move(texture);
+}
 
 const Sprite* Image::sprite() const {
     if (spriteName_.empty()) return nullptr;
@@ -41,7 +44,8 @@ const Sprite* Image::sprite() const {
     const Sprite* found = atlas_->GetSprite(spriteName_);
     if (!found && !reportedMissing_) {
         reportedMissing_ = true;
-        Log::Error(fmt::format("sprite {} is missing from {} ({})", spriteName_, atlasPath, gameObject().Path()));
+        Log::Error(
+            fmt::format("sprite {} is missing from {} ({})", spriteName_, atlasPath, gameObject().Path()));
     }
     return found;
 }

@@ -2,7 +2,6 @@
 // in ui_layout and ui_input).
 #include <algorithm>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/time.h"
@@ -32,7 +31,8 @@ void LayoutGroup::Deserialize(const nlohmann::json& data, SceneReader&) {
             float p = it->get<float>();
             padding = {p, p, p, p};
         } else if (it->is_array() && it->size() == 4) {
-            padding = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()};
+            padding = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
+                       (*it)[3].get<float>()};
         }
     }
     spacing = data.value("spacing", spacing);
@@ -84,6 +84,8 @@ void ScrollRect::Deserialize(const nlohmann::json& data, SceneReader& reader) {
     reader.Bind(content, data.value("content", nlohmann::json()));
 }
 
-void ScrollRect::RemapReferences(const ObjectMap& map) { content = map.Map(content); }
+void ScrollRect::RemapReferences(const ObjectMap& map) {
+    content = map.Map(content);
+}
 
 }  // namespace engine::ui

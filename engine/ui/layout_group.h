@@ -30,7 +30,9 @@ public:
 
 class HorizontalLayoutGroup : public LayoutGroup {
 public:
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<HorizontalLayoutGroup>(*this); }
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<HorizontalLayoutGroup>(*this);
+    }
 };
 
 class VerticalLayoutGroup : public LayoutGroup {

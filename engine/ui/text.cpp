@@ -1,7 +1,6 @@
 #include "engine/ui/text.h"
 
 #include <array>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -11,7 +10,9 @@
 
 namespace engine::ui {
 
-Text::Text() : font_(DefaultFont()) { raycastTarget = false; }
+Text::Text() : font_(DefaultFont()) {
+    raycastTarget = false;
+}
 
 std::shared_ptr<Font> Text::DefaultFont() {
     auto font = Resources::Load<Font>("font/default");

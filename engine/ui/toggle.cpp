@@ -1,7 +1,6 @@
 #include "engine/ui/toggle.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/game_object.h"

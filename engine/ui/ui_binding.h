@@ -4,10 +4,9 @@
 // that knows the operation takes it.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/scene/ref.h"
 

@@ -5,7 +5,8 @@
 namespace engine::ui {
 
 glm::vec2 ReadVec2(const nlohmann::json& value, glm::vec2 fallback) {
-    if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return fallback;
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
+        return fallback;
     return {value[0].get<float>(), value[1].get<float>()};
 }
 
@@ -24,14 +25,22 @@ Color ReadColor(const nlohmann::json& value, Color fallback) {
 
 bool ReadAnchor(const nlohmann::json& value, glm::vec2& anchorMin, glm::vec2& anchorMax) {
     static const std::map<std::string, glm::vec4> presets = {
-        {"stretch", {0, 0, 1, 1}},          {"center", {0.5f, 0.5f, 0.5f, 0.5f}},
-        {"top", {0.5f, 0, 0.5f, 0}},        {"bottom", {0.5f, 1, 0.5f, 1}},
-        {"left", {0, 0.5f, 0, 0.5f}},       {"right", {1, 0.5f, 1, 0.5f}},
-        {"top-left", {0, 0, 0, 0}},         {"top-right", {1, 0, 1, 0}},
-        {"bottom-left", {0, 1, 0, 1}},      {"bottom-right", {1, 1, 1, 1}},
-        {"top-stretch", {0, 0, 1, 0}},      {"bottom-stretch", {0, 1, 1, 1}},
-        {"middle-stretch", {0, 0.5f, 1, 0.5f}}, {"left-stretch", {0, 0, 0, 1}},
-        {"right-stretch", {1, 0, 1, 1}},    {"center-stretch", {0.5f, 0, 0.5f, 1}},
+        {"stretch", {0, 0, 1, 1}},
+        {"center", {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"top", {0.5f, 0, 0.5f, 0}},
+        {"bottom", {0.5f, 1, 0.5f, 1}},
+        {"left", {0, 0.5f, 0, 0.5f}},
+        {"right", {1, 0.5f, 1, 0.5f}},
+        {"top-left", {0, 0, 0, 0}},
+        {"top-right", {1, 0, 1, 0}},
+        {"bottom-left", {0, 1, 0, 1}},
+        {"bottom-right", {1, 1, 1, 1}},
+        {"top-stretch", {0, 0, 1, 0}},
+        {"bottom-stretch", {0, 1, 1, 1}},
+        {"middle-stretch", {0, 0.5f, 1, 0.5f}},
+        {"left-stretch", {0, 0, 0, 1}},
+        {"right-stretch", {1, 0, 1, 1}},
+        {"center-stretch", {0.5f, 0, 0.5f, 1}},
     };
     glm::vec4 a;
     if (value.is_string()) {
@@ -49,7 +58,6 @@ bool ReadAnchor(const nlohmann::json& value, glm::vec2& anchorMin, glm::vec2& an
     anchorMax = {a.z, a.w};
     return true;
 }
-
 
 TextAnchor ReadTextAnchor(const nlohmann::json& value, TextAnchor fallback) {
     static constexpr const char* names[] = {"upper-left",  "upper-center",  "upper-right",

@@ -1,10 +1,9 @@
 // Small readers for the UI settings of scene files.
 #pragma once
 
-#include <string>
-
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/core/color.h"
 #include "engine/ui/text_anchor.h"

@@ -25,7 +25,9 @@ namespace {
 // A press that moves farther than this (window pixels) becomes a drag.
 constexpr float DragThreshold = 14.0f;
 
-RectF Scaled(const RectF& r, float s) { return {r.x * s, r.y * s, r.w * s, r.h * s}; }
+RectF Scaled(const RectF& r, float s) {
+    return {r.x * s, r.y * s, r.w * s, r.h * s};
+}
 
 TextStyle StyleOf(const Text& text, float scale) {
     TextStyle style;
@@ -63,11 +65,15 @@ glm::vec2 PreferredSize(const GameObject& object, float width) {
         int count = 0;
         for (auto& child : object.children()) count += Participates(*child) ? 1 : 0;
         float inner = width - grid->padding.left - grid->padding.right;
-        int columns = grid->columns > 0 ? grid->columns
-                                        : std::max(1, int((inner + grid->cellSpacing.x) / (grid->cellSize.x + grid->cellSpacing.x)));
+        int columns =
+            grid->columns > 0
+                ? grid->columns
+                : std::max(1, int((inner + grid->cellSpacing.x) / (grid->cellSize.x + grid->cellSpacing.x)));
         int rows = (count + columns - 1) / columns;
-        float w = grid->padding.left + grid->padding.right + columns * grid->cellSize.x + (columns - 1) * grid->cellSpacing.x;
-        float h = grid->padding.top + grid->padding.bottom + rows * grid->cellSize.y + std::max(0, rows - 1) * grid->cellSpacing.y;
+        float w = grid->padding.left + grid->padding.right + columns * grid->cellSize.x +
+                  (columns - 1) * grid->cellSpacing.x;
+        float h = grid->padding.top + grid->padding.bottom + rows * grid->cellSize.y +
+                  std::max(0, rows - 1) * grid->cellSpacing.y;
         return {w, h};
     }
     auto* group = object.GetComponent<LayoutGroup>();
@@ -88,8 +94,12 @@ glm::vec2 PreferredSize(const GameObject& object, float width) {
             ++n;
         }
         float gaps = n > 1 ? group->spacing * (n - 1) : 0;
-        if (horizontal) total.x += gaps; else total.y += gaps;
-        return {total.x + group->padding.left + group->padding.right, total.y + group->padding.top + group->padding.bottom};
+        if (horizontal)
+            total.x += gaps;
+        else
+            total.y += gaps;
+        return {total.x + group->padding.left + group->padding.right,
+                total.y + group->padding.top + group->padding.bottom};
     }
     if (auto* text = object.GetComponent<Text>(); text && text->font()) {
         TextStyle style = StyleOf(*text, 1.0f);
@@ -107,20 +117,22 @@ void PlaceInGroup(GameObject& object, const LayoutGroup& group, const RectF& rec
         if (Participates(*child)) children.push_back(child.get());
     if (children.empty()) return;
     RectF inner{rect.x + group.padding.left, rect.y + group.padding.top,
-                rect.w - group.padding.left - group.padding.right, rect.h - group.padding.top - group.padding.bottom};
+                rect.w - group.padding.left - group.padding.right,
+                rect.h - group.padding.top - group.padding.bottom};
     int a = static_cast<int>(group.childAlignment);
     float alignX = (a % 3) * 0.5f, alignY = (a / 3) * 0.5f;
 
     if (auto* grid = dynamic_cast<const GridLayoutGroup*>(&group)) {
         int columns = grid->columns > 0 ? grid->columns
-                                        : std::max(1, int((inner.w + grid->cellSpacing.x) / (grid->cellSize.x + grid->cellSpacing.x)));
+                                        : std::max(1, int((inner.w + grid->cellSpacing.x) /
+                                                          (grid->cellSize.x + grid->cellSpacing.x)));
         float rowWidth = columns * grid->cellSize.x + (columns - 1) * grid->cellSpacing.x;
         float startX = inner.x + (inner.w - rowWidth) * alignX;
         for (std::size_t i = 0; i < children.size(); ++i) {
             int col = int(i) % columns, row = int(i) / columns;
             out.emplace_back(children[i], RectF{startX + col * (grid->cellSize.x + grid->cellSpacing.x),
-                                                inner.y + row * (grid->cellSize.y + grid->cellSpacing.y), grid->cellSize.x,
-                                                grid->cellSize.y});
+                                                inner.y + row * (grid->cellSize.y + grid->cellSpacing.y),
+                                                grid->cellSize.x, grid->cellSize.y});
         }
         return;
     }
@@ -153,12 +165,15 @@ void PlaceInGroup(GameObject& object, const LayoutGroup& group, const RectF& rec
         for (std::size_t i = 0; i < children.size(); ++i) main[i] += left * flex[i] / flexTotal;
     float used = gaps;
     for (float m : main) used += m;
-    float cursor = (horizontal ? inner.x : inner.y) + std::max(0.0f, mainSpace - used) * (horizontal ? alignX : alignY);
+    float cursor =
+        (horizontal ? inner.x : inner.y) + std::max(0.0f, mainSpace - used) * (horizontal ? alignX : alignY);
     for (std::size_t i = 0; i < children.size(); ++i) {
         glm::vec2 s = ChildSize(*children[i]);
         float cross = controlCross && expandCross ? crossSpace : (horizontal ? s.y : s.x);
-        float crossStart = (horizontal ? inner.y : inner.x) + (crossSpace - cross) * (horizontal ? alignY : alignX);
-        RectF r = horizontal ? RectF{cursor, crossStart, main[i], cross} : RectF{crossStart, cursor, cross, main[i]};
+        float crossStart =
+            (horizontal ? inner.y : inner.x) + (crossSpace - cross) * (horizontal ? alignY : alignX);
+        RectF r = horizontal ? RectF{cursor, crossStart, main[i], cross}
+                             : RectF{crossStart, cursor, cross, main[i]};
         out.emplace_back(children[i], r);
         cursor += main[i] + group.spacing;
     }
@@ -198,10 +213,12 @@ void UiSystem::Layout(float windowWidth, float windowHeight) {
             roots_.push_back({Ref<Canvas>(canvas), canvas->ScaleFor(windowWidth, windowHeight), order++});
             continue;
         }
-        for (auto it = object->children().rbegin(); it != object->children().rend(); ++it) stack.push_back(it->get());
+        for (auto it = object->children().rbegin(); it != object->children().rend(); ++it)
+            stack.push_back(it->get());
     }
-    std::stable_sort(roots_.begin(), roots_.end(),
-                     [](const Root& a, const Root& b) { return a.canvas->sortingOrder < b.canvas->sortingOrder; });
+    std::stable_sort(roots_.begin(), roots_.end(), [](const Root& a, const Root& b) {
+        return a.canvas->sortingOrder < b.canvas->sortingOrder;
+    });
     for (auto& root : roots_) {
         float s = root.scale;
         if (!root.canvas) continue;
@@ -222,7 +239,8 @@ void UiSystem::LayoutNode(GameObject& object, const RectF& rect, float scale, st
     auto* rt = object.GetComponent<RectTransform>();
     rt->rect = rect;
     rt->screenRect = Scaled(rect, scale);
-    if (auto* image = object.GetComponent<Image>(); image && image->raycastTarget && image->isActiveAndEnabled())
+    if (auto* image = object.GetComponent<Image>();
+        image && image->raycastTarget && image->isActiveAndEnabled())
         targets_.push_back({&object, rt->screenRect, clip});
     if (auto* scroll = object.GetComponent<ScrollRect>()) {
         RectF viewport = rt->screenRect;
@@ -268,7 +286,8 @@ void UiSystem::LayoutChildren(GameObject& object, const RectF& rect, float scale
 
 void UiSystem::BuildDrawList(DrawList& list) {
     for (auto& root : roots_) {
-        if (!root.canvas || !root.canvas->drawEnabled() || !root.canvas->gameObject().activeInHierarchy()) continue;
+        if (!root.canvas || !root.canvas->drawEnabled() || !root.canvas->gameObject().activeInHierarchy())
+            continue;
         for (auto& child : root.canvas->gameObject().children())
             if (child->activeSelf() && !child->isDestroyed()) DrawNode(*child, list, root.scale);
     }
@@ -289,8 +308,9 @@ void UiSystem::DrawNode(GameObject& object, DrawList& list, float scale) {
         if (auto* toggle = object.GetComponent<Toggle>(); toggle && toggle->targetGraphic.get() == image) {
             // Sprite states: pressed while held, disabled while not interactable.
             const std::string& state =
-                !toggle->interactable ? toggle->spriteState.disabledSprite
-                                      : (toggle->isPressed() ? toggle->spriteState.pressedSprite : std::string());
+                !toggle->interactable
+                    ? toggle->spriteState.disabledSprite
+                    : (toggle->isPressed() ? toggle->spriteState.pressedSprite : std::string());
             if (const Sprite* swapped = image->SpriteNamed(state)) {
                 sprite = swapped;
             } else {
@@ -314,7 +334,8 @@ void UiSystem::DrawNode(GameObject& object, DrawList& list, float scale) {
             }
         }
     }
-    if (auto* text = object.GetComponent<Text>(); text && text->enabled() && !text->text().empty() && text->font()) {
+    if (auto* text = object.GetComponent<Text>();
+        text && text->enabled() && !text->text().empty() && text->font()) {
         auto layout = TextLayout::Build(text->text(), rect, StyleOf(*text, scale));
         list.AddQuads(layout.quads(), 0, 0, text->color);
     }
@@ -347,8 +368,10 @@ namespace {
 // The control that takes a press on `object`: itself or its nearest ancestor.
 GameObject* ControlOf(GameObject* object) {
     for (GameObject* o = object; o; o = o->parent()) {
-        if (auto* b = o->GetComponent<Button>(); b && b->isActiveAndEnabled()) return b->interactable ? o : nullptr;
-        if (auto* t = o->GetComponent<Toggle>(); t && t->isActiveAndEnabled()) return t->interactable ? o : nullptr;
+        if (auto* b = o->GetComponent<Button>(); b && b->isActiveAndEnabled())
+            return b->interactable ? o : nullptr;
+        if (auto* t = o->GetComponent<Toggle>(); t && t->isActiveAndEnabled())
+            return t->interactable ? o : nullptr;
     }
     return nullptr;
 }

@@ -11,10 +11,9 @@
 // whose drawing is switched off is neither drawn nor hit.
 #pragma once
 
+#include <glm/glm.hpp>
 #include <optional>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/render/draw_list.h"
 #include "engine/render/rect.h"

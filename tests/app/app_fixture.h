@@ -5,6 +5,8 @@
 // singletons are global, so a new boot always ends the previous app first.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +18,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/game_context.h"
 #include "app/vornika_app.h"
@@ -69,7 +69,8 @@ protected:
         app_ = VornikaApp::Create(options);
         ASSERT_NE(app_, nullptr);
         ASSERT_NE(app_->scriptedPlatform(), nullptr);
-        if (drawing_ == NeedsDrawing::Yes && !app_->window()) GTEST_SKIP() << "no offscreen GL context on this machine";
+        if (drawing_ == NeedsDrawing::Yes && !app_->window())
+            GTEST_SKIP() << "no offscreen GL context on this machine";
         if (beforeFirstFrame_) beforeFirstFrame_(*app_->scriptedPlatform());
         RunFrames(1);
         ASSERT_NE(Context(), nullptr);
@@ -139,7 +140,8 @@ protected:
     // The look as written to "SaveData.dat".
     SaveContext WorkingLookFile() const {
         std::ifstream in(dir_ / "SaveData.dat", std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
         auto record = SaveFileCodec::DecodeSaveContext(bytes);
         EXPECT_TRUE(record) << "SaveData.dat does not decode";
         return record ? record.value() : SaveContext{};

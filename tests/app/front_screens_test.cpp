@@ -3,16 +3,16 @@
 // the notice popup, sound effects, the contact mail and the storage
 // permission dialogs. Dialog answers and permission outcomes arrive on the
 // main-thread queue, so they take effect in the frame after the answer.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "app_fixture.h"
 #include "app/app_settings.h"
 #include "app/game_context.h"
 #include "app/notify_popup_panel.h"
+#include "app_fixture.h"
 #include "catalogue/style_db.h"
 #include "engine/audio/audio_backend.h"
 #include "engine/input/input.h"
@@ -114,7 +114,8 @@ TEST_F(FrontScreens, FirstRunShowsTheTermsInTheFirstFrameAndAgreeingIsKept) {
     Boot();
     EXPECT_EQ(State(), "UserAgree");
     EXPECT_TRUE(Shown(Context()->loginPanel));
-    auto* agreement = Context()->AgreementText->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
+    auto* agreement =
+        Context()->AgreementText->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
     ASSERT_NE(agreement, nullptr);
     EXPECT_EQ(agreement->text(), StyleDB::GetStringByIndex(24));
 
@@ -247,11 +248,13 @@ TEST_F(FrontScreens, EffectsSwitchSilencesTheSelectionClick) {
         {true, SoundCase::BGM, "bgm", false},        {false, SoundCase::BGM, "bgm", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "effects " << c.effectsOn << ", sound " << static_cast<int>(c.eff));
+        SCOPED_TRACE(testing::Message()
+                     << "effects " << c.effectsOn << ", sound " << static_cast<int>(c.eff));
         SaveData::Instance()->SetIsEffectPlay(c.effectsOn);
         Audio().ClearCalls();
         Context()->PlayEffect(c.eff);
-        EXPECT_EQ(AudioCalls(c.clip), c.plays ? std::vector<std::string>{"play"} : std::vector<std::string>{});
+        EXPECT_EQ(AudioCalls(c.clip),
+                  c.plays ? std::vector<std::string>{"play"} : std::vector<std::string>{});
     }
 }
 
@@ -260,7 +263,8 @@ TEST_F(FrontScreens, EffectsSwitchSilencesTheSelectionClick) {
 TEST_F(FrontScreens, PopupWithOnlyOkIsClosedByTheBackKeyWithoutRunningOk) {
     BootToTitle();
     int ok = 0;
-    Context()->MessagePopup("Saved", [&] { ++ok; }, nullptr);
+    Context()->MessagePopup(
+        "Saved", [&] { ++ok; }, nullptr);
     EXPECT_EQ(State(), "NotifyPopup");
     EXPECT_EQ(Stacked(), "Title");
     EXPECT_TRUE(Shown(Context()->notifyPopup));
@@ -278,8 +282,10 @@ TEST_F(FrontScreens, PopupWithOnlyOkIsClosedByTheBackKeyWithoutRunningOk) {
 TEST_F(FrontScreens, SecondPopupReplacesTheFirstAndOneCloseReturnsToTheScreen) {
     BootToTitle();
     int firstOk = 0, secondOk = 0;
-    Context()->MessagePopup("first", [&] { ++firstOk; }, [] {});
-    Context()->MessagePopup("second", [&] { ++secondOk; }, nullptr);
+    Context()->MessagePopup(
+        "first", [&] { ++firstOk; }, [] {});
+    Context()->MessagePopup(
+        "second", [&] { ++secondOk; }, nullptr);
     EXPECT_EQ(PanelText(), "second");
     EXPECT_TRUE(Shown(Panel()->OKButton));
     EXPECT_FALSE(Shown(Panel()->NoButton));
@@ -306,10 +312,12 @@ TEST_F(FrontScreens, SecondPopupReplacesTheFirstAndOneCloseReturnsToTheScreen) {
 TEST_F(FrontScreens, NoActionThatClosesThePopupLeavesTheScreenUnderneathCurrent) {
     BootToSettings();
     bool ran = false;
-    Context()->MessagePopup("Leave?", [] {}, [&] {
-        ran = true;
-        Context()->CloseMessagePopup();
-    });
+    Context()->MessagePopup(
+        "Leave?", [] {},
+        [&] {
+            ran = true;
+            Context()->CloseMessagePopup();
+        });
     EXPECT_TRUE(Shown(Panel()->NoButton));
     Message("NotifyNo");
     EXPECT_TRUE(ran);

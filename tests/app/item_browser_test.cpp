@@ -2,15 +2,15 @@
 // buttons and their icons, the selection frame, and the put-on and take-off
 // rules on the look record and the working look file. The character model
 // does not exist yet, so only the record side is checked.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "app_fixture.h"
 #include "app/game_context.h"
 #include "app/screens/button_group_image.h"
+#include "app_fixture.h"
 #include "catalogue/style_db.h"
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
@@ -59,7 +59,8 @@ protected:
     std::vector<int> Framed() const {
         std::vector<int> ids;
         for (auto& button : Context()->itemButtons)
-            if (FrameSprite(button.get()) == "Img_UI_Backboard02") ids.push_back(button->GetComponent<StyleDB>()->itemIndex);
+            if (FrameSprite(button.get()) == "Img_UI_Backboard02")
+                ids.push_back(button->GetComponent<StyleDB>()->itemIndex);
         return ids;
     }
     int Worn(EquipPosition pos) const { return Save()->GetItemState(pos)->equipItemID; }
@@ -70,7 +71,8 @@ TEST_F(ItemBrowser, ClothsShowsSevenTogglesTheFirstOnAndTheHairListWithTheWornHa
     Context()->HandleMainCategory("cloths");
     RunFrames(1);  // the toggles and buttons of the double fill are gone by now
 
-    const std::vector<std::string> expected = {"hair", "underwear", "shirts", "skirts", "onepiece", "socks", "shoes"};
+    const std::vector<std::string> expected = {"hair",     "underwear", "shirts", "skirts",
+                                               "onepiece", "socks",     "shoes"};
     auto toggles = Toggles();
     ASSERT_EQ(toggles.size(), expected.size());
     EXPECT_EQ(Context()->subCategoryPanel->childCount(), static_cast<int>(expected.size()));
@@ -120,9 +122,8 @@ TEST_F(ItemBrowser, EachSubCategoryListsItsRowsWithIconsFromTheRightAtlas) {
         bool secondAtlas;
     };
     const Case cases[] = {
-        {"makeup", 10, 0, "skin", true},      {"makeup", 10, 8, "lips", false},
-        {"facial", 2, 0, "facial", true},     {"facial", 2, 1, "eyeball", true},
-        {"props", 6, 0, "hat", false},        {"effect", 1, 0, "bg", false},
+        {"makeup", 10, 0, "skin", true},   {"makeup", 10, 8, "lips", false}, {"facial", 2, 0, "facial", true},
+        {"facial", 2, 1, "eyeball", true}, {"props", 6, 0, "hat", false},    {"effect", 1, 0, "bg", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.main) + " / " + c.type);
@@ -278,7 +279,8 @@ TEST_F(ItemBrowser, ButtonGroupImageShowsThePressedButtonPressedAndTheOthersDese
     for (std::size_t i = 0; i < group->buttons.size(); ++i) {
         auto* image = group->buttons[i]->GetComponent<engine::ui::Image>();
         bool pressed = group->buttons[i]->name() == "Category makeup";
-        EXPECT_EQ(image->spriteName(), pressed ? group->pressedSpriteNames[i] : group->deselectedSpriteNames[i]);
+        EXPECT_EQ(image->spriteName(),
+                  pressed ? group->pressedSpriteNames[i] : group->deselectedSpriteNames[i]);
     }
     EXPECT_FALSE(group->Invoke("SomethingElse", nullptr));
 }

@@ -2,8 +2,8 @@
 // field of the controller's tree, hidden ones included, the Japanese font.
 #include <gtest/gtest.h>
 
-#include "app_fixture.h"
 #include "app/game_context.h"
+#include "app_fixture.h"
 #include "catalogue/style_db.h"
 #include "engine/text/font.h"
 #include "engine/ui/text.h"
@@ -21,19 +21,22 @@ class Locale : public AppFixture {};
 }  // namespace
 
 TEST_F(Locale, SystemLanguagePicksTheStringTableAndTheFont) {
-    constexpr Case cases[] = {{"ko", 0, false}, {"en", 1, false}, {"ja", 2, true}, {"zh", 1, false}, {"de", 1, false}};
+    constexpr Case cases[] = {
+        {"ko", 0, false}, {"en", 1, false}, {"ja", 2, true}, {"zh", 1, false}, {"de", 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         ClearData();
         ASSERT_NO_FATAL_FAILURE(Boot(c.language));
         EXPECT_EQ(StyleDB::StringDBMode(), c.mode);
-        auto texts = Context()->gameObject().GetComponentsInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
+        auto texts =
+            Context()->gameObject().GetComponentsInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
         ASSERT_GT(texts.size(), 50u);
         int hidden = 0;
         for (auto* text : texts) {
             if (!text->gameObject().activeInHierarchy()) ++hidden;
             ASSERT_NE(text->font(), nullptr) << text->gameObject().Path();
-            EXPECT_EQ(text->font()->path() == "font/migu-1p-regular", c.japaneseFont) << text->gameObject().Path();
+            EXPECT_EQ(text->font()->path() == "font/migu-1p-regular", c.japaneseFont)
+                << text->gameObject().Path();
         }
         EXPECT_GT(hidden, 10) << "the check must reach fields hidden at start";
     }

@@ -2,15 +2,15 @@
 // colours, a swatch press stores the palette position for the chosen target
 // and writes the working look, the preview follows the picker, and the
 // target survives leaving the screen.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
-#include "app_fixture.h"
 #include "app/game_context.h"
+#include "app_fixture.h"
 #include "catalogue/style_db.h"
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
@@ -29,12 +29,14 @@ protected:
         ASSERT_NE(Picker(), nullptr);
     }
 
-    engine::ui::ColorPicker* Picker() const { return Context()->colorPicker->GetComponent<engine::ui::ColorPicker>(); }
+    engine::ui::ColorPicker* Picker() const {
+        return Context()->colorPicker->GetComponent<engine::ui::ColorPicker>();
+    }
     void PressSwatch(std::size_t i) { Picker()->swatches[i]->GetComponent<engine::ui::Button>()->Click(); }
     // The play screen's own controls, hidden while the palette is open.
     std::vector<const GameContext::Ref*> PlayUI() const {
-        return {&Context()->leftLine, &Context()->rightLine, &Context()->basePanel, &Context()->buttonPhotoMode,
-                &Context()->SystemButton};
+        return {&Context()->leftLine, &Context()->rightLine, &Context()->basePanel,
+                &Context()->buttonPhotoMode, &Context()->SystemButton};
     }
     static engine::Color Html(const std::string& text) { return engine::Color::FromHtml(text).value(); }
 };
@@ -114,8 +116,9 @@ TEST_F(PaletteScreen, APositionOutsideThePaletteIsLoggedAndChangesNothing) {
     const int count = static_cast<int>(StyleDB::Pallets()->size());
     Context()->SetColorByDB(count);
     Context()->SetColorByDB(-1);
-    EXPECT_EQ(Logged(engine::LogLevel::Error), (std::vector<std::string>{fmt::format("SetColorByDB : no palette entry at {}", count),
-                                                "SetColorByDB : no palette entry at -1"}));
+    EXPECT_EQ(Logged(engine::LogLevel::Error),
+              (std::vector<std::string>{fmt::format("SetColorByDB : no palette entry at {}", count),
+                                        "SetColorByDB : no palette entry at -1"}));
     EXPECT_EQ(SaveData::Instance()->HairPaletteIndex(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "SaveData.dat"));
 }

@@ -2,16 +2,16 @@
 // label, the drawing of used and empty slots, the confirmation popups of
 // save, load and delete, and what the screen keeps between visits. Slot
 // files are made directly in the data directory.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "app_fixture.h"
 #include "app/game_context.h"
 #include "app/screens/save_mode.h"
+#include "app_fixture.h"
 #include "catalogue/style_db.h"
 #include "engine/render/texture.h"
 #include "engine/ui/image.h"
@@ -49,8 +49,12 @@ protected:
     std::string PageText() const {
         return Context()->savePanel->Find("Page Text")->GetComponent<engine::ui::Text>()->text();
     }
-    std::string ModeLabel() const { return Context()->labelSaveLoad->GetComponent<engine::ui::Text>()->text(); }
-    engine::GameObject* Slot(int k) const { return Context()->savePanel->Find("Slot " + std::to_string(k + 1)); }
+    std::string ModeLabel() const {
+        return Context()->labelSaveLoad->GetComponent<engine::ui::Text>()->text();
+    }
+    engine::GameObject* Slot(int k) const {
+        return Context()->savePanel->Find("Slot " + std::to_string(k + 1));
+    }
     // The popup's text, or "" when none is up.
     std::string Popup() const {
         if (State() != "NotifyPopup") return "";
@@ -106,8 +110,8 @@ TEST_F(SaveScreen, EachActionAsksItsQuestionAndNoWritesNothing) {
         int question;  // -1: no popup
     };
     const Case cases[] = {
-        {"SaveMode", "Save2", 9},   {"SaveMode", "Save1", 10},  {"LoadMode", "Save2", 11},
-        {"LoadMode", "Save1", -1},  {"LoadMode", "Delete2", 8}, {"LoadMode", "Delete3", -1},
+        {"SaveMode", "Save2", 9},  {"SaveMode", "Save1", 10},  {"LoadMode", "Save2", 11},
+        {"LoadMode", "Save1", -1}, {"LoadMode", "Delete2", 8}, {"LoadMode", "Delete3", -1},
     };
     Message("SaveLoadButton");
     for (const Case& c : cases) {

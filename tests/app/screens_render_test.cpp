@@ -1,25 +1,25 @@
 // The screens drawn offscreen: presses go through hit-testing to the right
 // message, covered and hidden buttons get nothing, a canvas whose drawing is
 // off leaves no UI pixels, and every screen draws something in each language.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "app_fixture.h"
 #include "app/game_context.h"
+#include "app/string_format.h"
+#include "app_fixture.h"
+#include "catalogue/style_db.h"
+#include "character/equip_position.h"
 #include "engine/media/png.h"
 #include "engine/scene/world.h"
 #include "engine/text/font.h"
 #include "engine/ui/canvas.h"
-#include "engine/ui/text.h"
-#include "engine/ui/ui_system.h"
-#include "app/string_format.h"
-#include "catalogue/style_db.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
-#include "character/equip_position.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 #include "persistence/save_data.h"
 
 namespace {
@@ -113,7 +113,8 @@ TEST_F(ScreensRender, ACanvasWhoseDrawingIsOffLeavesNoUiPixels) {
 
 TEST_F(ScreensRender, JapaneseTextsDrawWithTheJapaneseFont) {
     Boot("ja");
-    for (auto* text : Context()->gameObject().GetComponentsInChildren<engine::ui::Text>(engine::IncludeInactive::Yes))
+    for (auto* text :
+         Context()->gameObject().GetComponentsInChildren<engine::ui::Text>(engine::IncludeInactive::Yes))
         ASSERT_EQ(text->font()->path(), "font/migu-1p-regular") << text->gameObject().Path();
     // The guide text of the terms panel is Japanese and draws ink.
     auto frame = app_->CaptureFrame();
@@ -122,7 +123,8 @@ TEST_F(ScreensRender, JapaneseTextsDrawWithTheJapaneseFont) {
     auto* guide = engine::World::Get().Find("Vornika/Title Canvas/Login Root/Guide Panel/Guide Text");
     auto rect = engine::ui::UiSystem::Get().ScreenRectOf(*guide);
     ASSERT_TRUE(rect);
-    int ink = CountNotBackground(*frame, int(rect->x), int(rect->y), int(rect->x + rect->w), int(rect->y + rect->h));
+    int ink = CountNotBackground(*frame, int(rect->x), int(rect->y), int(rect->x + rect->w),
+                                 int(rect->y + rect->h));
     EXPECT_GT(ink, 200);
 }
 
@@ -144,7 +146,8 @@ TEST_F(ScreensRender, AccountPanelShowsThePlatformAndTheUserId) {
               FormatIndexed(StyleDB::GetStringByIndex(63), {StyleDB::GetStringByIndex(67)}));
     auto frame = app_->CaptureFrame();
     ASSERT_TRUE(frame);
-    if (const char* out = std::getenv("VORNIKA_SHOT_DIR")) (void)engine::SavePngFile(std::string(out) + "/account.png", *frame);
+    if (const char* out = std::getenv("VORNIKA_SHOT_DIR"))
+        (void)engine::SavePngFile(std::string(out) + "/account.png", *frame);
 }
 
 TEST_F(ScreensRender, DraggingTheItemListScrollsWithInertiaAndPressesNothing) {

@@ -1,11 +1,11 @@
 // The built executable walks every screen (examples/screens_tour.vks) in each
 // language; every screenshot it takes must show a drawn screen, not a blank frame.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/media/png.h"
 
@@ -29,10 +29,10 @@ TEST(ScreensTour, EveryScreenshotShowsADrawnScreenInEachLanguage) {
         SCOPED_TRACE(language);
         auto dir = std::filesystem::temp_directory_path() / (std::string("vornika-tour-") + language);
         std::filesystem::remove_all(dir);
-        std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \"") + VORNIKA_BINARY +
-                              "\" --headless --language " + language + " --script \"" + VORNIKA_EXAMPLES_DIR +
-                              "/screens_tour.vks\" --data-dir \"" + dir.string() + "\" > \"" + dir.string() +
-                              ".log\" 2>&1";
+        std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \"") +
+                              VORNIKA_BINARY + "\" --headless --language " + language + " --script \"" +
+                              VORNIKA_EXAMPLES_DIR + "/screens_tour.vks\" --data-dir \"" + dir.string() +
+                              "\" > \"" + dir.string() + ".log\" 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << "see " << dir.string() << ".log";
         int shots = 0;
         for (auto& entry : std::filesystem::directory_iterator(dir)) {

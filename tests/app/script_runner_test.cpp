@@ -1,13 +1,13 @@
 // The built executable under --script: a failing script exits non-zero and
 // names its line; a passing one exits 0.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -20,7 +20,8 @@ class ScriptRunner : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               (std::string("vornika-script-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               (std::string("vornika-script-") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -30,9 +31,10 @@ protected:
         const auto script = dir_ / "test.vks";
         const auto output = dir_ / "output.txt";
         std::ofstream(script) << text;
-        const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + std::string(VORNIKA_BINARY) +
-                                    "' --headless --script '" + script.string() + "' --data-dir '" +
-                                    (dir_ / "data").string() + "' > '" + output.string() + "' 2>&1";
+        const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
+                                    std::string(VORNIKA_BINARY) + "' --headless --script '" +
+                                    script.string() + "' --data-dir '" + (dir_ / "data").string() + "' > '" +
+                                    output.string() + "' 2>&1";
         Outcome run;
         int status = std::system(command.c_str());
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

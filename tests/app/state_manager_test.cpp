@@ -1,12 +1,13 @@
 // The state manager's change, push and pop, observed through the entry and
 // exit lines every state writes, on a tiny owner with three probe states.
+#include "app/framework/state_manager.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "app/framework/state_manager.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -98,27 +99,42 @@ TEST(StateManager, ChangePushAndPopEnterAndExitInOrder) {
         {"changes exit the old state before entering the new one",
          {change(A), change(B), change(A)},
          {"Enter : A", "Exit : A", "Enter : B", "Exit : B", "Enter : A"},
-         "A", "(none)"},
+         "A",
+         "(none)"},
         {"a change to the current id does nothing", {change(A), change(A)}, {"Enter : A"}, "A", "(none)"},
-        {"a change to an unknown id does nothing", {change(A), change(Unknown)}, {"Enter : A"}, "A", "(none)"},
+        {"a change to an unknown id does nothing",
+         {change(A), change(Unknown)},
+         {"Enter : A"},
+         "A",
+         "(none)"},
         {"push then pop enters and exits only the pushed state",
          {change(A), push(B), pop},
          {"Enter : A", "Enter : B", "Exit : B"},
-         "A", "(none)"},
-        {"push keeps the state underneath in the slot", {change(A), push(B)}, {"Enter : A", "Enter : B"}, "B", "A"},
+         "A",
+         "(none)"},
+        {"push keeps the state underneath in the slot",
+         {change(A), push(B)},
+         {"Enter : A", "Enter : B"},
+         "B",
+         "A"},
         {"pushing the current state again keeps the slot",
          {change(A), push(B), push(B), pop},
          {"Enter : A", "Enter : B", "Exit : B"},
-         "A", "(none)"},
+         "A",
+         "(none)"},
         {"a push of an unknown id does nothing", {change(A), push(Unknown)}, {"Enter : A"}, "A", "(none)"},
         {"pop with nothing stacked does nothing", {change(A), pop}, {"Enter : A"}, "A", "(none)"},
         {"pop before any state does nothing", {pop}, {}, "(none)", "(none)"},
-        {"a second pop does nothing", {change(A), push(B), pop, pop}, {"Enter : A", "Enter : B", "Exit : B"}, "A",
+        {"a second pop does nothing",
+         {change(A), push(B), pop, pop},
+         {"Enter : A", "Enter : B", "Exit : B"},
+         "A",
          "(none)"},
         {"a change while pushed keeps the stacked state; the pop does not re-enter it",
          {change(A), push(B), change(C), pop},
          {"Enter : A", "Enter : B", "Exit : B", "Enter : C", "Exit : C"},
-         "A", "(none)"},
+         "A",
+         "(none)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,9 +142,15 @@ TEST(StateManager, ChangePushAndPopEnterAndExitInOrder) {
         Trace trace;
         for (const auto& step : c.steps) {
             switch (step.op) {
-                case Op::Change: f.manager.ChangeState(step.id); break;
-                case Op::Push: f.manager.PushState(step.id); break;
-                case Op::Pop: f.manager.PopState(); break;
+                case Op::Change:
+                    f.manager.ChangeState(step.id);
+                    break;
+                case Op::Push:
+                    f.manager.PushState(step.id);
+                    break;
+                case Op::Pop:
+                    f.manager.PopState();
+                    break;
             }
         }
         EXPECT_EQ(trace.lines, c.trace);

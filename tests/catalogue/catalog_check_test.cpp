@@ -1,12 +1,13 @@
 // The catalogue checker passes the shipped content and names the rows that
 // break its promises.
-#include <filesystem>
-#include <fstream>
+#include "catalogue/catalog_check.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "catalogue/catalog_check.h"
 #include "catalogue/style_db.h"
 #include "engine/render/render_assets.h"
 #include "engine/resources/resources.h"
@@ -41,8 +42,8 @@ TEST(CatalogCheck, BrokenLinksIconsSpritesAndIndicesAreNamed) {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "Resources");
     for (const char* dir : {"DB", "UI"})
-        std::filesystem::copy(std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources" / dir, root / "Resources" / dir,
-                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources" / dir,
+                              root / "Resources" / dir, std::filesystem::copy_options::recursive);
     auto db = root / "Resources/DB";
     Edit(db / "cloths.json", [](nlohmann::json& rows) {
         rows[0]["add_type_1"] = "neck_kara";

@@ -1,3 +1,5 @@
+#include "engine/render/draw_list.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,14 +7,15 @@
 
 #include "engine/core/log.h"
 #include "engine/media/png.h"
-#include "engine/render/draw_list.h"
 #include "engine/render/sprite_atlas.h"
 
 namespace {
 
 using namespace engine;
 
-std::shared_ptr<Texture> BlankTexture(int w, int h) { return Texture::FromImage(Image(w, h, 4)); }
+std::shared_ptr<Texture> BlankTexture(int w, int h) {
+    return Texture::FromImage(Image(w, h, 4));
+}
 
 TEST(DrawList, QuadsMergeUntilTheTextureOrClipChanges) {
     auto a = BlankTexture(4, 4), b = BlankTexture(4, 4);
@@ -23,12 +26,12 @@ TEST(DrawList, QuadsMergeUntilTheTextureOrClipChanges) {
     list.PushClip({0, 0, 50, 50});
     list.AddQuad(b.get(), {0, 20, 10, 10}, {0, 0, 1, 1}, Color::White());
     list.AddQuad(b.get(), {60, 60, 10, 10}, {0, 0, 1, 1}, Color::White());  // outside the clip: dropped
-    list.PushClip({100, 100, 10, 10});                                    // empty once intersected
+    list.PushClip({100, 100, 10, 10});                                      // empty once intersected
     list.AddRect({100, 100, 5, 5}, Color::White());
     list.PopClip();
     list.PopClip();
-    list.AddRect({0, 0, 0, 10}, Color::White());      // zero width
-    list.AddRect({0, 0, 10, 10}, Color::Clear());     // invisible
+    list.AddRect({0, 0, 0, 10}, Color::White());   // zero width
+    list.AddRect({0, 0, 10, 10}, Color::Clear());  // invisible
 
     ASSERT_EQ(list.commands().size(), 3u);
     EXPECT_EQ(list.commands()[0].quadCount, 2u);

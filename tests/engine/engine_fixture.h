@@ -2,12 +2,12 @@
 // a clean engine afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"

@@ -2,20 +2,18 @@
 // reparenting and copying templates with Instantiate.
 #include <gtest/gtest.h>
 
-#include "engine/engine_fixture.h"
-
 #include <functional>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
-
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
+#include "engine/engine_fixture.h"
 #include "engine/frame_loop.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"

@@ -1,8 +1,8 @@
+#include "engine/media/png.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include "engine/media/png.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Offscreen rendering: draws through a real GL context (SDL's offscreen
 // driver, EGL) and reads the pixels back. Skips when no context can be made.
-#include <gtest/gtest.h>
 #include <epoxy/gl.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -61,8 +61,8 @@ TEST_F(RenderTest, RectsLandWhereDrawnWithYDownAndBlendOverTheBackground) {
     RenderTarget::BindDefault(w, h);
     Clear(0, 0, 1, 1);
     batch_->Begin(w, h);
-    batch_->DrawRect({10, 10, 40, 20}, Color{1, 0, 0, 1});          // top-left, opaque red
-    batch_->DrawRect({100, 80, 30, 30}, Color{0, 1, 0, 0.5f});      // bottom-right, half green
+    batch_->DrawRect({10, 10, 40, 20}, Color{1, 0, 0, 1});      // top-left, opaque red
+    batch_->DrawRect({100, 80, 30, 30}, Color{0, 1, 0, 0.5f});  // bottom-right, half green
     batch_->End();
     const Image frame = ReadPixels(0, 0, w, h);
 
@@ -126,7 +126,7 @@ TEST_F(RenderTest, MultisampledTargetResolvesAndReadsBackTopDown) {
     (*target)->Bind();
     Clear(0, 0, 0, 0);
     batch_->Begin(64, 32);
-    batch_->DrawRect({0, 0, 64, 8}, Color{1, 1, 0, 1});     // a yellow band along the top
+    batch_->DrawRect({0, 0, 64, 8}, Color{1, 1, 0, 1});  // a yellow band along the top
     batch_->DrawRoundedRect({20, 12, 24, 16}, 8, Color{0, 1, 1, 1});
     batch_->End();
     const Image image = (*target)->ReadAll(4);
@@ -136,9 +136,9 @@ TEST_F(RenderTest, MultisampledTargetResolvesAndReadsBackTopDown) {
     ASSERT_EQ(image.height, 32);
     EXPECT_EQ(image.Pixel(10, 2)[0], 255);
     EXPECT_EQ(image.Pixel(10, 2)[3], 255);
-    EXPECT_EQ(image.Pixel(10, 30)[3], 0);     // the bottom stays clear
-    EXPECT_EQ(image.Pixel(32, 20)[1], 255);   // centre of the rounded rect
-    EXPECT_LT(image.Pixel(20, 12)[3], 128);   // its corner is cut off
+    EXPECT_EQ(image.Pixel(10, 30)[3], 0);    // the bottom stays clear
+    EXPECT_EQ(image.Pixel(32, 20)[1], 255);  // centre of the rounded rect
+    EXPECT_LT(image.Pixel(20, 12)[3], 128);  // its corner is cut off
 }
 
 TEST_F(RenderTest, TexturesFromAnEarlierContextUploadAgain) {

@@ -1,4 +1,7 @@
 // Assets under the content root, and the settings store.
+#include "engine/resources/resources.h"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,11 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "engine/core/log.h"
 #include "engine/platform/key_value_store.h"
-#include "engine/resources/resources.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / fmt::format("vornika-h5-{}-{}", info->test_suite_name(), info->name());
+        dir_ = fs::temp_directory_path() /
+               fmt::format("vornika-h5-{}-{}", info->test_suite_name(), info->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         logId_ = Log::AddListener([this](LogLevel level, std::string_view text) {
@@ -116,7 +117,8 @@ TEST_F(ResourcesTest, CachesUntilUnloaded) {
 TEST_F(ResourcesTest, RefusesPathsThatLeaveTheRoot) {
     WriteText(dir_ / "secret.txt", "outside");
     WriteText(root_ / "secret.txt", "beside Resources");
-    const char* paths[] = {"/etc/hostname", "../secret", "DB/../../secret", "..", "DB\\hairs", "C:/secret", ""};
+    const char* paths[] = {"/etc/hostname", "../secret", "DB/../../secret", "..", "DB\\hairs",
+                           "C:/secret",     ""};
     for (const char* path : paths) {
         SCOPED_TRACE(path);
         ClearLog();

@@ -1,7 +1,8 @@
 // Routines stepped by the frame loop, and work handed to the main thread.
-#include <gtest/gtest.h>
+#include "engine/core/routine.h"
 
-#include "engine/engine_fixture.h"
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
@@ -10,12 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
-#include "engine/core/routine.h"
 #include "engine/core/time.h"
+#include "engine/engine_fixture.h"
 #include "engine/frame_loop.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/game_object.h"
@@ -28,7 +27,9 @@ using namespace engine;
 using Trace = std::vector<std::string>;
 
 // "<what>@<frame>", so a trace shows in which frame each step ran.
-std::string At(std::string_view what) { return fmt::format("{}@{}", what, Time::frameCount()); }
+std::string At(std::string_view what) {
+    return fmt::format("{}@{}", what, Time::frameCount());
+}
 
 // Runs `onUpdate` from its Update (routines started there begin mid-frame).
 class Host : public Component {

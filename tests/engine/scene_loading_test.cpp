@@ -1,22 +1,20 @@
 // Scene files: building object trees from JSON, binding references by path,
 // loading scenes asynchronously and instantiating prefabs.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
-
-#include "engine/engine_fixture.h"
 
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
+#include "engine/engine_fixture.h"
 #include "engine/frame_loop.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/component_registry.h"
@@ -269,8 +267,9 @@ TEST_F(SceneLoading, HeldAsyncLoadWaitsAtNinetyPercentUntilAllowed) {
 TEST_F(SceneLoading, SceneReferencesReachObjectsKeptAcrossLoads) {
     GameObject* keeper = GameObject::Create("Keeper");
     World::Get().DontDestroyOnLoad(keeper);
-    WriteResource("scenes/Shop.json",
-                  R"({"objects": [{"name": "Shop", "components": [{"type": "TestLink", "target": "Keeper"}]}]})");
+    WriteResource(
+        "scenes/Shop.json",
+        R"({"objects": [{"name": "Shop", "components": [{"type": "TestLink", "target": "Keeper"}]}]})");
     ASSERT_TRUE(SceneManager::LoadScene("Shop"));
     auto* link = World::Get().Find("Shop")->GetComponent<Link>();
     ASSERT_NE(link, nullptr);

@@ -1,3 +1,5 @@
+#include "engine/text/text_layout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "engine/text/font.h"
 #include "engine/text/glyph_atlas.h"
-#include "engine/text/text_layout.h"
 #include "engine/text/utf8.h"
 
 namespace {
@@ -121,7 +122,8 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInTheRect) {
         {HorizontalAlign::Left, VerticalAlign::Upper, rect.x, rect.y},
         {HorizontalAlign::Center, VerticalAlign::Middle, rect.x + (rect.w - size.width) / 2,
          rect.y + (rect.h - size.height) / 2},
-        {HorizontalAlign::Right, VerticalAlign::Lower, rect.right() - size.width, rect.bottom() - size.height},
+        {HorizontalAlign::Right, VerticalAlign::Lower, rect.right() - size.width,
+         rect.bottom() - size.height},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.h));
@@ -145,10 +147,16 @@ TEST_F(TextLayoutTest, AlignmentPlacesTheBlockInTheRect) {
 
 TEST_F(TextLayoutTest, MissingGlyphsAndInvalidBytesDrawNothingButTheRestDraws) {
     ASSERT_FALSE(korean_->HasGlyph(0xE000));  // private use: no font has it
-    TextLayout missing = TextLayout::Build("ab\xEE\x80\x80" "cd", {0, 0, 500, 100}, style_);
+    TextLayout missing = TextLayout::Build(
+        "ab\xEE\x80\x80"
+        "cd",
+        {0, 0, 500, 100}, style_);
     EXPECT_EQ(missing.quads().size(), 4u);
 
-    TextLayout invalid = TextLayout::Build("ok\xFF\x80\xC3" "go", {0, 0, 500, 100}, style_);
+    TextLayout invalid = TextLayout::Build(
+        "ok\xFF\x80\xC3"
+        "go",
+        {0, 0, 500, 100}, style_);
     EXPECT_GE(invalid.quads().size(), 4u);
 }
 
@@ -192,7 +200,8 @@ TEST_F(TextLayoutTest, BestFitShrinksToTheLargestSizeThatFitsAndStopsAtTheMinimu
 }
 
 TEST_F(TextLayoutTest, MeasureGivesThePreferredSizeForScrollingContent) {
-    const std::string paragraph = "옷장에서 마음에 드는 옷을 골라 보세요. Choose what you like from the wardrobe.";
+    const std::string paragraph =
+        "옷장에서 마음에 드는 옷을 골라 보세요. Choose what you like from the wardrobe.";
     const TextSize oneLine = TextLayout::Measure(paragraph, style_);
     const TextSize wrapped = TextLayout::Measure(paragraph, style_, oneLine.width / 3);
     EXPECT_LE(wrapped.width, oneLine.width / 3 + 0.5f);

@@ -21,11 +21,14 @@ engine::Status AtlasBuilder::Write(const std::filesystem::path& stem, int maxSiz
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     // Tallest first, then by name, so the layout is the same on every run.
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (entries_[a].image.height != entries_[b].image.height) return entries_[a].image.height > entries_[b].image.height;
+        if (entries_[a].image.height != entries_[b].image.height)
+            return entries_[a].image.height > entries_[b].image.height;
         return entries_[a].name < entries_[b].name;
     });
 
-    struct Place { int x, y; };
+    struct Place {
+        int x, y;
+    };
     std::vector<Place> places(entries_.size());
     int width = 0;
     for (const auto& e : entries_) width = std::max(width, e.image.width + 2 * kGap);
@@ -51,7 +54,8 @@ engine::Status AtlasBuilder::Write(const std::filesystem::path& stem, int maxSiz
     int height = 4;
     while (height < y + shelf + kGap) height *= 2;
     if (side > maxSize || height > maxSize) {
-        return engine::Error{fmt::format("atlas {} needs {}x{}, more than {}", stem.string(), side, height, maxSize)};
+        return engine::Error{
+            fmt::format("atlas {} needs {}x{}, more than {}", stem.string(), side, height, maxSize)};
     }
 
     engine::Image sheet(std::max(side, 4), height, 4);
@@ -59,9 +63,11 @@ engine::Status AtlasBuilder::Write(const std::filesystem::path& stem, int maxSiz
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const auto& e = entries_[i];
         for (int row = 0; row < e.image.height; ++row) {
-            std::memcpy(sheet.Pixel(places[i].x, places[i].y + row), e.image.Pixel(0, row), std::size_t(e.image.width) * 4);
+            std::memcpy(sheet.Pixel(places[i].x, places[i].y + row), e.image.Pixel(0, row),
+                        std::size_t(e.image.width) * 4);
         }
-        nlohmann::json s = {{"x", places[i].x}, {"y", places[i].y}, {"w", e.image.width}, {"h", e.image.height}};
+        nlohmann::json s = {
+            {"x", places[i].x}, {"y", places[i].y}, {"w", e.image.width}, {"h", e.image.height}};
         if (e.border != std::array<int, 4>{0, 0, 0, 0}) s["border"] = e.border;
         sprites[e.name] = s;
     }

@@ -6,7 +6,9 @@
 
 namespace assetgen {
 
-float SdCircle(Vec2 p, Vec2 c, float r) { return Length(p - c) - r; }
+float SdCircle(Vec2 p, Vec2 c, float r) {
+    return Length(p - c) - r;
+}
 
 float SdRoundedBox(Vec2 p, Vec2 c, Vec2 h, float r) {
     r = std::min({r, h.x, h.y});
@@ -21,7 +23,9 @@ float SdSegment(Vec2 p, Vec2 a, Vec2 b, float thickness) {
     return Length(pa - ba * t) - thickness * 0.5f;
 }
 
-float SdRing(Vec2 p, Vec2 c, float r, float thickness) { return std::abs(Length(p - c) - r) - thickness * 0.5f; }
+float SdRing(Vec2 p, Vec2 c, float r, float thickness) {
+    return std::abs(Length(p - c) - r) - thickness * 0.5f;
+}
 
 float SdArc(Vec2 p, Vec2 c, float r, float thickness, float from, float to) {
     const Vec2 d = p - c;
@@ -44,7 +48,7 @@ float SdPolygon(Vec2 p, std::initializer_list<Vec2> points) {
         const Vec2 e = v[j] - v[i], w = p - v[i];
         const Vec2 b2 = w - e * std::clamp(Dot(w, e) / Dot(e, e), 0.0f, 1.0f);
         d = std::min(d, Dot(b2, b2));
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -60,7 +64,8 @@ Color Hex(const char* html) {
     return c.value_or(Color::White());
 }
 
-Canvas::Canvas(int width, int height) : width_(width), height_(height), rgba_(std::size_t(width) * height * 4, 0) {}
+Canvas::Canvas(int width, int height)
+    : width_(width), height_(height), rgba_(std::size_t(width) * height * 4, 0) {}
 
 void Canvas::Over(int x, int y, Color c, float coverage) {
     const float a = c.a * coverage;

@@ -20,8 +20,12 @@ struct Vec2 {
     Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
     Vec2 operator*(float k) const { return {x * k, y * k}; }
 };
-inline float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-inline float Length(Vec2 a) { return std::sqrt(Dot(a, a)); }
+inline float Dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+inline float Length(Vec2 a) {
+    return std::sqrt(Dot(a, a));
+}
 
 // Signed distances, negative inside.
 float SdCircle(Vec2 p, Vec2 centre, float radius);
@@ -31,15 +35,21 @@ float SdRing(Vec2 p, Vec2 centre, float radius, float thickness);
 // Ring arc from angle `from` to `to` (radians, counter-clockwise from +x, y down).
 float SdArc(Vec2 p, Vec2 centre, float radius, float thickness, float from, float to);
 float SdPolygon(Vec2 p, std::initializer_list<Vec2> points);  // any simple polygon
-inline float Union(float a, float b) { return std::min(a, b); }
-inline float Subtract(float a, float b) { return std::max(a, -b); }
-inline float Intersect(float a, float b) { return std::max(a, b); }
+inline float Union(float a, float b) {
+    return std::min(a, b);
+}
+inline float Subtract(float a, float b) {
+    return std::max(a, -b);
+}
+inline float Intersect(float a, float b) {
+    return std::max(a, b);
+}
 
 Color Mix(Color a, Color b, float t);
 Color Hex(const char* html);  // asserts on a typo: colours here are constants
 
-using Sdf = std::function<float(Vec2)>;        // distance in pixels at a pixel centre
-using Paint = std::function<Color(Vec2)>;      // colour at a pixel
+using Sdf = std::function<float(Vec2)>;    // distance in pixels at a pixel centre
+using Paint = std::function<Color(Vec2)>;  // colour at a pixel
 
 class Canvas {
 public:
@@ -50,7 +60,8 @@ public:
     // Paints the shape over what is there; `softness` widens the edge (shadows).
     void Fill(const Sdf& shape, const Paint& paint, float softness = 0);
     void Fill(const Sdf& shape, Color color, float softness = 0) {
-        Fill(shape, [color](Vec2) { return color; }, softness);
+        Fill(
+            shape, [color](Vec2) { return color; }, softness);
     }
     // A soft drop shadow of a shape: the shape's SDF blurred by `blur` pixels.
     void Shadow(const Sdf& shape, Vec2 offset, float blur, float opacity);

@@ -13,8 +13,8 @@
 #include "assetgen.h"
 #include "atlas_builder.h"
 #include "canvas.h"
-#include "pictograms.h"
 #include "engine/platform/file_util.h"
+#include "pictograms.h"
 
 namespace assetgen {
 namespace {
@@ -57,8 +57,10 @@ std::vector<IconRow> ReadCatalogue(const std::filesystem::path& dbDir) {
             IconRow r;
             r.iconName = row["icon_name"].get<std::string>();
             if (r.iconName.empty() || !seen.insert(r.iconName).second) continue;
-            r.type = row.contains("type") && row["type"].is_string() ? row["type"].get<std::string>() : fileType;
-            if (row.contains("color") && row["color"].is_string()) r.color = ParseColour(row["color"].get<std::string>());
+            r.type =
+                row.contains("type") && row["type"].is_string() ? row["type"].get<std::string>() : fileType;
+            if (row.contains("color") && row["color"].is_string())
+                r.color = ParseColour(row["color"].get<std::string>());
             rows.push_back(std::move(r));
         }
     }
@@ -66,7 +68,8 @@ std::vector<IconRow> ReadCatalogue(const std::filesystem::path& dbDir) {
 }
 
 bool InSecondAtlas(const std::string& type) {
-    static const std::set<std::string> types = {"eyebrow", "skin", "tatoo", "facial", "mascara", "cheek", "eyeshadow", "eyeball"};
+    static const std::set<std::string> types = {"eyebrow", "skin",  "tatoo",     "facial",
+                                                "mascara", "cheek", "eyeshadow", "eyeball"};
     return types.count(type) > 0;
 }
 
@@ -75,12 +78,24 @@ Color HueColor(float hue, float saturation, float value) {
     const float c = value * saturation, x = c * (1 - std::abs(std::fmod(h, 2.0f) - 1)), m = value - c;
     float r = 0, g = 0, b = 0;
     switch (int(h) % 6) {
-        case 0: r = c, g = x; break;
-        case 1: r = x, g = c; break;
-        case 2: g = c, b = x; break;
-        case 3: g = x, b = c; break;
-        case 4: r = x, b = c; break;
-        default: r = c, b = x; break;
+        case 0:
+            r = c, g = x;
+            break;
+        case 1:
+            r = x, g = c;
+            break;
+        case 2:
+            g = c, b = x;
+            break;
+        case 3:
+            g = x, b = c;
+            break;
+        case 4:
+            r = x, b = c;
+            break;
+        default:
+            r = c, b = x;
+            break;
     }
     return {r + m, g + m, b + m, 1};
 }
@@ -100,27 +115,32 @@ engine::Image DrawIcon(const IconRow& row) {
         // A glossy swatch of the item's colour on a white tile.
         c.Fill(tile, Color::White());
         const Color colour = row.color->WithAlpha(1);
-        c.Fill([=](Vec2 p) { return SdCircle(p, m, 40); }, [=](Vec2 p) {
-            return Mix(Mix(colour, Color::White(), 0.25f), Mix(colour, Color::Black(), 0.12f),
-                       std::clamp((p.y - 24) / 80.0f, 0.0f, 1.0f));
-        });
-        c.Fill([=](Vec2 p) { return SdRing(p, m, 40, 3); }, Mix(colour, Color::Black(), 0.2f).WithAlpha(0.5f));
+        c.Fill([=](Vec2 p) { return SdCircle(p, m, 40); },
+               [=](Vec2 p) {
+                   return Mix(Mix(colour, Color::White(), 0.25f), Mix(colour, Color::Black(), 0.12f),
+                              std::clamp((p.y - 24) / 80.0f, 0.0f, 1.0f));
+               });
+        c.Fill([=](Vec2 p) { return SdRing(p, m, 40, 3); },
+               Mix(colour, Color::Black(), 0.2f).WithAlpha(0.5f));
         c.Fill([=](Vec2 p) { return SdCircle(p, m + Vec2{-14, -16}, 9); }, Color::White().WithAlpha(0.55f));
         return c.ToImage();
     }
     const float hue = NameHue(row.iconName);
     const Color light = HueColor(hue, 0.18f, 1.0f), deep = HueColor(hue, 0.55f, 0.85f);
-    c.Fill(tile, [=](Vec2 p) { return Mix(Color::White(), light, std::clamp((p.y - 8) / 112.0f, 0.0f, 1.0f)); });
+    c.Fill(tile,
+           [=](Vec2 p) { return Mix(Color::White(), light, std::clamp((p.y - 8) / 112.0f, 0.0f, 1.0f)); });
     UnitSdf shape = FindPictogram(row.type);
     if (!shape) shape = FindPictogram("Star");
-    DrawPictogram(c, shape, m + Vec2{0, 2}, 80, Mix(deep, Color::White(), 0.1f).WithAlpha(0.25f));  // soft offset shadow
+    DrawPictogram(c, shape, m + Vec2{0, 2}, 80,
+                  Mix(deep, Color::White(), 0.1f).WithAlpha(0.25f));  // soft offset shadow
     DrawPictogram(c, shape, m, 80, deep);
     return c.ToImage();
 }
 
 }  // namespace
 
-engine::Status GenerateIconAtlases(const std::filesystem::path& resources, const std::filesystem::path& dbDir) {
+engine::Status GenerateIconAtlases(const std::filesystem::path& resources,
+                                   const std::filesystem::path& dbDir) {
     AtlasBuilder first, second;
     for (const IconRow& row : ReadCatalogue(dbDir)) {
         (InSecondAtlas(row.type) ? second : first).Add(row.iconName, DrawIcon(row));

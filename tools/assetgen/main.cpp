@@ -2,10 +2,10 @@
 // a content root's Resources folder. Output depends only on the inputs.
 //
 //   assetgen <Resources output dir> <catalogue DB dir>
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <filesystem>
-
-#include <fmt/format.h>
 
 #include "assetgen.h"
 

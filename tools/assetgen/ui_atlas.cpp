@@ -29,8 +29,8 @@ Paint Vertical(Color top, Color bottom, float y0, float y1) {
 }
 
 // A rounded rect sprite with optional shadow and outline; margin leaves room for the shadow.
-engine::Image RoundedSprite(int w, int h, float radius, Paint fill, float margin, float shadow, Color outline = Color::Clear(),
-                            float outlineWidth = 0) {
+engine::Image RoundedSprite(int w, int h, float radius, Paint fill, float margin, float shadow,
+                            Color outline = Color::Clear(), float outlineWidth = 0) {
     Canvas c(w, h);
     const Vec2 centre{w / 2.0f, h / 2.0f - margin * 0.25f};
     const Vec2 half{w / 2.0f - margin, h / 2.0f - margin};
@@ -38,32 +38,40 @@ engine::Image RoundedSprite(int w, int h, float radius, Paint fill, float margin
     if (shadow > 0) c.Shadow(shape, {0, margin * 0.35f}, margin * 0.9f, shadow);
     c.Fill(shape, fill);
     if (outlineWidth > 0) {
-        c.Fill([=](Vec2 p) { return std::abs(shape(p) + outlineWidth * 0.5f) - outlineWidth * 0.5f; }, outline);
+        c.Fill([=](Vec2 p) { return std::abs(shape(p) + outlineWidth * 0.5f) - outlineWidth * 0.5f; },
+               outline);
     }
     return c.ToImage();
 }
 
-engine::Image CircleSprite(int size, Paint fill, float margin, float shadow, Color outline = Color::Clear(), float outlineWidth = 0) {
+engine::Image CircleSprite(int size, Paint fill, float margin, float shadow, Color outline = Color::Clear(),
+                           float outlineWidth = 0) {
     return RoundedSprite(size, size, size / 2.0f, std::move(fill), margin, shadow, outline, outlineWidth);
 }
 
 engine::Image PictogramSprite(int size, std::string_view name, Color color, float scale = 0.72f) {
     Canvas c(size, size);
-    if (auto shape = FindPictogram(name)) DrawPictogram(c, shape, {size / 2.0f, size / 2.0f}, size * scale, color);
+    if (auto shape = FindPictogram(name))
+        DrawPictogram(c, shape, {size / 2.0f, size / 2.0f}, size * scale, color);
     return c.ToImage();
 }
 
 void AddButtons(AtlasBuilder& atlas) {
     // Pills: 112 px tall at reference, 8 px margin for the shadow, ends stay round.
-    atlas.Add("Btn_Primary", RoundedSprite(256, 128, 56, Vertical(kPinkLight, kPink, 8, 120), 8, 0.28f), {64, 64, 64, 64});
-    atlas.Add("Btn_Secondary", RoundedSprite(256, 128, 56, [](Vec2) { return Color::White(); }, 8, 0.2f, kLavender, 5),
+    atlas.Add("Btn_Primary", RoundedSprite(256, 128, 56, Vertical(kPinkLight, kPink, 8, 120), 8, 0.28f),
               {64, 64, 64, 64});
-    atlas.Add("Btn_Round", CircleSprite(144, [](Vec2) { return Color::White(); }, 10, 0.25f));
+    atlas.Add("Btn_Secondary",
+              RoundedSprite(
+                  256, 128, 56, [](Vec2) { return Color::White(); }, 8, 0.2f, kLavender, 5),
+              {64, 64, 64, 64});
+    atlas.Add("Btn_Round", CircleSprite(
+                               144, [](Vec2) { return Color::White(); }, 10, 0.25f));
 
-    const char* icons[] = {"Settings", "Camera", "Save",  "Palette", "Reset", "Look",   "Items",
-                           "Close",    "Back",   "Prev",  "Next",    "Share", "Photo",  "Gif",
-                           "Delete",   "Music",  "Effect", "Mail",   "Star",  "Logout"};
-    for (const char* name : icons) atlas.Add(fmt::format("Btn_Icon_{}", name), PictogramSprite(96, name, kLavender));
+    const char* icons[] = {"Settings", "Camera", "Save",   "Palette", "Reset", "Look",  "Items",
+                           "Close",    "Back",   "Prev",   "Next",    "Share", "Photo", "Gif",
+                           "Delete",   "Music",  "Effect", "Mail",    "Star",  "Logout"};
+    for (const char* name : icons)
+        atlas.Add(fmt::format("Btn_Icon_{}", name), PictogramSprite(96, name, kLavender));
 
     // Off marks: a red prohibition ring and slash laid over the music/effect buttons.
     for (const char* name : {"Mark_MusicOff", "Mark_EffectOff"}) {
@@ -72,7 +80,8 @@ void AddButtons(AtlasBuilder& atlas) {
         auto shape = [=](Vec2 p) {
             return Union(SdRing(p, m, 38, 8), SdSegment(p, m + Vec2{-27, -27}, m + Vec2{27, 27}, 8));
         };
-        c.Fill([=](Vec2 p) { return shape(p) - 3; }, Color::White());  // white halo keeps it readable on any icon
+        c.Fill([=](Vec2 p) { return shape(p) - 3; },
+               Color::White());  // white halo keeps it readable on any icon
         c.Fill(shape, kRed);
         atlas.Add(name, c.ToImage());
     }
@@ -87,7 +96,10 @@ void AddButtons(AtlasBuilder& atlas) {
 
 void AddPanelsAndFrames(AtlasBuilder& atlas) {
     // Radius 40 at reference; 20 px of margin holds the soft shadow.
-    atlas.Add("Panel_Round", RoundedSprite(160, 160, 40, [](Vec2) { return kPanel; }, 20, 0.22f), {64, 64, 64, 64});
+    atlas.Add("Panel_Round",
+              RoundedSprite(
+                  160, 160, 40, [](Vec2) { return kPanel; }, 20, 0.22f),
+              {64, 64, 64, 64});
     {
         engine::Image dim(8, 8, 4);
         for (std::size_t i = 0; i < dim.pixels.size(); i += 4) {
@@ -108,11 +120,18 @@ void AddPanelsAndFrames(AtlasBuilder& atlas) {
 
     auto white = [](Vec2) { return Color::White(); };
     // Item frames are drawn over the item's icon card: outlines only.
-    atlas.Add("Img_UI_Backboard01", RoundedSprite(160, 160, 28, [](Vec2) { return Color::Clear(); }, 6, 0.0f, kLine, 3), {44, 44, 44, 44});
-    atlas.Add("Img_UI_Backboard02", RoundedSprite(160, 160, 28, [](Vec2) { return Color::Clear(); }, 6, 0.0f, kPink, 10), {44, 44, 44, 44});
+    atlas.Add("Img_UI_Backboard01",
+              RoundedSprite(
+                  160, 160, 28, [](Vec2) { return Color::Clear(); }, 6, 0.0f, kLine, 3),
+              {44, 44, 44, 44});
+    atlas.Add("Img_UI_Backboard02",
+              RoundedSprite(
+                  160, 160, 28, [](Vec2) { return Color::Clear(); }, 6, 0.0f, kPink, 10),
+              {44, 44, 44, 44});
 
     // Save slots: portrait 210x300; the empty one shows a soft '+'.
-    atlas.Add("Slot_Frame", RoundedSprite(226, 316, 26, white, 8, 0.16f, kLavenderLight, 5), {40, 40, 40, 40});
+    atlas.Add("Slot_Frame", RoundedSprite(226, 316, 26, white, 8, 0.16f, kLavenderLight, 5),
+              {40, 40, 40, 40});
     {
         Canvas c(226, 316);
         auto shape = [](Vec2 p) { return SdRoundedBox(p, {113, 156}, {105, 150}, 26); };
@@ -120,18 +139,20 @@ void AddPanelsAndFrames(AtlasBuilder& atlas) {
         c.Fill(shape, Hex("#F7F3FF"));
         c.Fill([&](Vec2 p) { return std::abs(shape(p) + 2.5f) - 2.5f; }, kLavenderLight);
         c.Fill([](Vec2 p) { return SdCircle(p, {113, 156}, 40); }, Color::White());
-        c.Fill([](Vec2 p) {
-            return Union(SdSegment(p, {113, 136}, {113, 176}, 9), SdSegment(p, {93, 156}, {133, 156}, 9));
-        }, kLavenderLight);
+        c.Fill(
+            [](Vec2 p) {
+                return Union(SdSegment(p, {113, 136}, {113, 176}, 9), SdSegment(p, {93, 156}, {133, 156}, 9));
+            },
+            kLavenderLight);
         atlas.Add("Slot_Empty", c.ToImage());
     }
 
     // Title background: the pink to lavender wash, stretched over the screen.
     {
         Canvas c(64, 256);
-        c.Fill([](Vec2) { return -1.0f; }, [](Vec2 p) {
-            return Mix(Hex("#FFB3D1"), Hex("#B9A8F7"), std::clamp(p.y / 256.0f, 0.0f, 1.0f));
-        });
+        c.Fill(
+            [](Vec2) { return -1.0f; },
+            [](Vec2 p) { return Mix(Hex("#FFB3D1"), Hex("#B9A8F7"), std::clamp(p.y / 256.0f, 0.0f, 1.0f)); });
         atlas.Add("Title_Background", c.ToImage());
     }
     // Title logo plate: a white pill with a pink-lavender rim.
@@ -139,7 +160,8 @@ void AddPanelsAndFrames(AtlasBuilder& atlas) {
         Canvas c(560, 200);
         auto shape = [](Vec2 p) { return SdRoundedBox(p, {280, 96}, {260, 80}, 80); };
         c.Shadow(shape, {0, 6}, 16, 0.25f);
-        c.Fill(shape, [](Vec2 p) { return Mix(kPink, kLavender, std::clamp((p.x - 20) / 520.0f, 0.0f, 1.0f)); });
+        c.Fill(shape,
+               [](Vec2 p) { return Mix(kPink, kLavender, std::clamp((p.x - 20) / 520.0f, 0.0f, 1.0f)); });
         c.Fill([&](Vec2 p) { return shape(p) + 8; }, kPanel);
         for (Vec2 s : {Vec2{70, 40}, Vec2{500, 160}, Vec2{520, 50}}) {
             c.Fill([=](Vec2 p) { return FindPictogram("Star")((p - s) * (1 / 16.0f)) * 16; }, kPinkLight);
@@ -162,9 +184,7 @@ void AddToggles(AtlasBuilder& atlas) {
     // Main category tabs: rounded top, flat bottom that meets the panel.
     for (bool on : {true, false}) {
         Canvas c(200, 96);
-        auto shape = [](Vec2 p) {
-            return Intersect(SdRoundedBox(p, {100, 64}, {92, 60}, 32), p.y - 94);
-        };
+        auto shape = [](Vec2 p) { return Intersect(SdRoundedBox(p, {100, 64}, {92, 60}, 32), p.y - 94); };
         if (on) c.Shadow(shape, {0, -2}, 8, 0.15f);
         c.Fill(shape, on ? Vertical(kPinkLight, kPink, 4, 94) : Paint([](Vec2) { return Hex("#F3EEFF"); }));
         atlas.Add(on ? "Tab_On" : "Tab_Off", c.ToImage(), {40, 8, 40, 40});
@@ -172,16 +192,19 @@ void AddToggles(AtlasBuilder& atlas) {
 }
 
 void AddCategoryTiles(AtlasBuilder& atlas) {
-    const char* types[] = {"hair",   "underwear", "shirts",  "skirts",          "onepiece", "socks",       "shoes",
-                           "skin",   "eyebrow",   "mascara", "eyeshadow",       "eyeshadow_color", "cheek", "cheek_color",
-                           "lens",   "lips",      "tatoo",   "hat",             "glasses",  "earring",     "necklace",
-                           "left_bracelet", "right_bracelet", "facial", "eyeball", "animation", "bg"};
+    const char* types[] = {
+        "hair",    "underwear",   "shirts",   "skirts",        "onepiece",       "socks",
+        "shoes",   "skin",        "eyebrow",  "mascara",       "eyeshadow",      "eyeshadow_color",
+        "cheek",   "cheek_color", "lens",     "lips",          "tatoo",          "hat",
+        "glasses", "earring",     "necklace", "left_bracelet", "right_bracelet", "facial",
+        "eyeball", "animation",   "bg"};
     for (const char* type : types) {
         for (bool on : {true, false}) {
             Canvas c(128, 128);
             auto tile = [](Vec2 p) { return SdRoundedBox(p, {64, 62}, {56, 56}, 30); };
             c.Shadow(tile, {0, 3}, 7, on ? 0.3f : 0.14f);
-            c.Fill(tile, on ? Vertical(kPinkLight, kPink, 6, 118) : Paint([](Vec2) { return Color::White(); }));
+            c.Fill(tile,
+                   on ? Vertical(kPinkLight, kPink, 6, 118) : Paint([](Vec2) { return Color::White(); }));
             if (!on) c.Fill([&](Vec2 p) { return std::abs(tile(p) + 2) - 2; }, kLine);
             DrawPictogram(c, FindPictogram(type), {64, 62}, 68, on ? Color::White() : kLavender);
             atlas.Add(fmt::format("Btn_Cat_{}_{}", type, on ? "On" : "Off"), c.ToImage());
@@ -205,19 +228,28 @@ void AddPlatformAndSwatches(AtlasBuilder& atlas) {
     {  // A blue rounded square with a bold f-like stroke.
         Canvas c(128, 128);
         c.Fill([=](Vec2 p) { return SdRoundedBox(p, m, {58, 58}, 22); }, Hex("#3B6FD8"));
-        c.Fill([=](Vec2 p) {
-            float d = SdArc(p, m + Vec2{22, -18}, 20, 14, 3.14159f, 4.9f);
-            d = Union(d, SdSegment(p, m + Vec2{2, -18}, m + Vec2{2, 46}, 14));
-            return Union(d, SdSegment(p, m + Vec2{-16, 8}, m + Vec2{26, 8}, 12));
-        }, Color::White());
+        c.Fill(
+            [=](Vec2 p) {
+                float d = SdArc(p, m + Vec2{22, -18}, 20, 14, 3.14159f, 4.9f);
+                d = Union(d, SdSegment(p, m + Vec2{2, -18}, m + Vec2{2, 46}, 14));
+                return Union(d, SdSegment(p, m + Vec2{-16, 8}, m + Vec2{26, 8}, 12));
+            },
+            Color::White());
         atlas.Add("Icon_Facebook", c.ToImage());
     }
     {  // Four overlapping bubbles in soft colours.
         Canvas c(128, 128);
         c.Fill([=](Vec2 p) { return SdCircle(p, m, 60); }, Color::White());
-        const struct { Vec2 at; float r; const char* colour; } bubbles[] = {
-            {{48, 46}, 24, "#FF6FA8"}, {{82, 50}, 20, "#FFC24B"}, {{50, 82}, 20, "#4CCFB8"}, {{82, 82}, 24, "#7B5CF0"}};
-        for (const auto& b : bubbles) c.Fill([=](Vec2 p) { return SdCircle(p, b.at, b.r); }, Hex(b.colour).WithAlpha(0.85f));
+        const struct {
+            Vec2 at;
+            float r;
+            const char* colour;
+        } bubbles[] = {{{48, 46}, 24, "#FF6FA8"},
+                       {{82, 50}, 20, "#FFC24B"},
+                       {{50, 82}, 20, "#4CCFB8"},
+                       {{82, 82}, 24, "#7B5CF0"}};
+        for (const auto& b : bubbles)
+            c.Fill([=](Vec2 p) { return SdCircle(p, b.at, b.r); }, Hex(b.colour).WithAlpha(0.85f));
         atlas.Add("Icon_GameCenter", c.ToImage());
     }
     {
