@@ -106,7 +106,7 @@ void GameContext::SetSubCategory(const std::vector<std::string>& itemTypes) {
     auto* group = panel->GetComponent<engine::ui::ToggleGroup>();
     for (const std::string& type : itemTypes) {
         auto* copy = engine::GameObject::Instantiate(*templateObject, panel);
-        copy->transform().localScale = glm::vec3(1.0f);
+        copy->transform().SetLocalScale(glm::vec3(1.0f));
         const CategoryDB* category = StyleDB::GetCategory(type);
         // Without a category row the toggle has no sprites; it still works.
         std::string selectImg = category ? category->select_img : std::string();
@@ -203,8 +203,8 @@ void GameContext::MakeItemButton(const std::string& itemType, std::int32_t itemI
         return;
     }
     auto* copy = engine::GameObject::Instantiate(*templateObject, itemButtonContent.get());
-    copy->transform().localScale = glm::vec3(1.0f);
-    copy->transform().localRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    copy->transform().SetLocalScale(glm::vec3(1.0f));
+    copy->transform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
 
     auto* tag = copy->AddComponent<StyleDB>();
     tag->itemIndex = itemIndex;

@@ -49,9 +49,9 @@ std::unique_ptr<GameObject> CloneTree(const GameObject& original, ObjectMap& map
     auto copy = std::make_unique<GameObject>(original.name());
     map.Add(&original, copy.get());
     copy->SetActive(original.activeSelf());  // detached: no hooks run yet
-    copy->transform().localPosition = original.transform().localPosition;
-    copy->transform().localRotation = original.transform().localRotation;
-    copy->transform().localScale = original.transform().localScale;
+    copy->transform().SetLocalPosition(original.transform().localPosition());
+    copy->transform().SetLocalRotation(original.transform().localRotation());
+    copy->transform().SetLocalScale(original.transform().localScale());
     for (auto& component : original.components()) {
         if (component->isDestroyed()) continue;
         auto clone = component->Clone();
@@ -208,15 +208,16 @@ void GameObject::SetParent(GameObject* newParent, KeepWorld keepWorld) {
     if (keepWorld == KeepWorld::Yes) {
         glm::mat4 parentWorld = parent_ ? parent_->transform_.WorldMatrix() : glm::mat4(1.0f);
         glm::mat4 local = glm::inverse(parentWorld) * world;
-        transform_.localPosition = glm::vec3(local[3]);
+        transform_.SetLocalPosition(glm::vec3(local[3]));
         glm::vec3 scale{glm::length(glm::vec3(local[0])), glm::length(glm::vec3(local[1])),
                         glm::length(glm::vec3(local[2]))};
-        transform_.localScale = scale;
+        transform_.SetLocalScale(scale);
         glm::mat3 rotation(glm::vec3(local[0]) / (scale.x == 0 ? 1 : scale.x),
                            glm::vec3(local[1]) / (scale.y == 0 ? 1 : scale.y),
                            glm::vec3(local[2]) / (scale.z == 0 ? 1 : scale.z));
-        transform_.localRotation = glm::quat_cast(rotation);
+        transform_.SetLocalRotation(glm::quat_cast(rotation));
     }
+    transform_.Invalidate();  // a new parent moves the subtree even when its local placement stays
     bool isActive = activeInHierarchy();
     if (wasActive != isActive) PropagateActivation(isActive);
 }

@@ -50,11 +50,11 @@ void SceneReader::ReadObject(GameObject& object, const nlohmann::json& descripti
     if (auto it = description.find("active"); it != description.end() && it->is_boolean())
         object.SetActive(it->get<bool>());
     auto& transform = object.transform();
-    transform.localPosition =
-        ReadVec3(description.value("position", nlohmann::json()), transform.localPosition);
+    transform.SetLocalPosition(
+        ReadVec3(description.value("position", nlohmann::json()), transform.localPosition()));
     if (description.contains("rotation"))
-        transform.localRotation = Transform::FromEulerDegrees(ReadVec3(description["rotation"], {0, 0, 0}));
-    transform.localScale = ReadVec3(description.value("scale", nlohmann::json()), transform.localScale);
+        transform.SetLocalRotation(Transform::FromEulerDegrees(ReadVec3(description["rotation"], {0, 0, 0})));
+    transform.SetLocalScale(ReadVec3(description.value("scale", nlohmann::json()), transform.localScale()));
 
     if (auto it = description.find("components"); it != description.end() && it->is_array()) {
         for (auto& data : *it) {

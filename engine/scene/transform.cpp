@@ -13,15 +13,42 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-glm::mat4 Transform::LocalMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition);
-    m *= glm::mat4_cast(localRotation);
-    return glm::scale(m, localScale);
+void Transform::SetLocalPosition(const glm::vec3& position) {
+    localPosition_ = position;
+    Invalidate();
 }
 
-glm::mat4 Transform::WorldMatrix() const {
-    if (auto* p = parent()) return p->WorldMatrix() * LocalMatrix();
-    return LocalMatrix();
+void Transform::SetLocalRotation(const glm::quat& rotation) {
+    localRotation_ = rotation;
+    Invalidate();
+}
+
+void Transform::SetLocalScale(const glm::vec3& scale) {
+    localScale_ = scale;
+    Invalidate();
+}
+
+void Transform::Invalidate() {
+    // A stale transform's descendants are stale too (nothing below it can have
+    // been recomputed since), so the walk stops there.
+    if (worldStale_) return;
+    worldStale_ = true;
+    for (const auto& child : owner_->children()) child->transform().Invalidate();
+}
+
+glm::mat4 Transform::LocalMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
+    m *= glm::mat4_cast(localRotation_);
+    return glm::scale(m, localScale_);
+}
+
+const glm::mat4& Transform::WorldMatrix() const {
+    if (worldStale_) {
+        auto* p = parent();
+        world_ = p ? p->WorldMatrix() * LocalMatrix() : LocalMatrix();
+        worldStale_ = false;
+    }
+    return world_;
 }
 
 glm::vec3 Transform::position() const {
@@ -29,23 +56,23 @@ glm::vec3 Transform::position() const {
 }
 
 glm::quat Transform::rotation() const {
-    if (auto* p = parent()) return p->rotation() * localRotation;
-    return localRotation;
+    if (auto* p = parent()) return p->rotation() * localRotation_;
+    return localRotation_;
 }
 
 void Transform::SetPosition(const glm::vec3& world) {
     if (auto* p = parent()) {
-        localPosition = glm::vec3(glm::inverse(p->WorldMatrix()) * glm::vec4(world, 1.0f));
+        SetLocalPosition(glm::vec3(glm::inverse(p->WorldMatrix()) * glm::vec4(world, 1.0f)));
     } else {
-        localPosition = world;
+        SetLocalPosition(world);
     }
 }
 
 void Transform::SetRotation(const glm::quat& world) {
     if (auto* p = parent()) {
-        localRotation = glm::normalize(glm::inverse(p->rotation()) * world);
+        SetLocalRotation(glm::normalize(glm::inverse(p->rotation()) * world));
     } else {
-        localRotation = glm::normalize(world);
+        SetLocalRotation(glm::normalize(world));
     }
 }
 

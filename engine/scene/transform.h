@@ -1,5 +1,8 @@
 // Transform: placement of a GameObject relative to its parent.
 // Lives inside its GameObject; the parent/child links are the GameObject's.
+// The world matrix is cached and recomputed only after this transform or one
+// of its ancestors changed (bones are objects, and a skinned character asks
+// for dozens of world matrices a frame).
 #pragma once
 
 #include <glm/glm.hpp>
@@ -18,12 +21,15 @@ public:
     GameObject& gameObject() const { return *owner_; }
     Transform* parent() const;
 
-    glm::vec3 localPosition{0.0f};
-    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 localScale{1.0f};
+    const glm::vec3& localPosition() const { return localPosition_; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(const glm::vec3& position);
+    void SetLocalRotation(const glm::quat& rotation);
+    void SetLocalScale(const glm::vec3& scale);
 
     glm::mat4 LocalMatrix() const;
-    glm::mat4 WorldMatrix() const;
+    const glm::mat4& WorldMatrix() const;
 
     glm::vec3 position() const;
     glm::quat rotation() const;
@@ -47,7 +53,15 @@ public:
 private:
     friend class GameObject;
     void SetOwner(GameObject& owner) { owner_ = &owner; }
+    // Marks this transform's world matrix, and those of its descendants, stale.
+    void Invalidate();
+
     GameObject* owner_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+    mutable glm::mat4 world_{1.0f};
+    mutable bool worldStale_ = true;
 };
 
 }  // namespace engine

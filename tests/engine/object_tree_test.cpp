@@ -213,28 +213,50 @@ TEST_F(ObjectTree, DestructionStartedByOnDestroyEndsInTheSameFrame) {
 
 TEST_F(ObjectTree, SetParentKeepsOrDropsTheWorldPlacement) {
     GameObject* pivot = GameObject::Create("Pivot");
-    pivot->transform().localPosition = {10, 0, 0};
-    pivot->transform().localRotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
-    pivot->transform().localScale = {2, 2, 2};
+    pivot->transform().SetLocalPosition({10, 0, 0});
+    pivot->transform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    pivot->transform().SetLocalScale({2, 2, 2});
 
     GameObject* kept = GameObject::Create("Kept");
-    kept->transform().localPosition = {1, 2, 3};
+    kept->transform().SetLocalPosition({1, 2, 3});
     kept->SetParent(pivot, KeepWorld::Yes);
     ExpectNear(kept->transform().position(), {1, 2, 3});
-    ExpectNear(kept->transform().localScale, {0.5f, 0.5f, 0.5f});
+    ExpectNear(kept->transform().localScale(), {0.5f, 0.5f, 0.5f});
     ExpectNear(kept->transform().forward(), {0, 0, 1});
 
     // And back out to a root: still where it was.
     kept->SetParent(nullptr, KeepWorld::Yes);
-    ExpectNear(kept->transform().localPosition, {1, 2, 3});
-    ExpectNear(kept->transform().localScale, {1, 1, 1});
+    ExpectNear(kept->transform().localPosition(), {1, 2, 3});
+    ExpectNear(kept->transform().localScale(), {1, 1, 1});
 
     GameObject* moved = GameObject::Create("Moved");
-    moved->transform().localPosition = {1, 0, 0};
+    moved->transform().SetLocalPosition({1, 0, 0});
     moved->SetParent(pivot, KeepWorld::No);
-    ExpectNear(moved->transform().localPosition, {1, 0, 0});
+    ExpectNear(moved->transform().localPosition(), {1, 0, 0});
     ExpectNear(moved->transform().position(), {10, 0, -2});
     EXPECT_EQ(moved->Path(), "Pivot/Moved");
+}
+
+TEST_F(ObjectTree, CachedWorldPlacementFollowsEveryChangeAbove) {
+    GameObject* root = GameObject::Create("Root");
+    GameObject* mid = GameObject::Create("Mid", root);
+    GameObject* leaf = GameObject::Create("Leaf", mid);
+    leaf->transform().SetLocalPosition({0, 1, 0});
+    ExpectNear(leaf->transform().position(), {0, 1, 0});  // cached from here on
+
+    root->transform().SetLocalPosition({5, 0, 0});
+    ExpectNear(leaf->transform().position(), {5, 1, 0});
+    mid->transform().SetLocalScale({1, 3, 1});
+    ExpectNear(leaf->transform().position(), {5, 3, 0});
+    mid->transform().SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+    ExpectNear(leaf->transform().position(), {2, 0, 0});
+
+    // A new parent moves the subtree even though its local placement stays.
+    GameObject* other = GameObject::Create("Other");
+    other->transform().SetLocalPosition({0, 0, 7});
+    ExpectNear(other->transform().position(), {0, 0, 7});
+    mid->SetParent(other, KeepWorld::No);
+    ExpectNear(leaf->transform().position(), {-3, 0, 7});
 }
 
 TEST_F(ObjectTree, SetParentRefusesACycle) {
@@ -266,7 +288,7 @@ RowTemplate MakeRowTemplate(Trace* trace) {
     GameObject* outside = GameObject::Create("Outside");
     t.outsideImage = outside->AddComponent<ui::Image>();
     t.row = GameObject::Create("Row");
-    t.row->transform().localPosition = {4, 5, 6};
+    t.row->transform().SetLocalPosition({4, 5, 6});
     t.icon = GameObject::Create("Icon", t.row);
     t.iconImage = t.icon->AddComponent<ui::Image>();
     t.iconImage->color = Color(1, 0, 0, 1);
@@ -291,7 +313,7 @@ TEST_F(ObjectTree, InstantiateCopiesCloneableComponentsAndRemapsInnerReferences)
     GameObject* copy = GameObject::Instantiate(*t.row, list);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Path(), "List/Row");
-    ExpectNear(copy->transform().localPosition, {4, 5, 6});
+    ExpectNear(copy->transform().localPosition(), {4, 5, 6});
     EXPECT_EQ(Take(), (Trace{"row'.Awake", "row'.OnEnable"}));
     EXPECT_EQ(copy->GetComponent<Marker>(), nullptr);
 

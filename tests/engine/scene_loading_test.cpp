@@ -134,9 +134,9 @@ TEST_F(SceneLoading, ReaderBuildsTheTreeAndBindsReferencesByPath) {
     ASSERT_NE(play, nullptr);
     ASSERT_NE(hidden, nullptr);
 
-    EXPECT_EQ(host->transform().localPosition, glm::vec3(1, 2, 3));
-    EXPECT_EQ(host->transform().localScale, glm::vec3(2, 2, 2));
-    EXPECT_NEAR(Transform::ToEulerDegrees(host->transform().localRotation).y, 90.0f, 1e-3f);
+    EXPECT_EQ(host->transform().localPosition(), glm::vec3(1, 2, 3));
+    EXPECT_EQ(host->transform().localScale(), glm::vec3(2, 2, 2));
+    EXPECT_NEAR(Transform::ToEulerDegrees(host->transform().localRotation()).y, 90.0f, 1e-3f);
     EXPECT_FALSE(hidden->activeSelf());
 
     auto* link = host->GetComponent<Link>();
@@ -303,7 +303,7 @@ TEST_F(SceneLoading, PrefabInstantiatesItsTreeWithRelativeReferences) {
     auto prefab = Resources::Load<Prefab>("Items/Row");
     ASSERT_NE(prefab, nullptr);
     GameObject* list = GameObject::Create("List");
-    list->transform().localPosition = {10, 0, 0};
+    list->transform().SetLocalPosition({10, 0, 0});
     trace_.clear();
 
     GameObject* first = prefab->Instantiate(list);
