@@ -2,6 +2,8 @@
 
 #include "engine/core/main_thread.h"
 #include "engine/core/routine.h"
+#include "engine/input/input.h"
+#include "engine/input/input_queue.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
@@ -16,6 +18,8 @@ void ClearEngineState() {
     World::Get().Clear();
     RoutineScheduler::Get().Clear();
     MainThread::Clear();
+    InputQueue::Get().Clear();
+    Input::EndFrame();
     Resources::UnloadAll();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/frame_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -7,16 +8,108 @@
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/input/input_queue.h"
+#include "engine/platform/platform.h"
+#include "engine/render/render_target.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/scene/camera.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 namespace {
+
 double NowSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+void DeliverPointer(PointerEvent& event) {
+    if (!event.IsPrimary()) return;  // right and middle buttons are for gestures only
+    auto& ui = ui::UiSystem::Get();
+    switch (event.phase) {
+        case PointerPhase::Down:
+            event.consumedByUi = ui.PointerDown(event.position);
+            break;
+        case PointerPhase::Move:
+            event.consumedByUi = ui.isPointerCaptured();
+            ui.PointerMove(event.position);
+            break;
+        case PointerPhase::Up:
+            event.consumedByUi = ui.isPointerCaptured();
+            ui.PointerUp(event.position);
+            break;
+    }
+}
+
+struct Deliver {
+    void operator()(PointerEvent& event) const { DeliverPointer(event); }
+    void operator()(KeyEvent& event) const {
+        if (event.phase == KeyPhase::Up) Input::ReleaseKey(event.key);
+    }
+    void operator()(TextEvent&) const {}  // read from the frame's events by who needs it
+    void operator()(WindowEvent& event) const {
+        if (event.kind == WindowEventKind::CloseRequested) InputQueue::Get().MarkCloseRequested();
+    }
+    void operator()(FocusEvent& event) const {
+        if (Platform::HasCurrent()) Platform::Current().OnFocusChanged(event.focused);
+    }
+};
+
 }  // namespace
+
+int FrameLoop::AddPhaseHook(FramePhase phase, PhaseHook hook) {
+    const int id = nextHookId_++;
+    hooks_.push_back({id, phase, std::move(hook)});
+    return id;
+}
+
+void FrameLoop::RemovePhaseHook(int id) {
+    std::erase_if(hooks_, [id](const Hook& hook) { return hook.id == id; });
+}
+
+void FrameLoop::RunHooks(FramePhase phase) {
+    // A hook may add or remove hooks: run the ones there were when the phase ended.
+    std::vector<PhaseHook> due;
+    for (const Hook& hook : hooks_)
+        if (hook.phase == phase) due.push_back(hook.run);
+    for (auto& run : due) run();
+}
+
+void FrameLoop::DispatchInput() {
+    for (InputEvent& event : InputQueue::Get().TakePending()) std::visit(Deliver{}, event);
+}
+
+void FrameLoop::LayoutUi() {
+    if (renderer_) {
+        const Window& window = renderer_->window();
+        ui::UiSystem::Get().Layout(float(window.drawableWidth()), float(window.drawableHeight()));
+    } else if (uiSize_.x > 0 && uiSize_.y > 0) {
+        ui::UiSystem::Get().Layout(float(uiSize_.x), float(uiSize_.y));
+    }
+}
+
+void FrameLoop::Render() {
+    LayoutUi();
+    if (!renderer_) return;
+    Renderer& renderer = *renderer_;
+    renderer.BeginFrame();
+    for (Camera* camera : Camera::AllEnabled()) {
+        CameraDraw draw;
+        draw.target = camera->target.get();
+        const int w = draw.target ? draw.target->width() : renderer.width();
+        const int h = draw.target ? draw.target->height() : renderer.height();
+        draw.view = camera->View(w, h);
+        draw.clearColor = camera->clearColor;
+        renderer.DrawCamera(draw);
+    }
+    uiList_.Clear();
+    ui::UiSystem::Get().BuildDrawList(uiList_);
+    renderer.DrawOverlay(uiList_);
+    renderer.EndFrame();
+}
 
 void FrameLoop::RunFrame() {
     const int fps = Time::targetFrameRate() > 0 ? Time::targetFrameRate() : 30;
@@ -32,16 +125,34 @@ void FrameLoop::RunFrame() {
     lastFrameSeconds_ = now;
 
     MainThread::Drain();
-    if (onEvents) onEvents();
+    if (poll_) poll_(InputQueue::Get());
+    DispatchInput();
+    RunHooks(FramePhase::Input);
+
     auto& world = World::Get();
     world.UpdateComponents();
+    RunHooks(FramePhase::Update);
+
     RoutineScheduler::Get().Run(RoutinePhase::Update);
     SceneManager::Update();
-    if (onRender) onRender();
+    RunHooks(FramePhase::Routines);
+
+    RunHooks(FramePhase::Animation);
+
+    world.LateUpdateComponents();
+    RunHooks(FramePhase::LateUpdate);
+
+    Render();
+    RunHooks(FramePhase::Render);
+
+    if (renderer_) renderer_->ServeCaptures();
     RoutineScheduler::Get().Run(RoutinePhase::EndOfFrame);
+    RunHooks(FramePhase::EndOfFrame);
+
     world.FlushDestroyed();
     Input::EndFrame();
-    if (onPresent) onPresent();
+    if (renderer_) renderer_->Present();
+    RunHooks(FramePhase::Present);
 
     if (clock_ == Clock::RealTime) {
         double spent = NowSeconds() - now;

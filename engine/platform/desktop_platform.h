@@ -22,8 +22,6 @@ public:
     explicit DesktopPlatform(DesktopPlatformSettings settings);
 
     void SetWindow(SDL_Window* window) { window_ = window; }
-    // Forwarded by the frame loop from SDL window events.
-    void OnFocusChanged(bool focus) { NotifyFocus(focus); }
 
     void ShowDialog(const std::string& title, const std::string& message,
                     const std::vector<std::string>& captions,

@@ -2,7 +2,7 @@
 
 #include "engine/render/sprite_atlas.h"
 #include "engine/render/texture.h"
-#include "engine/text/font.h"
+#include "engine/resources/resources.h"
 
 namespace engine {
 
@@ -14,9 +14,6 @@ void RegisterRenderAssetLoaders() {
     Resources::RegisterLoader<SpriteAtlas>(
         {".json"},
         [](const std::filesystem::path& file) -> std::shared_ptr<Asset> { return SpriteAtlas::Load(file); });
-    Resources::RegisterLoader<Font>(
-        {".ttf", ".otf"},
-        [](const std::filesystem::path& file) -> std::shared_ptr<Asset> { return Font::Load(file); });
 }
 
 }  // namespace engine

@@ -1,9 +1,11 @@
-// EngineTest: a fixed-step frame loop, the errors logged during the test, and
-// a clean engine afterwards.
+// EngineTest: an engine of its own (fixed step, nothing drawn, no platform)
+// with its frame loop, the errors logged during the test, and a clean engine
+// afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/engine.h"
 #include "engine/engine_state.h"
 #include "engine/frame_loop.h"
 
@@ -43,7 +46,8 @@ protected:
         return errors_.size();
     }
 
-    engine::FrameLoop loop_{engine::Clock::Fixed};
+    std::unique_ptr<engine::Engine> engine_ = engine::Engine::Create({});
+    engine::FrameLoop& loop_ = engine_->loop();
     std::mutex logMutex_;
     std::vector<std::string> errors_;
 
