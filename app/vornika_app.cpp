@@ -21,7 +21,8 @@ std::unique_ptr<VornikaApp> VornikaApp::Create(const AppOptions& options) {
     engine::EngineSettings settings;
     settings.contentRoot = options.contentRoot;
     settings.clock = fixedStep ? engine::Clock::Fixed : engine::Clock::RealTime;
-    settings.sceneLoading = fixedStep ? engine::SceneLoading::Deterministic : engine::SceneLoading::Background;
+    settings.sceneLoading =
+        fixedStep ? engine::SceneLoading::Deterministic : engine::SceneLoading::Background;
     if (options.scripted) {
         std::filesystem::path data = options.dataDirectory;
         if (data.empty()) data = std::filesystem::temp_directory_path() / "vornika-script";
@@ -36,7 +37,8 @@ std::unique_ptr<VornikaApp> VornikaApp::Create(const AppOptions& options) {
     }
     settings.audio = options.silentAudio ? engine::AudioOutput::Silent : engine::AudioOutput::Device;
     if (options.render)
-        settings.window = engine::WindowSettings{options.width, options.height, "Vornika", options.headless, true};
+        settings.window =
+            engine::WindowSettings{options.width, options.height, "Vornika", options.headless, true};
     settings.uiSize = {options.width, options.height};
 
     app->engine_ = engine::Engine::Create(std::move(settings));

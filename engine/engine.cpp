@@ -58,7 +58,8 @@ std::unique_ptr<Engine> Engine::Create(EngineSettings settings) {
     if (settings.window) {
         auto window = Window::Create(*settings.window);
         if (!window) {
-            Log::Error(fmt::format("no window or offscreen context: {}; running without drawing", window.error()));
+            Log::Error(
+                fmt::format("no window or offscreen context: {}; running without drawing", window.error()));
         } else {
             auto renderer = Renderer::Create(*window.value());
             if (!renderer) {

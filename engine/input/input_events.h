@@ -33,7 +33,8 @@ struct PointerEvent {
     static PointerEvent Touch(PointerPhase phase, glm::vec2 position, std::int64_t finger = 0) {
         return {phase, PointerSource::Touch, finger, position, MouseButton::None, false};
     }
-    static PointerEvent Mouse(PointerPhase phase, glm::vec2 position, MouseButton button = MouseButton::Left) {
+    static PointerEvent Mouse(PointerPhase phase, glm::vec2 position,
+                              MouseButton button = MouseButton::Left) {
         return {phase, PointerSource::Mouse, 0, position, button, false};
     }
     // True when the event drives the UI: fingers, and the left mouse button

@@ -51,7 +51,8 @@ void SdlInput::Translate(const SDL_Event& event, InputQueue& queue) const {
     const float sy = pointsH > 0 ? float(pixelsH) / float(pointsH) : 1.0f;
     // Touch positions are fractions of the window.
     auto finger = [&](PointerPhase phase) {
-        return PointerEvent::Touch(phase, {event.tfinger.x * float(pixelsW), event.tfinger.y * float(pixelsH)},
+        return PointerEvent::Touch(phase,
+                                   {event.tfinger.x * float(pixelsW), event.tfinger.y * float(pixelsH)},
                                    std::int64_t(event.tfinger.fingerId));
     };
     Key key;
