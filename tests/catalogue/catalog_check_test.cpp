@@ -1,6 +1,6 @@
 // The catalogue checker passes the shipped content and names the rows that
 // break its promises.
-#include "catalogue/catalog_check.h"
+#include "tools/catalog/catalog_check.h"
 
 #include <gtest/gtest.h>
 

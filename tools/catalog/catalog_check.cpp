@@ -1,4 +1,4 @@
-#include "catalogue/catalog_check.h"
+#include "tools/catalog/catalog_check.h"
 
 #include <fmt/format.h>
 
