@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/camera.h"
-#include "persistence/euler.h"
+#include "engine/scene/transform.h"
 #include "persistence/persistence_fixture.h"
 #include "persistence/save_file_codec.h"
 
@@ -51,7 +51,7 @@ TEST_F(SaveSlots, SaveAndLoadCarryTheCameraPose) {
     auto* cameraObject = engine::GameObject::Create("Main Camera");
     cameraObject->AddComponent<engine::Camera>();
     const glm::vec3 position(0.5f, 1.4f, -3.0f);
-    const glm::quat rotation = RotationFromEulerDegrees({10.0f, 170.0f, 0.0f});
+    const glm::quat rotation = engine::Transform::FromEulerDegrees({10.0f, 170.0f, 0.0f});
     cameraObject->transform().SetPosition(position);
     cameraObject->transform().SetRotation(rotation);
 
