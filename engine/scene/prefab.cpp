@@ -25,7 +25,7 @@ public:
     // `description` is an object entry at `depth` (a root is at 1).
     Status Expand(nlohmann::json& description, int depth) {
         if (depth > kMaxObjectDepth)
-            return Error{fmt::format("objects nest deeper than {}{}", kMaxObjectDepth, Where())};
+            return Error{fmt::format("has objects nested deeper than {}{}", kMaxObjectDepth, Where())};
         if (!description.is_object()) return Ok{};  // the reader reports it
         if (description.contains("prefab")) {
             auto included = Read(description);
@@ -80,12 +80,17 @@ private:
         return included;
     }
 
-    // " (included by A, included by B)" for an error inside included files.
+    // " (in B, in A)" for an error inside included files, innermost first;
+    // a long chain shows its three innermost and its outermost file.
     std::string Where() const {
+        if (chain_.empty()) return {};
         std::string where;
-        for (auto it = chain_.rbegin(); it != chain_.rend(); ++it)
+        std::size_t shown = 0;
+        for (auto it = chain_.rbegin(); it != chain_.rend() && shown < 3; ++it, ++shown)
             where += fmt::format("{}in {}", where.empty() ? " (" : ", ", *it);
-        return where.empty() ? where : where + ")";
+        if (chain_.size() > 4) where += ", ...";
+        if (chain_.size() > 3) where += ", in " + chain_.front();
+        return where + ")";
     }
 
     std::vector<std::string> chain_;  // the includes being expanded, outermost first
