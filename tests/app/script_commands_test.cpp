@@ -1,5 +1,7 @@
 // The --script command table: the README's table and `--help-script` come
 // from it, and dump-look writes any record.
+#include "app/script_commands.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -10,7 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/script_commands.h"
 #include "character/save_context.h"
 
 namespace {

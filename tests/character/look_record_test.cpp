@@ -86,8 +86,7 @@ TEST(ItemTypeToPos, MapsEveryTypeStringExactly) {
         SCOPED_TRACE(type);
         log.Clear();
         EXPECT_EQ(SaveData::ItemTypeToPos(type), EquipPosition::None);
-        EXPECT_TRUE(
-            log.Has(LogLevel::Error, std::string("ItemType To Pos asked wrong type : ") + type));
+        EXPECT_TRUE(log.Has(LogLevel::Error, std::string("ItemType To Pos asked wrong type : ") + type));
     }
 }
 

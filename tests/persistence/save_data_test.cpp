@@ -120,8 +120,7 @@ TEST_F(SaveSlots, LoadSlotRunsTheCallbackOnlyForASavedSlotInRange) {
         SCOPED_TRACE(slot);
         log_.Clear();
         save_->LoadSlot(slot, [&] { ++calls; });
-        EXPECT_TRUE(
-            log_.Has(LogLevel::Error, fmt::format("Try to load wrong slot number : {}", slot)));
+        EXPECT_TRUE(log_.Has(LogLevel::Error, fmt::format("Try to load wrong slot number : {}", slot)));
     }
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(save_->IsEquipedPos(EquipPosition::Hat));

@@ -17,7 +17,8 @@ namespace test_support {
 class TempDir {
 public:
     // "<prefix>-<suite>-<test>"; just the prefix outside a test.
-    explicit TempDir(std::string_view prefix = "vornika") : path_(std::filesystem::temp_directory_path() / Name(prefix)) {
+    explicit TempDir(std::string_view prefix = "vornika")
+        : path_(std::filesystem::temp_directory_path() / Name(prefix)) {
         Remove();
     }
     ~TempDir() { Remove(); }
