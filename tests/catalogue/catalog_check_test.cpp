@@ -1,6 +1,6 @@
 // The catalogue checker passes the shipped content and names the rows that
 // break its promises.
-#include "catalogue/catalog_check.h"
+#include "tools/catalog/catalog_check.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "catalogue/style_db.h"
 #include "engine/render/render_assets.h"
 #include "engine/resources/resources.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -38,9 +39,8 @@ TEST(CatalogCheck, TheShippedCatalogueKeepsItsPromises) {
 }
 
 TEST(CatalogCheck, BrokenLinksIconsSpritesAndIndicesAreNamed) {
-    auto root = std::filesystem::temp_directory_path() / "vornika-catalog-check";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "Resources");
+    test_support::TempDir temp;
+    const auto root = temp.Create("Resources").parent_path();
     for (const char* dir : {"DB", "UI"})
         std::filesystem::copy(std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources" / dir,
                               root / "Resources" / dir, std::filesystem::copy_options::recursive);
@@ -51,7 +51,11 @@ TEST(CatalogCheck, BrokenLinksIconsSpritesAndIndicesAreNamed) {
         rows[1]["icon_name"] = "icon_nowhere";
     });
     Edit(db / "category.json", [](nlohmann::json& rows) { rows[0]["select_img"] = "Btn_Nowhere"; });
-    Edit(db / "Palette.json", [](nlohmann::json& rows) { rows[1]["index"] = 7; });
+    Edit(db / "Palette.json", [](nlohmann::json& rows) {
+        rows[1]["index"] = 7;
+        rows[2]["ui_color"] = "#f80";  // a short form: fine
+        rows[3]["hair_color"] = "#f8";
+    });
 
     std::string all;
     for (auto& p : CheckAt(root)) all += p.table + ": " + p.what + "\n";
@@ -59,5 +63,6 @@ TEST(CatalogCheck, BrokenLinksIconsSpritesAndIndicesAreNamed) {
     EXPECT_NE(all.find("icon icon_nowhere"), std::string::npos) << all;
     EXPECT_NE(all.find("sprite Btn_Nowhere"), std::string::npos) << all;
     EXPECT_NE(all.find("DB/Palette: row 1 has index 7"), std::string::npos) << all;
-    std::filesystem::remove_all(root);
+    EXPECT_NE(all.find("DB/Palette: row 3: colour \"#f8\" does not parse"), std::string::npos) << all;
+    EXPECT_EQ(all.find("#f80"), std::string::npos) << all;
 }
