@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/game_context.h"
@@ -12,10 +13,11 @@
 #include "app/vornika_app.h"
 #include "character/equip_position.h"
 #include "engine/core/log.h"
-#include "engine/input/input.h"
+#include "engine/input/input_queue.h"
 #include "engine/media/png.h"
 #include "engine/platform/file_util.h"
 #include "engine/platform/scripted_platform.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/world.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
@@ -73,8 +75,11 @@ bool Message(ScriptRunner& runner, int line, const std::string& argument) {
     return true;
 }
 
+// Scripted input goes onto the input queue, as the platform's own does, and
+// arrives in the input phase of the next frame.
 bool Back(ScriptRunner& runner, int line, const std::string&) {
-    engine::Input::ReleaseKey(engine::Key::Back);
+    engine::InputQueue::Get().Push(engine::KeyEvent{engine::KeyPhase::Down, engine::Key::Back});
+    engine::InputQueue::Get().Push(engine::KeyEvent{engine::KeyPhase::Up, engine::Key::Back});
     return runner.Step(line);
 }
 
@@ -128,7 +133,7 @@ engine::ScriptedPlatform* OnOffPlatform(ScriptRunner& runner, int line, const ch
 bool Focus(ScriptRunner& runner, int line, const std::string& argument) {
     auto* platform = OnOffPlatform(runner, line, "focus", argument);
     if (!platform) return false;
-    platform->SendFocus(argument == "on");
+    engine::InputQueue::Get().Push(engine::FocusEvent{argument == "on"});
     return true;
 }
 
@@ -232,16 +237,21 @@ bool Tap(ScriptRunner& runner, int line, const std::string& argument) {
         engine::GameObject* hit = ui.HitTest(centre);
         engine::Log::Info(fmt::format("tap {} at {:.0f},{:.0f}: lands on {}", argument, centre.x, centre.y,
                                       hit ? hit->Path() : std::string("nothing")));
-        ui.PointerDown(centre);
-        ui.PointerUp(centre);
+        engine::InputQueue::Get().PushTap(centre);
     }
     return runner.Step(line);
 }
 
+// The frame is read at the end of the next frame, as every capture is.
 bool Screenshot(ScriptRunner& runner, int line, const std::string& argument) {
     std::filesystem::path path = InDataDirectory(argument);
-    auto frame = runner.app().CaptureFrame();
-    if (!frame) return runner.Fail(line, "nothing is drawn (no window or offscreen context)");
+    engine::Renderer* renderer = runner.app().engine().renderer();
+    if (!renderer) return runner.Fail(line, "nothing is drawn (no window or offscreen context)");
+    // Shared with the request, which outlives this call when the step fails before its frame.
+    auto frame = std::make_shared<engine::Image>();
+    renderer->RequestCapture([frame](engine::Image image) { *frame = std::move(image); });
+    if (!runner.Step(line)) return false;
+    if (frame->empty()) return runner.Fail(line, "the frame could not be read");
     auto status = engine::SavePngFile(path, *frame);
     if (!status) return runner.Fail(line, status.error());
     engine::Log::Info(fmt::format("screenshot {}", path.string()));
@@ -311,7 +321,9 @@ constexpr ScriptCommand kCommands[] = {
      "Button\"), through hit-testing: a hidden or covered control does not answer. Runs one frame.",
      Tap},
     {"screenshot", "FILE",
-     "Draw the current frame and save it as PNG (relative paths are inside the data directory).", Screenshot},
+     "Run one frame and save what it drew as PNG, read at the end of the frame (relative paths are inside "
+     "the data directory).",
+     Screenshot},
     {"expect-active", "OBJECT-PATH true|false", "The object is shown (active in the hierarchy) or not.",
      ExpectActive},
     {"expect-text", "OBJECT-PATH TEXT", "The object's text field (or its first child's) shows exactly TEXT.",

@@ -6,6 +6,7 @@
 #include "app/game_context.h"
 #include "catalogue/style_db.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/platform/desktop_platform.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/scene/scene_manager.h"
@@ -62,7 +63,10 @@ void VornikaApp::RunInteractive() {
 
 void VornikaApp::RunFrame() {
     engine_->RunFrame();
-    ++frames_;
+}
+
+std::int64_t VornikaApp::frameCount() const {
+    return engine::Time::frameCount();
 }
 
 bool VornikaApp::QuitRequested() const {

@@ -39,7 +39,8 @@ public:
 
     void RunFrame();
     bool QuitRequested() const;
-    std::int64_t frameCount() const { return frames_; }
+    // Frames run since the app booted.
+    std::int64_t frameCount() const;
 
     GameContext* context() const;
     // The scripted platform, or nullptr on the desktop platform.
@@ -47,8 +48,9 @@ public:
     const AppOptions& options() const { return options_; }
     engine::Engine& engine() const { return *engine_; }
 
-    // Renders the current state and reads the frame back (nullopt without rendering).
-    std::optional<engine::Image> CaptureFrame() { return engine_->CaptureFrame(); }
+    // Runs one frame and answers what it drew, read at the end of the frame
+    // (nullopt, with no frame run, when nothing is drawn).
+    std::optional<engine::Image> RunFrameAndCapture() { return engine_->RunFrameAndCapture(); }
     // Lays the UI out for the current window size (hit tests use the last layout).
     void LayoutUi() { engine_->LayoutUi(); }
     engine::Window* window() const { return engine_->window(); }
@@ -64,5 +66,4 @@ private:
     AppOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     engine::ScriptedPlatform* scripted_ = nullptr;
-    std::int64_t frames_ = 0;
 };

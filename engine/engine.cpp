@@ -4,8 +4,10 @@
 
 #include "engine/audio/audio_backend.h"
 #include "engine/core/log.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/routine.h"
 #include "engine/core/time.h"
-#include "engine/engine_state.h"
+#include "engine/input/input.h"
 #include "engine/input/input_queue.h"
 #include "engine/input/sdl_input.h"
 #include "engine/platform/desktop_platform.h"
@@ -16,12 +18,31 @@
 #include "engine/scene/engine_components.h"
 #include "engine/scene/prefab.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/scene/world.h"
 #include "engine/text/text_assets.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 namespace {
+
 Engine* current = nullptr;
+
+// Ends every object, routine, pending callback, queued input event, scene
+// load and cached asset: the state of a fresh process. The UI goes first (it
+// points into the objects), assets last (objects hold them).
+void ClearEngineState() {
+    ui::UiSystem::Get().Clear();
+    SceneManager::Clear();
+    SceneManager::SetDeterministic(false);
+    World::Get().Clear();
+    RoutineScheduler::Get().Clear();
+    MainThread::Clear();
+    InputQueue::Get().Clear();
+    Input::EndFrame();
+    Resources::UnloadAll();
 }
+
+}  // namespace
 
 Engine::Engine(Clock clock) : loop_(clock) {}
 
@@ -37,6 +58,8 @@ std::unique_ptr<Engine> Engine::Create(EngineSettings settings) {
     std::unique_ptr<Engine> engine(new Engine(settings.clock));
     current = engine.get();
 
+    // Whatever ran before (tests that use pieces of the engine alone) leaves nothing behind.
+    ClearEngineState();
     Time::Reset();
     SceneManager::SetDeterministic(settings.sceneLoading == SceneLoading::Deterministic);
     if (!settings.contentRoot.empty()) Resources::SetContentRoot(settings.contentRoot);
@@ -96,10 +119,16 @@ Engine::~Engine() {
     current = nullptr;
 }
 
-std::optional<Image> Engine::CaptureFrame() {
+std::optional<Image> Engine::RunFrameAndCapture() {
     if (!renderer_) return std::nullopt;
-    loop_.Render();
-    return renderer_->ReadWholeFrame(3);
+    // Shared with the request: the renderer may outlive this call's frame
+    // with the request unserved (it is then dropped, never run).
+    auto captured = std::make_shared<std::optional<Image>>();
+    renderer_->RequestCapture([captured](Image frame) {
+        if (!frame.empty()) *captured = std::move(frame);
+    });
+    RunFrame();
+    return std::move(*captured);
 }
 
 bool Engine::closeRequested() const {

@@ -72,9 +72,10 @@ public:
 
     // Lays the UI out for the current window size (hit tests use the last layout).
     void LayoutUi() { loop_.LayoutUi(); }
-    // Draws the current state now, outside the frame loop, and reads the whole
-    // finished frame (nullopt when nothing is drawn).
-    std::optional<Image> CaptureFrame();
+    // Runs one frame and answers the whole window as that frame drew it, read
+    // at its end. Nullopt when the read fails (logged), and, with no frame
+    // run, when nothing is drawn.
+    std::optional<Image> RunFrameAndCapture();
 
     // The window was asked to close (desktop sessions end then).
     bool closeRequested() const;

@@ -94,21 +94,20 @@ void FrameLoop::LayoutUi() {
 void FrameLoop::Render() {
     LayoutUi();
     if (!renderer_) return;
-    Renderer& renderer = *renderer_;
-    renderer.BeginFrame();
+    // What the frame shows, described here; every GL call is the renderer's Submit.
+    frame_.Clear();
+    const glm::ivec2 windowSize = renderer_->WindowSize();
     for (Camera* camera : Camera::AllEnabled()) {
         CameraDraw draw;
         draw.target = camera->target.get();
-        const int w = draw.target ? draw.target->width() : renderer.width();
-        const int h = draw.target ? draw.target->height() : renderer.height();
-        draw.view = camera->View(w, h);
+        const glm::ivec2 size =
+            draw.target ? glm::ivec2{draw.target->width(), draw.target->height()} : windowSize;
+        draw.view = camera->View(size.x, size.y);
         draw.clearColor = camera->clearColor;
-        renderer.DrawCamera(draw);
+        frame_.cameras.push_back(draw);
     }
-    uiList_.Clear();
-    ui::UiSystem::Get().BuildDrawList(uiList_);
-    renderer.DrawOverlay(uiList_);
-    renderer.EndFrame();
+    ui::UiSystem::Get().BuildDrawList(frame_.overlay);
+    renderer_->Submit(frame_);
 }
 
 void FrameLoop::RunFrame() {

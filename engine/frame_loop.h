@@ -22,12 +22,11 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "engine/render/draw_list.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 
 class InputQueue;
-class Renderer;
 
 enum class Clock { Fixed, RealTime };
 
@@ -58,9 +57,6 @@ public:
 
     // Lays the UI out for this frame's size (hit tests use the last layout).
     void LayoutUi();
-    // The render phase alone: the UI laid out and, with a renderer, the frame
-    // drawn and finished, ready for Renderer::ReadFrame.
-    void Render();
 
     // Delivers the queued input events now, as the input phase does: pointer
     // events to the UI first (marking consumedByUi), keys to Input, focus to
@@ -74,13 +70,16 @@ private:
         PhaseHook run;
     };
     void RunHooks(FramePhase phase);
+    // The render phase: the UI laid out and, with a renderer, the frame
+    // described and submitted.
+    void Render();
 
     Clock clock_;
     double lastFrameSeconds_ = -1.0;
     Renderer* renderer_ = nullptr;
     InputPoll poll_;
     glm::ivec2 uiSize_{0, 0};
-    DrawList uiList_;
+    RenderFrame frame_;  // kept between frames so its buffers are reused
     std::vector<Hook> hooks_;
     int nextHookId_ = 1;
 };

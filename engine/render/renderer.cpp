@@ -46,15 +46,11 @@ void Renderer::RemoveScenePass(ScenePass* pass) {
     std::erase(passes_, pass);
 }
 
-void Renderer::BeginFrame() {
-    width_ = window_->drawableWidth();
-    height_ = window_->drawableHeight();
-    windowDrawn_ = false;
-    state_ = State::Drawing;
+glm::ivec2 Renderer::WindowSize() const {
+    return {window_->drawableWidth(), window_->drawableHeight()};
 }
 
-void Renderer::DrawCamera(const CameraDraw& camera) {
-    if (state_ != State::Drawing) BeginFrame();
+void Renderer::DrawCamera(const CameraDraw& camera, bool& windowDrawn) {
     CameraView view = camera.view;
     if (camera.target) {
         camera.target->Bind();
@@ -64,34 +60,24 @@ void Renderer::DrawCamera(const CameraDraw& camera) {
         RenderTarget::BindDefault(width_, height_);
         view.width = width_;
         view.height = height_;
-        windowDrawn_ = true;
+        windowDrawn = true;
     }
     Clear(camera.clearColor);
-    // A pass may add or remove passes while it draws; this frame runs the list it began with.
+    // A pass may add or remove passes while it draws; this camera runs the list it began with.
     const std::vector<ScenePass*> passes = passes_;
     for (ScenePass* pass : passes) pass->Draw(view);
     if (camera.target) camera.target->Resolve();
 }
 
-void Renderer::ClearWindowIfUntouched() {
-    if (windowDrawn_) return;
+void Renderer::Submit(const RenderFrame& frame) {
+    width_ = window_->drawableWidth();
+    height_ = window_->drawableHeight();
+    bool windowDrawn = false;
+    for (const CameraDraw& camera : frame.cameras) DrawCamera(camera, windowDrawn);
     RenderTarget::BindDefault(width_, height_);
-    Clear(defaultClearColor);
-    windowDrawn_ = true;
-}
-
-void Renderer::DrawOverlay(const DrawList& list) {
-    if (state_ != State::Drawing) BeginFrame();
-    ClearWindowIfUntouched();
-    RenderTarget::BindDefault(width_, height_);
-    batch_->Submit(list, width_, height_);
-}
-
-void Renderer::EndFrame() {
-    if (state_ != State::Drawing) BeginFrame();
-    ClearWindowIfUntouched();
-    // Reads of the finished frame come from the window's framebuffer.
-    RenderTarget::BindDefault(width_, height_);
+    if (!windowDrawn) Clear(defaultClearColor);
+    batch_->Submit(frame.overlay, width_, height_);
+    // Reads of the finished frame come from the window's framebuffer, which stays bound.
     state_ = State::Finished;
 }
 
@@ -122,7 +108,7 @@ void Renderer::ServeCaptures() {
     if (captures_.empty() || state_ != State::Finished) return;
     auto captures = std::move(captures_);
     captures_.clear();
-    Image frame = ReadWholeFrame(3);
+    const Image frame = ReadWholeFrame(3);
     for (auto& capture : captures) capture(frame);
 }
 

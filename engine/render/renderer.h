@@ -1,16 +1,17 @@
-// Renderer: draws the frame and owns every GL call of it.
+// Renderer: draws the frame; every GL call of a frame is its.
 //
-// A frame, as the frame loop's render phase runs it:
-//   BeginFrame()                    the window's size for this frame
-//   DrawCamera(camera) ...          per camera: bind its target (the window or
-//                                   an off-screen RenderTarget), clear it with
-//                                   the camera's colour, run every scene pass
-//   DrawOverlay(drawList)           the UI canvases over the window
-//   EndFrame()                      the frame is finished: captures read it
-//   ServeCaptures()                 answers the captures requested for it
-//   Present()                       shows it (the frame can no longer be read)
-// A frame in which no camera draws into the window clears the window to
-// defaultClearColor. Which cameras and which UI are the loop's business: the
+// The frame loop describes a frame as a RenderFrame (the cameras to draw,
+// each with its target and clear colour, then the UI's draw list) and hands
+// it to Submit, which draws it in one go, as SpriteBatch::Submit does a list:
+//   per camera, in order   bind its target (the window or an off-screen
+//                          RenderTarget), clear it with the camera's colour,
+//                          run every scene pass, resolve an off-screen target
+//   the window             cleared to defaultClearColor when no camera drew
+//                          into it
+//   the UI                 the overlay list over the window
+// The frame is then finished: until Present it can be read (ReadFrame), and
+// ServeCaptures, at the end of the frame, answers the captures asked for it.
+// Which cameras and which UI make a frame is the frame loop's business; the
 // renderer sees them only as CameraDraw and DrawList.
 #pragma once
 
@@ -33,9 +34,20 @@ class Window;
 
 // One camera's share of a frame.
 struct CameraDraw {
-    CameraView view;
+    CameraView view;  // width and height are set by Submit from the target
     glm::vec4 clearColor{0.0f, 0.0f, 0.0f, 1.0f};
     RenderTarget* target = nullptr;  // nullptr: the window
+};
+
+// Everything a frame draws, in the order it is drawn.
+struct RenderFrame {
+    std::vector<CameraDraw> cameras;
+    DrawList overlay;  // the UI, in window pixels, over every camera
+
+    void Clear() {
+        cameras.clear();
+        overlay.Clear();
+    }
 };
 
 class Renderer {
@@ -51,25 +63,31 @@ public:
     void AddScenePass(ScenePass* pass);
     void RemoveScenePass(ScenePass* pass);
 
-    void BeginFrame();
-    void DrawCamera(const CameraDraw& camera);
-    void DrawOverlay(const DrawList& list);
-    void EndFrame();
+    // The window's drawable size now: what a window camera's view is made for.
+    glm::ivec2 WindowSize() const;
+
+    // Draws the frame and finishes it (readable until Present).
+    void Submit(const RenderFrame& frame);
+    // Shows the finished frame; it can no longer be read.
     void Present();
 
     // A rectangle of the finished frame on the window, origin bottom-left as
-    // GL counts; rows top-down in the answer. Valid from EndFrame until
-    // Present; outside that it logs and answers an empty image.
+    // GL counts; rows top-down in the answer. Valid from Submit until
+    // Present; outside that, or outside the frame, it logs and answers an
+    // empty image.
     Image ReadFrame(int x, int y, int width, int height, int channels = 3) const;
     Image ReadWholeFrame(int channels = 3) const { return ReadFrame(0, 0, width_, height_, channels); }
     bool isFrameFinished() const { return state_ == State::Finished; }
 
-    // Asks for the next finished frame (whole window, RGB): `onCaptured`
-    // runs at the end of that frame, before its end-of-frame routines.
+    // Asks for the whole window (RGB) of the next finished frame: the frame
+    // loop serves it at the end of that frame, before the end-of-frame
+    // routines run. An empty image means the frame could not be read.
+    // Requests still waiting when the renderer ends are dropped.
     void RequestCapture(std::function<void(Image)> onCaptured);
     void ServeCaptures();
+    bool hasPendingCaptures() const { return !captures_.empty(); }
 
-    // The window's drawable size this frame.
+    // The window's drawable size in the last submitted frame.
     int width() const { return width_; }
     int height() const { return height_; }
     Window& window() const { return *window_; }
@@ -78,16 +96,15 @@ public:
     glm::vec4 defaultClearColor{0.96f, 0.92f, 0.97f, 1.0f};
 
 private:
-    enum class State { Idle, Drawing, Finished };
+    enum class State { Idle, Finished };
     explicit Renderer(Window& window);
-    void ClearWindowIfUntouched();
+    void DrawCamera(const CameraDraw& camera, bool& windowDrawn);
 
     Window* window_;
     std::unique_ptr<SpriteBatch> batch_;
     std::vector<ScenePass*> passes_;
     std::vector<std::function<void(Image)>> captures_;
     State state_ = State::Idle;
-    bool windowDrawn_ = false;
     int width_ = 0, height_ = 0;
 };
 
