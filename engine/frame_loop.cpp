@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <variant>
 
 #include "engine/core/main_thread.h"
 #include "engine/core/routine.h"
@@ -26,26 +27,9 @@ double NowSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void DeliverPointer(PointerEvent& event) {
-    if (!event.IsPrimary()) return;  // right and middle buttons are for gestures only
-    auto& ui = ui::UiSystem::Get();
-    switch (event.phase) {
-        case PointerPhase::Down:
-            event.consumedByUi = ui.PointerDown(event.position);
-            break;
-        case PointerPhase::Move:
-            event.consumedByUi = ui.isPointerCaptured();
-            ui.PointerMove(event.position);
-            break;
-        case PointerPhase::Up:
-            event.consumedByUi = ui.isPointerCaptured();
-            ui.PointerUp(event.position);
-            break;
-    }
-}
-
+// Everything but pointers, which go to FrameLoop::DeliverPointer.
 struct Deliver {
-    void operator()(PointerEvent& event) const { DeliverPointer(event); }
+    void operator()(PointerEvent&) const {}
     void operator()(KeyEvent& event) const {
         if (event.phase == KeyPhase::Up) Input::ReleaseKey(event.key);
     }
@@ -79,7 +63,40 @@ void FrameLoop::RunHooks(FramePhase phase) {
 }
 
 void FrameLoop::DispatchInput() {
-    for (InputEvent& event : InputQueue::Get().TakePending()) std::visit(Deliver{}, event);
+    for (InputEvent& event : InputQueue::Get().TakePending()) {
+        if (auto* pointer = std::get_if<PointerEvent>(&event))
+            DeliverPointer(*pointer);
+        else
+            std::visit(Deliver{}, event);
+    }
+}
+
+// NOTE: the UI follows one pointer at a time, the one whose press it took:
+// a second finger, or the right button's release, must not move or end that
+// press. Pointers it did not take are left to gestures (consumedByUi false).
+void FrameLoop::DeliverPointer(PointerEvent& event) {
+    auto& ui = ui::UiSystem::Get();
+    const UiPointer pointer{event.source, event.pointerId};
+    // A press the UI dropped (its objects were cleared) frees the pointer.
+    if (uiPointer_ && !ui.isPointerCaptured()) uiPointer_.reset();
+    switch (event.phase) {
+        case PointerPhase::Down:
+            if (!event.IsPrimary() || uiPointer_) return;
+            event.consumedByUi = ui.PointerDown(event.position);
+            if (event.consumedByUi) uiPointer_ = pointer;
+            break;
+        case PointerPhase::Move:
+            if (uiPointer_ != pointer) return;
+            event.consumedByUi = true;
+            ui.PointerMove(event.position);
+            break;
+        case PointerPhase::Up:
+            if (!event.IsPrimary() || uiPointer_ != pointer) return;
+            event.consumedByUi = true;
+            uiPointer_.reset();
+            ui.PointerUp(event.position);
+            break;
+    }
 }
 
 void FrameLoop::LayoutUi() {

@@ -3,7 +3,8 @@
 //   Input       main-thread work posted since the last frame (platform
 //               callbacks, workers), then the platform's events onto the input
 //               queue, then the queue's dispatch: the UI sees pointer events
-//               first, keys, focus and close requests follow
+//               first, keys, focus and close requests follow; input hooks
+//               (gestures) then read InputQueue::frameEvents()
 //   Update      component Start (new components), then Update
 //   Routines    routines waiting for the next frame, then scene activation
 //   Animation   what engine systems hook in (animators, spring bones)
@@ -18,10 +19,13 @@
 // Headless runs use a fixed step of 1/targetFrameRate so every run is the same.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <glm/glm.hpp>
+#include <optional>
 #include <vector>
 
+#include "engine/input/input_events.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -58,11 +62,6 @@ public:
     // Lays the UI out for this frame's size (hit tests use the last layout).
     void LayoutUi();
 
-    // Delivers the queued input events now, as the input phase does: pointer
-    // events to the UI first (marking consumedByUi), keys to Input, focus to
-    // the platform, close requests to the queue's closeRequested().
-    static void DispatchInput();
-
 private:
     struct Hook {
         int id;
@@ -70,6 +69,11 @@ private:
         PhaseHook run;
     };
     void RunHooks(FramePhase phase);
+    // The input phase's delivery of the queued events: pointer events to the
+    // UI first (marking consumedByUi), keys to Input, focus to the platform,
+    // close requests to the queue's closeRequested().
+    void DispatchInput();
+    void DeliverPointer(PointerEvent& event);
     // The render phase: the UI laid out and, with a renderer, the frame
     // described and submitted.
     void Render();
@@ -79,6 +83,13 @@ private:
     Renderer* renderer_ = nullptr;
     InputPoll poll_;
     glm::ivec2 uiSize_{0, 0};
+    // The pointer whose press the UI holds.
+    struct UiPointer {
+        PointerSource source;
+        std::int64_t id;
+        bool operator==(const UiPointer&) const = default;
+    };
+    std::optional<UiPointer> uiPointer_;
     RenderFrame frame_;  // kept between frames so its buffers are reused
     std::vector<Hook> hooks_;
     int nextHookId_ = 1;

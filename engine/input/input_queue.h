@@ -3,11 +3,11 @@
 // input take one path.
 //
 // Events pushed during a frame wait in the queue until the input phase of the
-// next frame (or an explicit FrameLoop::DispatchInput), which moves them into
-// the frame's list and delivers them: the UI sees each pointer event first
-// and marks it consumedByUi when a control answered it. What the frame's list
-// holds stays readable until the next dispatch, for the systems that run
-// later in the frame (gesture recognisers).
+// next frame, which moves them into the frame's list and delivers them: the
+// UI sees each pointer event first and marks it consumedByUi when it took the
+// press (or the event belongs to a press it holds). The frame's list stays
+// readable until the next input phase, for what runs after the UI: input-phase
+// hooks (gesture recognisers), component Updates. Main thread only.
 #pragma once
 
 #include <span>
@@ -29,7 +29,6 @@ public:
     std::span<const InputEvent> pending() const { return pending_; }
     // The events the last dispatch delivered, with their consumedByUi marks.
     std::span<const InputEvent> frameEvents() const { return frame_; }
-    std::span<InputEvent> frameEvents() { return frame_; }
 
     // Moves the pending events into the frame's list (dropping the last
     // frame's) and answers them; the dispatcher then walks that list.
