@@ -3,11 +3,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/demo_script.h"
@@ -24,15 +28,41 @@ void PrintUsage() {
         "               [--size WxH] [--server URL] [--script FILE] [--demo]");
 }
 
+// A script is a list of commands: anything longer is not one.
+constexpr std::size_t kMaxScriptBytes = std::size_t{1} << 20;
+constexpr int kMinSide = 64;
+constexpr int kMaxSide = 8192;
+
 struct CommandLine {
     AppOptions options;
     std::string scriptFile;
+    std::string scriptText;  // read while the command line is checked
     bool demo = false;
     bool headless = false;
     std::string server;
 };
 
-bool Parse(int argc, char** argv, CommandLine& cl) {
+// "WxH": two whole numbers from kMinSide to kMaxSide and nothing else.
+std::optional<std::pair<int, int>> ParseSize(std::string_view text) {
+    auto side = [](std::string_view digits) -> std::optional<int> {
+        if (digits.empty() ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        int value = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;  // too large
+        if (value < kMinSide || value > kMaxSide) return std::nullopt;
+        return value;
+    };
+    auto x = text.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    auto width = side(text.substr(0, x));
+    auto height = side(text.substr(x + 1));
+    if (!width || !height) return std::nullopt;
+    return std::pair{*width, *height};
+}
+
+bool ParseOptions(int argc, char** argv, CommandLine& cl) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto next = [&](std::string& out) {
@@ -63,14 +93,15 @@ bool Parse(int argc, char** argv, CommandLine& cl) {
             cl.options.language = value;
         } else if (arg == "--size") {
             if (!next(value)) return false;
-            int w = 0, h = 0;
-            if (std::sscanf(value.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 ||
-                h > 8192) {
-                std::fprintf(stderr, "vornika: --size is WxH, e.g. 540x960\n");
+            auto size = ParseSize(value);
+            if (!size) {
+                std::fprintf(stderr,
+                             "vornika: --size is WxH with sides from %d to %d, e.g. 540x960 (not \"%s\")\n",
+                             kMinSide, kMaxSide, value.c_str());
                 return false;
             }
-            cl.options.width = w;
-            cl.options.height = h;
+            cl.options.width = size->first;
+            cl.options.height = size->second;
         } else if (arg == "--server") {
             if (!next(cl.server)) return false;
         } else if (arg == "--script") {
@@ -81,6 +112,29 @@ bool Parse(int argc, char** argv, CommandLine& cl) {
         } else {
             std::fprintf(stderr, "vornika: unknown option %s\n", arg.c_str());
             PrintUsage();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the options, then refuses at once what would fail later: a script
+// that cannot be read (a directory, a device, a pipe, an oversized file) and
+// a data directory that cannot be made or takes no files.
+bool Parse(int argc, char** argv, CommandLine& cl) {
+    if (!ParseOptions(argc, argv, cl)) return false;
+    if (!cl.scriptFile.empty()) {
+        auto text = engine::ReadFileText(cl.scriptFile, kMaxScriptBytes);
+        if (!text) {
+            std::fprintf(stderr, "vornika: cannot read script: %s\n", text.error().c_str());
+            return false;
+        }
+        cl.scriptText = std::move(*text);
+    }
+    if (!cl.options.dataDirectory.empty()) {
+        if (auto ready = engine::PrepareDataDirectory(cl.options.dataDirectory); !ready) {
+            std::fprintf(stderr, "vornika: --data-dir cannot hold the app's files: %s\n",
+                         ready.error().c_str());
             return false;
         }
     }
@@ -112,12 +166,7 @@ int main(int argc, char** argv) {
     cl.options.headless = cl.headless || !display;
 
     if (!cl.scriptFile.empty()) {
-        auto text = engine::ReadFileText(cl.scriptFile);
-        if (!text) {
-            std::fprintf(stderr, "vornika: cannot read script %s\n", cl.scriptFile.c_str());
-            return 2;
-        }
-        return RunScript(cl.options, cl.scriptFile, *text);
+        return RunScript(cl.options, cl.scriptFile, cl.scriptText);
     }
 
     if (!cl.demo && !cl.options.headless) {
