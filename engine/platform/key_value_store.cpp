@@ -61,7 +61,19 @@ bool KeyValueStore::Commit() {
     if (file_.empty()) return true;
     nlohmann::json document = nlohmann::json::object();
     for (auto& [key, value] : entries_) document[key] = value;
-    auto status = WriteFileAtomic(file_, document.dump(2));
+    std::string text;
+    try {
+        text = document.dump(2);
+    } catch (const nlohmann::json::type_error&) {
+        // JSON holds text only: a value of other bytes would stop every later
+        // commit, so its broken bytes are written as U+FFFD instead.
+        Log::Warning(
+            fmt::format("settings store {}: a value is not UTF-8 text; its broken bytes are written as "
+                        "U+FFFD",
+                        file_.string()));
+        text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    auto status = WriteFileAtomic(file_, text);
     if (!status) {
         Log::Error(fmt::format("settings store: {}", status.error()));
         return false;
