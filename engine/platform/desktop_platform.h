@@ -2,8 +2,8 @@
 // boxes, links open in the desktop's handler, the data directory is SDL's
 // per-user pref path (or --data-dir), the gallery is the user's pictures
 // folder (or --gallery-dir). The data directory is readied on first use
-// (PrepareDataDirectory: created, checked, cleared of interrupted writes). A desktop has no runtime storage
-// permission, so it is always granted.
+// (PrepareDataDirectory: created, checked, cleared of interrupted writes).
+// A desktop has no runtime storage permission, so it is always granted.
 #pragma once
 
 #include "engine/platform/platform.h"
