@@ -23,13 +23,6 @@
 
 namespace {
 
-std::string Trim(std::string_view text) {
-    auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string_view::npos) return {};
-    auto end = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(begin, end - begin + 1));
-}
-
 // Relative paths of a script are inside the data directory.
 std::filesystem::path InDataDirectory(const std::string& argument) {
     std::filesystem::path path = argument;
@@ -178,7 +171,7 @@ bool ExpectFile(ScriptRunner& runner, int line, const std::string& argument) {
 bool ExpectEquipped(ScriptRunner& runner, int line, const std::string& argument) {
     auto space = argument.find(' ');
     int id = 0;
-    if (space == std::string::npos || !ParseInt(Trim(argument.substr(space + 1)), id))
+    if (space == std::string::npos || !ParseInt(TrimScriptText(argument.substr(space + 1)), id))
         return runner.Fail(line, "expect-equipped needs a type and an id");
     std::string type = argument.substr(0, space);
     SaveData* save = SaveData::Instance();
@@ -260,7 +253,7 @@ bool ExpectActive(ScriptRunner& runner, int line, const std::string& argument) {
     std::string value = space == std::string::npos ? "" : argument.substr(space + 1);
     if (value != "true" && value != "false")
         return runner.Fail(line, "expect-active needs OBJECT-PATH true|false");
-    std::string path = Trim(argument.substr(0, space));
+    std::string path = TrimScriptText(argument.substr(0, space));
     engine::GameObject* object = engine::World::Get().Find(path);
     bool active = object && object->activeInHierarchy();
     if (active != (value == "true"))
@@ -364,6 +357,13 @@ std::string ScriptCommandsMarkdown() {
     for (const auto& command : kCommands)
         text += fmt::format("| `{}` | {} |\n", MarkdownCell(Usage(command)), MarkdownCell(command.help));
     return text;
+}
+
+std::string TrimScriptText(std::string_view text) {
+    auto begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos) return {};
+    auto end = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(begin, end - begin + 1));
 }
 
 std::string LookJsonText(const SaveContext& look) {

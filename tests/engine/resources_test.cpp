@@ -14,6 +14,8 @@
 #include "engine/core/log.h"
 #include "engine/platform/file_util.h"
 #include "engine/platform/key_value_store.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -28,37 +30,15 @@ void WriteText(const fs::path& file, const std::string& text) {
 // A fresh directory per test and the log lines written meanwhile.
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               fmt::format("vornika-h5-{}-{}", info->test_suite_name(), info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        logId_ = Log::AddListener([this](LogLevel level, std::string_view text) {
-            std::lock_guard lock(logMutex_);
-            lines_.push_back({level, std::string(text)});
-        });
-    }
-    void TearDown() override {
-        Log::RemoveListener(logId_);
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { dir_ = temp_.Create(); }
     int Count(LogLevel level, std::string_view fragment = "") {
-        std::lock_guard lock(logMutex_);
-        int n = 0;
-        for (auto& [l, text] : lines_)
-            if (l == level && text.find(fragment) != std::string::npos) ++n;
-        return n;
+        return log_.CountContaining(level, fragment);
     }
-    void ClearLog() {
-        std::lock_guard lock(logMutex_);
-        lines_.clear();
-    }
+    void ClearLog() { log_.Clear(); }
 
+    test_support::TempDir temp_;
+    test_support::LogCapture log_;
     fs::path dir_;
-    std::mutex logMutex_;
-    std::vector<std::pair<LogLevel, std::string>> lines_;
-    int logId_ = 0;
 };
 
 class ResourcesTest : public TempDirTest {
