@@ -24,12 +24,12 @@ struct PointerEvent {
     std::int64_t pointerId = 0;
     glm::vec2 position{0.0f};
     MouseButton button = MouseButton::None;  // mouse presses and releases only
-    // Set while the event is dispatched: a UI control answered the press (or
-    // holds the pointer this move or release belongs to). Gesture recognisers
-    // skip such events.
+    // Set while the event is dispatched: the press landed on the UI (a control,
+    // or a panel that blocks what is behind it), or the move or release belongs
+    // to a press the UI holds. Gesture recognisers skip such events.
     bool consumedByUi = false;
 
-    // A finger (or the left mouse button) pressing, moving or releasing.
+    // A finger pressing, moving or releasing.
     static PointerEvent Touch(PointerPhase phase, glm::vec2 position, std::int64_t finger = 0) {
         return {phase, PointerSource::Touch, finger, position, MouseButton::None, false};
     }
