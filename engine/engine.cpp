@@ -7,6 +7,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
+#include "engine/input/gesture_service.h"
 #include "engine/input/input.h"
 #include "engine/input/input_queue.h"
 #include "engine/input/sdl_input.h"
@@ -35,6 +36,8 @@ void ClearEngineState() {
     SceneManager::Clear();
     SceneManager::SetDeterministic(false);
     World::Get().Clear();
+    // After the objects: components remove their recognisers as they go.
+    if (auto* gestures = GestureService::Instance()) gestures->Clear();
     RoutineScheduler::Get().Clear();
     MainThread::Clear();
     InputQueue::Get().Clear();
@@ -57,6 +60,7 @@ std::unique_ptr<Engine> Engine::Create(EngineSettings settings) {
     }
     std::unique_ptr<Engine> engine(new Engine(settings.clock));
     current = engine.get();
+    engine->gestures_ = std::make_unique<GestureService>();
 
     // Whatever ran before (tests that use pieces of the engine alone) leaves nothing behind.
     ClearEngineState();
@@ -111,6 +115,7 @@ Engine::~Engine() {
     loop_.SetInputPoll(nullptr);
     loop_.SetRenderer(nullptr);
     input_.reset();
+    gestures_.reset();
     AudioBackend::SetCurrent(nullptr);
     if (ownsPlatform_) Platform::SetCurrent(nullptr);
     renderer_.reset();

@@ -1,7 +1,7 @@
 // Engine: the engine's lifetime in one object. Create brings up, in order,
 // the clock, the asset loaders and the content root, the scene loading mode,
 // the platform, the audio backend, the window (or offscreen context) with its
-// renderer, and the input backend; the destructor ends every object, routine,
+// renderer, the input backend and the gesture service; the destructor ends every object, routine,
 // pending callback and cached asset, then takes the same pieces down in the
 // reverse order. One engine lives at a time: its parts are process-wide.
 //
@@ -25,6 +25,7 @@
 
 namespace engine {
 
+class GestureService;
 class Renderer;
 class SdlInput;
 
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<SdlInput> input_;
+    std::unique_ptr<GestureService> gestures_;
     std::vector<std::function<void()>> shutdownSteps_;
     bool ownsPlatform_ = false;
 };

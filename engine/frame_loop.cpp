@@ -8,6 +8,7 @@
 #include "engine/core/main_thread.h"
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
+#include "engine/input/gesture_service.h"
 #include "engine/input/input.h"
 #include "engine/input/input_queue.h"
 #include "engine/platform/platform.h"
@@ -30,6 +31,14 @@ double NowSeconds() {
 // Everything but pointers, which go to FrameLoop::DeliverPointer.
 struct Deliver {
     void operator()(PointerEvent&) const {}
+    // The wheel and pinches over the UI (a control or a panel that blocks
+    // what is behind it) are the UI's: gestures leave them.
+    void operator()(WheelEvent& event) const {
+        event.consumedByUi = ui::UiSystem::Get().HitTest(event.position) != nullptr;
+    }
+    void operator()(PinchEvent& event) const {
+        event.consumedByUi = ui::UiSystem::Get().HitTest(event.position) != nullptr;
+    }
     void operator()(KeyEvent& event) const {
         if (event.phase == KeyPhase::Up) Input::ReleaseKey(event.key);
     }
@@ -99,6 +108,11 @@ void FrameLoop::DeliverPointer(PointerEvent& event) {
     }
 }
 
+float FrameLoop::ScreenHeight() const {
+    if (renderer_) return float(renderer_->window().drawableHeight());
+    return float(uiSize_.y);
+}
+
 void FrameLoop::LayoutUi() {
     if (renderer_) {
         const Window& window = renderer_->window();
@@ -143,6 +157,8 @@ void FrameLoop::RunFrame() {
     MainThread::Drain();
     if (poll_) poll_(InputQueue::Get());
     DispatchInput();
+    if (auto* gestures = GestureService::Instance())
+        gestures->ProcessFrame(InputQueue::Get().frameEvents(), ScreenHeight());
     RunHooks(FramePhase::Input);
 
     auto& world = World::Get();

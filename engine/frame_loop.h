@@ -3,8 +3,10 @@
 //   Input       main-thread work posted since the last frame (platform
 //               callbacks, workers), then the platform's events onto the input
 //               queue, then the queue's dispatch: the UI sees pointer events
-//               first, keys, focus and close requests follow; input hooks
-//               (gestures) then read InputQueue::frameEvents()
+//               first, keys, focus and close requests follow; then the
+//               gesture service follows the touches and updates its
+//               recognisers (their callbacks run here); input hooks then
+//               read InputQueue::frameEvents() too
 //   Update      component Start (new components), then Update
 //   Routines    routines waiting for the next frame, then scene activation
 //   Animation   what engine systems hook in (animators, spring bones)
@@ -74,6 +76,9 @@ private:
     // close requests to the queue's closeRequested().
     void DispatchInput();
     void DeliverPointer(PointerEvent& event);
+    // The height (pixels) of what input positions are measured on: the
+    // window's drawable, or the UI size when nothing is drawn.
+    float ScreenHeight() const;
     // The render phase: the UI laid out and, with a renderer, the frame
     // described and submitted.
     void Render();

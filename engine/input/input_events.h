@@ -44,6 +44,25 @@ struct PointerEvent {
     }
 };
 
+// The mouse wheel, turned by `notches` (fractions from precise wheels and
+// trackpads), positive away from the user; `position` is the pointer's.
+// Gestures take it as a pinch; consumedByUi is set while it is dispatched
+// when it turned over the UI.
+struct WheelEvent {
+    glm::vec2 position{0.0f};
+    float notches = 0.0f;
+    bool consumedByUi = false;
+};
+
+// A pinch that the platform recognised itself (a trackpad's two fingers):
+// the spread of the fingers changed by the factor `scale` (above 1 apart,
+// below 1 together) around `position`. consumedByUi as for the wheel.
+struct PinchEvent {
+    glm::vec2 position{0.0f};
+    float scale = 1.0f;
+    bool consumedByUi = false;
+};
+
 enum class KeyPhase { Down, Up };
 
 struct KeyEvent {
@@ -71,6 +90,7 @@ struct FocusEvent {
     bool focused = true;
 };
 
-using InputEvent = std::variant<PointerEvent, KeyEvent, TextEvent, WindowEvent, FocusEvent>;
+using InputEvent =
+    std::variant<PointerEvent, WheelEvent, PinchEvent, KeyEvent, TextEvent, WindowEvent, FocusEvent>;
 
 }  // namespace engine

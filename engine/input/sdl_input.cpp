@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 #include "engine/input/input_queue.h"
 
 namespace engine {
@@ -32,6 +34,19 @@ bool KeyOf(SDL_Keycode code, Key& key) {
             return false;
     }
 }
+
+// Trackpads and other indirect touch devices move the pointer; their fingers
+// are not touches on the window. Their pinches arrive as SDL_MULTIGESTURE.
+// Devices SDL does not know (events made by tests) count as touch screens.
+bool IsIndirect(SDL_TouchID device) {
+    const SDL_TouchDeviceType type = SDL_GetTouchDeviceType(device);
+    return type == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || type == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE;
+}
+
+// SDL reports a pinch as the change of the fingers' distance from their
+// centre in fractions of the device's size; a typical hold on a trackpad is
+// this far from the centre, which turns the change into a factor.
+constexpr float kTrackpadPinchRadius = 0.15f;
 
 }  // namespace
 
@@ -84,14 +99,37 @@ void SdlInput::Translate(const SDL_Event& event, InputQueue& queue) const {
                                                {float(event.motion.x) * sx, float(event.motion.y) * sy},
                                                MouseButton::None));
             break;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.which != SDL_TOUCH_MOUSEID && event.wheel.preciseY != 0.0f) {
+                const float notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.preciseY
+                                                                                      : event.wheel.preciseY;
+                queue.Push(
+                    WheelEvent{{float(event.wheel.mouseX) * sx, float(event.wheel.mouseY) * sy}, notches});
+            }
+            break;
         case SDL_FINGERDOWN:
-            queue.Push(finger(PointerPhase::Down));
-            break;
         case SDL_FINGERMOTION:
-            queue.Push(finger(PointerPhase::Move));
-            break;
         case SDL_FINGERUP:
-            queue.Push(finger(PointerPhase::Up));
+            if (!IsIndirect(event.tfinger.touchId))
+                queue.Push(finger(event.type == SDL_FINGERDOWN     ? PointerPhase::Down
+                                  : event.type == SDL_FINGERMOTION ? PointerPhase::Move
+                                                                   : PointerPhase::Up));
+            break;
+        // SDL recognises pinches on every touch device; a touch screen's
+        // fingers already reach the gestures as touches.
+        case SDL_MULTIGESTURE:
+            if (SDL_GetTouchDeviceType(event.mgesture.touchId) != SDL_TOUCH_DEVICE_DIRECT) {
+                const float scale = 1.0f + event.mgesture.dDist / kTrackpadPinchRadius;
+                glm::vec2 at{event.mgesture.x * float(pixelsW), event.mgesture.y * float(pixelsH)};
+                if (IsIndirect(event.mgesture.touchId)) {
+                    // A trackpad's centre is on the pad, not the window: the pointer is where it acts.
+                    int mouseX = 0, mouseY = 0;
+                    SDL_GetMouseState(&mouseX, &mouseY);
+                    at = {float(mouseX) * sx, float(mouseY) * sy};
+                }
+                if (std::isfinite(scale) && scale > 0.0f && event.mgesture.dDist != 0.0f)
+                    queue.Push(PinchEvent{at, scale});
+            }
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {

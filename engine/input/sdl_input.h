@@ -1,7 +1,9 @@
 // SdlInput: the desktop and mobile input backend. Turns the SDL events of one
 // window into input events on the InputQueue: mouse and fingers as pointers
-// in drawable pixels, the keys the engine names, typed text, resize and close
-// requests, and focus changes. Dispatching them is the frame loop's work.
+// in drawable pixels, the mouse wheel, trackpad pinches, the keys the engine
+// names, typed text, resize and close requests, and focus changes. Fingers of
+// trackpads (indirect touch devices) are not touches on the window: they move
+// the pointer, and their pinches come as pinch events. Dispatching them is the frame loop's work.
 #pragma once
 
 struct SDL_Window;

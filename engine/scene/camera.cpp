@@ -57,12 +57,18 @@ glm::mat4 Camera::ViewMatrix() const {
 }
 
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {
+    if (orthographic) {
+        const float h = orthographicSize;
+        return glm::ortho(-h * aspect, h * aspect, -h, h, nearClip, farClip);
+    }
     return glm::perspective(glm::radians(fieldOfView), aspect, nearClip, farClip);
 }
 
 void Camera::Deserialize(const nlohmann::json& data, SceneReader&) {
     isMain = data.value("main", isMain);
     fieldOfView = data.value("fieldOfView", fieldOfView);
+    orthographic = data.value("orthographic", orthographic);
+    orthographicSize = data.value("orthographicSize", orthographicSize);
     nearClip = data.value("near", nearClip);
     farClip = data.value("far", farClip);
     if (auto it = data.find("clearColor"); it != data.end() && it->is_array() && it->size() == 4)

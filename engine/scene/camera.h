@@ -26,7 +26,11 @@ public:
     static std::vector<Camera*> AllEnabled();
 
     bool isMain = true;
-    float fieldOfView = 30.0f;  // vertical, degrees
+    float fieldOfView = 30.0f;  // vertical, degrees (perspective)
+    // An orthographic camera sees a box: orthographicSize is half its height
+    // in world units (the width follows the target's aspect).
+    bool orthographic = false;
+    float orthographicSize = 5.0f;
     float nearClip = 0.1f;
     float farClip = 200.0f;
     glm::vec4 clearColor{0.93f, 0.90f, 0.96f, 1.0f};
