@@ -5,6 +5,7 @@
 #include "app/notify_popup_panel.h"
 #include "app/screens/button_group_image.h"
 #include "app/screens/object_pool.h"
+#include "camera/camera_components.h"
 #include "catalogue/string_set_helper.h"
 #include "catalogue/style_db.h"
 #include "engine/scene/component_registry.h"
@@ -22,4 +23,5 @@ void RegisterAppComponents() {
     ComponentRegistry::Register<ObjectPool>("ObjectPool");
     ComponentRegistry::Register<ButtonGroupImage>("ButtonGroupImage");
     ComponentRegistry::Register<SaveModePanel>("SaveModePanel");
+    RegisterCameraComponents();
 }

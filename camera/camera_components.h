@@ -1,0 +1,5 @@
+// Registers the camera folder's component types for scene files
+// ("CameraControl", "CameraZoom").
+#pragma once
+
+void RegisterCameraComponents();
