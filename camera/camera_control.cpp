@@ -74,7 +74,8 @@ void CameraControl::InitFirstOrbit() {
     mainCamera_ = main;
     Orbiter = main->gameObject().parent();
     if (!Orbiter)
-        Logger::LogWarning("CameraControl : the main camera has no parent rig; the pan moves the camera alone");
+        Logger::LogWarning(
+            "CameraControl : the main camera has no parent rig; the pan moves the camera alone");
     auto* target = engine::GameObject::Create("cameraOrbitTarget");
     target->transform().SetPosition(kFirstOrbitTargetPosition);
     OrbitTarget = target;
@@ -123,10 +124,11 @@ void CameraControl::SetCamera(glm::vec3 _distFromTarget, float _orbiterHeight, b
     if (!isInitDone) InitFirstOrbit();
     if (!HasRig()) return;
     if (!IsUsablePreset(_distFromTarget, _orbiterHeight)) {
-        Logger::LogError(fmt::format(
-            "CameraControl.SetCamera : distance ({}, {}, {}) and orbiter height {} cannot frame the character; "
-            "the view is kept",
-            _distFromTarget.x, _distFromTarget.y, _distFromTarget.z, _orbiterHeight));
+        Logger::LogError(
+            fmt::format("CameraControl.SetCamera : distance ({}, {}, {}) and orbiter height {} cannot frame "
+                        "the character; "
+                        "the view is kept",
+                        _distFromTarget.x, _distFromTarget.y, _distFromTarget.z, _orbiterHeight));
         return;
     }
     engine::Transform& target = OrbitTarget->transform();

@@ -12,7 +12,8 @@
 #include "app/logger.h"
 #include "engine/scene/scene_reader.h"
 
-inline void ReadSetting(const nlohmann::json& data, std::string_view component, const char* key, float& value) {
+inline void ReadSetting(const nlohmann::json& data, std::string_view component, const char* key,
+                        float& value) {
     auto it = data.find(key);
     if (it == data.end()) return;
     if (it->is_number()) {
@@ -25,7 +26,8 @@ inline void ReadSetting(const nlohmann::json& data, std::string_view component, 
     Logger::LogError(fmt::format("{} : setting {} is not a finite number; {} kept", component, key, value));
 }
 
-inline void ReadSetting(const nlohmann::json& data, std::string_view component, const char* key, bool& value) {
+inline void ReadSetting(const nlohmann::json& data, std::string_view component, const char* key,
+                        bool& value) {
     auto it = data.find(key);
     if (it == data.end()) return;
     if (it->is_boolean()) {
@@ -45,6 +47,6 @@ inline void ReadSetting(const nlohmann::json& data, std::string_view component, 
         value = read;
         return;
     }
-    Logger::LogError(fmt::format("{} : setting {} is not [x, y, z]; ({}, {}, {}) kept", component, key, kept.x,
-                                 kept.y, kept.z));
+    Logger::LogError(fmt::format("{} : setting {} is not [x, y, z]; ({}, {}, {}) kept", component, key,
+                                 kept.x, kept.y, kept.z));
 }

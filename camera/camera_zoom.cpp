@@ -40,8 +40,8 @@ void CameraZoom::Gesture_Updated(engine::GestureRecognizer& gesture) {
     engine::Camera* cam = _camera.get();
     if (!cam) return;
     if (cam->orthographic) {
-        cam->orthographicSize =
-            std::clamp(cam->orthographicSize + k * orthoZoomSpeed, kMinOrthographicSize, kMaxOrthographicSize);
+        cam->orthographicSize = std::clamp(cam->orthographicSize + k * orthoZoomSpeed, kMinOrthographicSize,
+                                           kMaxOrthographicSize);
     } else {
         cam->fieldOfView =
             std::clamp(cam->fieldOfView + k * perspectiveZoomSpeed, kMinFieldOfView, kMaxFieldOfView);

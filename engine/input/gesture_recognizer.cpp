@@ -80,6 +80,7 @@ void GestureRecognizer::Update(std::span<const GestureTouch> touches, bool mayBe
             focus_ = now.focus;
             ClearMeasure();
             Report(Began);
+            if (!registered_) return;  // removed by its callback
             if (Measure(reference_, now))
                 Report(Executing);
             else
@@ -108,11 +109,20 @@ bool GestureRecognizer::RunInstant(const Shape& from, const Shape& to, float scr
     focus_ = to.focus;
     ClearMeasure();
     Report(Began);
-    if (Measure(from, to)) Report(Executing);
+    if (registered_ && Measure(from, to)) Report(Executing);
     ClearMeasure();
-    Report(Ended);
+    if (registered_) Report(Ended);
     state_ = Possible;
     return true;
+}
+
+void GestureRecognizer::AllLifted() {
+    keys_.clear();
+    if (IsRunning()) {
+        ClearMeasure();
+        Report(GestureRecognizerState::Ended);
+    }
+    state_ = GestureRecognizerState::Possible;
 }
 
 void GestureRecognizer::Cancel() {

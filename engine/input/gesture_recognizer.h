@@ -15,10 +15,13 @@
 //   Executing  reported on every frame in which a tracked touch moved, with
 //              the measure of that update; the first one measures the whole
 //              movement since the touches came down, so none of it is lost
-//   Ended      the touch count left [MinimumTouches, MaximumTouches];
-//              reported once, then the recogniser waits until every touch is
-//              lifted (lifting one of two fingers does not start a drag)
-//   Cancelled  the window lost focus while the gesture ran
+//   Ended      the last touch was lifted, or the touch count left
+//              [MinimumTouches, MaximumTouches]; reported once, then the
+//              recogniser waits until every touch is lifted (lifting one of
+//              two fingers does not start a drag)
+//   Cancelled  the window lost focus while the gesture ran; its touches are
+//              forgotten
+// Touches that the UI took (GestureService) are not counted at all.
 // A touch added or lifted during a gesture (within the limits) moves the
 // focus without counting as movement.
 //
@@ -102,6 +105,9 @@ private:
     // A gesture fed by a platform pinch: Began, one Executing from `from` to
     // `to`, Ended, within one call. False when this recogniser cannot take it now.
     bool RunInstant(const Shape& from, const Shape& to, float screenHeight);
+    // No touch is left for gestures: a running gesture ends, a failed or
+    // ended one may begin again with the next touch.
+    void AllLifted();
     // The window lost focus: a running gesture is cancelled, touches are forgotten.
     void Cancel();
     // Back to Possible with nothing tracked (removed from the service).

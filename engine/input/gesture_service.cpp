@@ -226,6 +226,11 @@ void GestureService::ProcessFrame(std::span<const InputEvent> events, float scre
 
     // Lifted touches were seen once more at the place they left; now they go.
     std::erase_if(touches_, [](const auto& entry) { return entry.second.lifted; });
+    const bool noneFree = std::none_of(touches_.begin(), touches_.end(),
+                                       [](const auto& entry) { return !entry.second.heldByUi; });
+    if (noneFree)
+        for (const auto& gesture : std::vector(gestures_))
+            if (gesture->registered_) gesture->AllLifted();
 
     if (pinchScale != 1.0f && std::isfinite(pinchScale)) RunInstantPinch(pinchAt, pinchScale, screenHeight);
 }
