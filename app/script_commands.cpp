@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <glm/gtc/constants.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
 
 #include "app/game_context.h"
 #include "app/script_runner.h"
@@ -18,6 +22,7 @@
 #include "engine/platform/file_util.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/render/renderer.h"
+#include "engine/render/window.h"
 #include "engine/scene/world.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
@@ -36,6 +41,20 @@ std::filesystem::path InDataDirectory(const std::string& argument) {
 bool ParseInt(const std::string& text, int& value) {
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// A finite number, and nothing else.
+bool ParseFloat(const std::string& text, float& value) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+// The words of an argument, split at blanks.
+std::vector<std::string> Words(const std::string& argument) {
+    std::vector<std::string> words;
+    std::istringstream in(argument);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
 }
 
 nlohmann::json LookToJson(const SaveContext& look) {
@@ -242,6 +261,84 @@ bool Tap(ScriptRunner& runner, int line, const std::string& argument) {
     return runner.Step(line);
 }
 
+// ---- touches and the wheel, as a finger and a mouse give them ----------------
+
+// Scripted fingers: ids apart from the tap's finger 0.
+constexpr std::int64_t kScriptFinger = 100;
+// Frames over which a drag or a pinch moves (one move of every finger each).
+constexpr int kGestureSteps = 10;
+// Where several scripted fingers sit around the point they drag from.
+constexpr float kFingerRing = 30.0f;
+// How far apart the two fingers of a pinch start.
+constexpr float kPinchStart = 200.0f;
+
+// One frame with each finger pressing, moving or lifting at its position.
+bool FingersFrame(ScriptRunner& runner, int line, engine::PointerPhase phase,
+                  const std::vector<glm::vec2>& positions) {
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        engine::InputQueue::Get().Push(
+            engine::PointerEvent::Touch(phase, positions[i], kScriptFinger + std::int64_t(i)));
+    return runner.Step(line);
+}
+
+// Fingers that go down at `from`, move in even steps to `to` and are lifted.
+bool FingersPath(ScriptRunner& runner, int line, const std::vector<glm::vec2>& from,
+                 const std::vector<glm::vec2>& to) {
+    if (!FingersFrame(runner, line, engine::PointerPhase::Down, from)) return false;
+    for (int step = 1; step <= kGestureSteps; ++step) {
+        const float t = float(step) / float(kGestureSteps);
+        std::vector<glm::vec2> at;
+        for (std::size_t i = 0; i < from.size(); ++i) at.push_back(from[i] + (to[i] - from[i]) * t);
+        if (!FingersFrame(runner, line, engine::PointerPhase::Move, at)) return false;
+    }
+    return FingersFrame(runner, line, engine::PointerPhase::Up, to);
+}
+
+bool Drag(ScriptRunner& runner, int line, const std::string& argument) {
+    const auto words = Words(argument);
+    glm::vec2 start, move;
+    int fingers = 1;
+    if ((words.size() != 4 && words.size() != 5) || !ParseFloat(words[0], start.x) ||
+        !ParseFloat(words[1], start.y) || !ParseFloat(words[2], move.x) || !ParseFloat(words[3], move.y) ||
+        (words.size() == 5 && (!ParseInt(words[4], fingers) || fingers < 1 || fingers > 3)))
+        return runner.Fail(line, "drag needs X Y DX DY and, if given, 1 to 3 fingers");
+    std::vector<glm::vec2> from;
+    for (int i = 0; i < fingers; ++i) {
+        // One finger on the point; more on a ring around it, centred on it.
+        const float angle = glm::two_pi<float>() * float(i) / float(fingers);
+        const float radius = fingers == 1 ? 0.0f : kFingerRing;
+        from.push_back(start + radius * glm::vec2(std::cos(angle), std::sin(angle)));
+    }
+    std::vector<glm::vec2> to;
+    for (const auto& p : from) to.push_back(p + move);
+    engine::Log::Info(fmt::format("drag {} finger(s) from {:.0f},{:.0f} by {:.0f},{:.0f}", fingers, start.x,
+                                  start.y, move.x, move.y));
+    return FingersPath(runner, line, from, to);
+}
+
+bool Pinch(ScriptRunner& runner, int line, const std::string& argument) {
+    const auto words = Words(argument);
+    glm::vec2 centre;
+    float scale = 0.0f;
+    if (words.size() != 3 || !ParseFloat(words[0], centre.x) || !ParseFloat(words[1], centre.y) ||
+        !ParseFloat(words[2], scale) || scale <= 0.0f || scale > 10.0f)
+        return runner.Fail(line, "pinch needs X Y SCALE, with SCALE above 0 and at most 10");
+    const glm::vec2 half(kPinchStart / 2, 0.0f);
+    engine::Log::Info(fmt::format("pinch at {:.0f},{:.0f} by {}", centre.x, centre.y, scale));
+    return FingersPath(runner, line, {centre - half, centre + half},
+                       {centre - half * scale, centre + half * scale});
+}
+
+bool Wheel(ScriptRunner& runner, int line, const std::string& argument) {
+    float notches = 0.0f;
+    if (!ParseFloat(argument, notches)) return runner.Fail(line, "wheel needs a number of notches");
+    glm::vec2 centre(float(runner.app().options().width) / 2, float(runner.app().options().height) / 2);
+    if (engine::Window* window = runner.app().window())
+        centre = {float(window->drawableWidth()) / 2, float(window->drawableHeight()) / 2};
+    engine::InputQueue::Get().Push(engine::WheelEvent{centre, notches});
+    return runner.Step(line);
+}
+
 // The frame is read at the end of the next frame, as every capture is.
 bool Screenshot(ScriptRunner& runner, int line, const std::string& argument) {
     std::filesystem::path path = InDataDirectory(argument);
@@ -328,6 +425,23 @@ constexpr ScriptCommand kCommands[] = {
      ExpectActive},
     {"expect-text", "OBJECT-PATH TEXT", "The object's text field (or its first child's) shows exactly TEXT.",
      ExpectText},
+    {"drag", "X Y DX DY [FINGERS]",
+     "A real touch drag through the gestures: FINGERS (1 to 3, default 1) press around window point X,Y, "
+     "move "
+     "DX right and DY down (window pixels) over 10 frames and lift, 12 frames in all. A drag that starts on "
+     "a "
+     "control or a panel is the UI's.",
+     Drag},
+    {"pinch", "X Y SCALE",
+     "A real two-finger pinch through the gestures: two touches 200 pixels apart centred on X,Y move apart "
+     "(SCALE above 1) or together until their distance is SCALE times as large (at most 10), over 10 frames; "
+     "12 "
+     "frames in all.",
+     Pinch},
+    {"wheel", "N",
+     "Turn the mouse wheel N notches (away from the user for N above 0, which zooms in) at the middle of the "
+     "window, and run one frame.",
+     Wheel},
 };
 
 std::string Usage(const ScriptCommand& command) {
