@@ -258,6 +258,16 @@ void CameraControl::Update() {
     cam.LookAt(target.position(), kWorldUp);
 }
 
+std::unique_ptr<engine::Component> CameraControl::Clone() const {
+    auto copy = std::make_unique<CameraControl>();
+    copy->OrbitYPanSpeed = OrbitYPanSpeed;
+    copy->zoomScaleFactor = zoomScaleFactor;
+    copy->bChange = bChange;
+    copy->testOrbitTargetHeight = testOrbitTargetHeight;
+    copy->testOrbitPos = testOrbitPos;
+    return copy;
+}
+
 void CameraControl::Deserialize(const nlohmann::json& data, engine::SceneReader&) {
     ReadSetting(data, "CameraControl", "OrbitYPanSpeed", OrbitYPanSpeed);
     ReadSetting(data, "CameraControl", "zoomScaleFactor", zoomScaleFactor);

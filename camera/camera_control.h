@@ -81,6 +81,10 @@ public:
     // kMinPresetDistance, out past the camera's far plane) is logged and the
     // view is kept.
     void SetCamera(glm::vec3 _distFromTarget, float _orbiterHeight, bool _resetUserSetting);
+    // The same with the distance as a preset row holds it (pos_x, pos_y, pos_z).
+    void SetCamera(float x, float y, float z, float _orbiterHeight, bool _resetUserSetting) {
+        SetCamera(glm::vec3(x, y, z), _orbiterHeight, _resetUserSetting);
+    }
     void BackupCamera();
     void RestoreCamera();
 
@@ -102,6 +106,8 @@ public:
     void Update() override;
     void OnDestroy() override;
     void Deserialize(const nlohmann::json& data, engine::SceneReader& reader) override;
+    // A copy has the settings; it finds its own camera and makes its own target.
+    std::unique_ptr<engine::Component> Clone() const override;
 
 private:
     // Moves the target and the rig up by `amount` along their own up axes.

@@ -48,6 +48,13 @@ void CameraZoom::Gesture_Updated(engine::GestureRecognizer& gesture) {
     }
 }
 
+std::unique_ptr<engine::Component> CameraZoom::Clone() const {
+    auto copy = std::make_unique<CameraZoom>();
+    copy->perspectiveZoomSpeed = perspectiveZoomSpeed;
+    copy->orthoZoomSpeed = orthoZoomSpeed;
+    return copy;
+}
+
 void CameraZoom::Deserialize(const nlohmann::json& data, engine::SceneReader&) {
     ReadSetting(data, "CameraZoom", "perspectiveZoomSpeed", perspectiveZoomSpeed);
     ReadSetting(data, "CameraZoom", "orthoZoomSpeed", orthoZoomSpeed);

@@ -35,6 +35,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Deserialize(const nlohmann::json& data, engine::SceneReader& reader) override;
+    // A copy has the settings; it takes the camera of its own object.
+    std::unique_ptr<engine::Component> Clone() const override;
 
 private:
     engine::Ref<engine::Camera> _camera;

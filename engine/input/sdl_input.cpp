@@ -110,7 +110,9 @@ void SdlInput::Translate(const SDL_Event& event, InputQueue& queue) const {
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
-            if (!IsIndirect(event.tfinger.touchId))
+            // SDL_MOUSE_TOUCHID: SDL's copy of the mouse as a finger (mobile
+            // defaults); the mouse itself already arrives.
+            if (event.tfinger.touchId != SDL_MOUSE_TOUCHID && !IsIndirect(event.tfinger.touchId))
                 queue.Push(finger(event.type == SDL_FINGERDOWN     ? PointerPhase::Down
                                   : event.type == SDL_FINGERMOTION ? PointerPhase::Move
                                                                    : PointerPhase::Up));
