@@ -101,11 +101,19 @@ TEST_F(CameraControlTest, GesturesAndPresetsMoveTheCameraAsTheirRulesSay) {
         EXPECT_NEAR(control_->UserZoom_Accum, c.zoom, 1e-4);
         EXPECT_NEAR(control_->UserSpanHeight, c.span, 1e-5);
         // Limits are landed on exactly.
-        for (float limit : {CameraControl::RotateUpLimit, CameraControl::RotateDownLimit})
-            if (c.pitch == limit) EXPECT_EQ(control_->UserRotateY_Accum, limit);
-        for (float limit : {CameraControl::zoomMin, CameraControl::zoomMax})
-            if (c.zoom == limit) EXPECT_EQ(control_->UserZoom_Accum, limit);
-        if (c.span == CameraControl::maxPanValue) EXPECT_EQ(control_->UserSpanHeight, c.span);
+        for (float limit : {CameraControl::RotateUpLimit, CameraControl::RotateDownLimit}) {
+            if (c.pitch == limit) {
+                EXPECT_EQ(control_->UserRotateY_Accum, limit);
+            }
+        }
+        for (float limit : {CameraControl::zoomMin, CameraControl::zoomMax}) {
+            if (c.zoom == limit) {
+                EXPECT_EQ(control_->UserZoom_Accum, limit);
+            }
+        }
+        if (c.span == CameraControl::maxPanValue) {
+            EXPECT_EQ(control_->UserSpanHeight, c.span);
+        }
 
         ExpectNear(CameraPosition(), Orbit(c.height, c.yaw, c.pitch, c.distance, c.span));
         ExpectNear(TargetPosition(), {0.0f, c.height + c.span, 0.0f});
