@@ -1,7 +1,9 @@
 #include "engine/render/render_assets.h"
 
+#include "engine/animation/animator_controller.h"
 #include "engine/render/sprite_atlas.h"
 #include "engine/render/texture.h"
+#include "engine/resources/gltf_model.h"
 #include "engine/text/font.h"
 
 namespace engine {
@@ -17,6 +19,8 @@ void RegisterRenderAssetLoaders() {
     Resources::RegisterLoader<Font>(
         {".ttf", ".otf"},
         [](const std::filesystem::path& file) -> std::shared_ptr<Asset> { return Font::Load(file); });
+    RegisterModelAssetLoader();       // ModelAsset (".glb")
+    RegisterAnimationAssetLoaders();  // AnimatorController (".json")
 }
 
 }  // namespace engine

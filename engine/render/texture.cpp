@@ -19,6 +19,10 @@ void Texture::OnNewContext() {
     ++g_contextGeneration;
 }
 
+unsigned Texture::ContextGeneration() {
+    return g_contextGeneration;
+}
+
 std::shared_ptr<Texture> Texture::FromImage(Image image, KeepPixels keep) {
     std::shared_ptr<Texture> texture(new Texture());
     texture->width_ = image.width;

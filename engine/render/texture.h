@@ -48,6 +48,9 @@ public:
     // Called by Window when it makes a new context: GL names of the old one
     // are dead. Textures that kept their pixels upload again on next use.
     static void OnNewContext();
+    // Counts the contexts made so far; other GL objects (meshes) use it to
+    // tell that their names belong to a dead context.
+    static unsigned ContextGeneration();
 
 private:
     Texture() = default;
