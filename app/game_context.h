@@ -8,7 +8,7 @@
 //   app/game_context.cpp               creation, frame, messages, scenes, popups, sound, mail
 //   app/game_context_locale.cpp        locale and font choice
 //   app/game_context_account.cpp       account load and the sign-in label
-//   capture/game_context_storage.cpp   the storage-permission flow
+//   app/game_context_storage.cpp       the storage-permission operations (capture/storage_permission.h)
 //   app/screens/item_browser.cpp       the item browser
 //   app/screens/color_pallete.cpp      the palette colours
 #pragma once
@@ -21,6 +21,7 @@
 #include "app/framework/state_manager.h"
 #include "app/sound_case.h"
 #include "app/ui_state.h"
+#include "capture/storage_permission.h"
 #include "engine/core/color.h"
 #include "engine/core/routine.h"
 #include "engine/platform/share_sheet.h"
@@ -111,7 +112,7 @@ public:
     void LogOut();
     void OnUserInfoFromServer(const std::string& userID);
 
-    // ---- storage permission (capture/game_context_storage.cpp) ---------------------------------
+    // ---- storage permission (game_context_storage.cpp, calls into storagePermission) -------------
     bool CheckStoragePermission();
     void GetStoragePermission();
     void StorageButtonCallbackFirst(const std::string& button);
@@ -157,8 +158,9 @@ public:
     SaveData* save = nullptr;
     std::int32_t currentCameraIndex = -1;
     bool bOnLookCamera = false;
-    bool isWaitAppSetting = false;
-    static constexpr const char* STORAGE_PERMISSION = "android.permission.WRITE_EXTERNAL_STORAGE";
+    // The storage-permission flow; it keeps isWaitAppSetting while the settings page is open.
+    StoragePermission storagePermission{[this] { QuitApp(); }};
+    static constexpr const char* STORAGE_PERMISSION = StoragePermission::kPermission;
     Ref titleCanvas, inGameCanvas;
     Ref titlePanel, loginPanel;
     Ref leftLine, rightLine, basePanel;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/demo_script.h"
+#include "app/script_commands.h"
 #include "app/script_runner.h"
 #include "app/vornika_app.h"
 #include "engine/core/log.h"
@@ -21,7 +22,8 @@ namespace {
 void PrintUsage() {
     std::puts(
         "usage: vornika [--headless] [--data-dir DIR] [--gallery-dir DIR] [--language ko|en|ja]\n"
-        "               [--size WxH] [--server URL] [--script FILE] [--demo]");
+        "               [--size WxH] [--server URL] [--script FILE] [--demo]\n"
+        "       vornika --help-script [--markdown]");
 }
 
 struct CommandLine {
@@ -29,6 +31,8 @@ struct CommandLine {
     std::string scriptFile;
     bool demo = false;
     bool headless = false;
+    bool helpScript = false;
+    bool markdown = false;
     std::string server;
 };
 
@@ -75,6 +79,10 @@ bool Parse(int argc, char** argv, CommandLine& cl) {
             if (!next(cl.server)) return false;
         } else if (arg == "--script") {
             if (!next(cl.scriptFile)) return false;
+        } else if (arg == "--help-script") {
+            cl.helpScript = true;
+        } else if (arg == "--markdown") {
+            cl.markdown = true;
         } else if (arg == "--help" || arg == "-h") {
             PrintUsage();
             std::exit(0);
@@ -107,6 +115,10 @@ int RunScript(AppOptions options, const std::string& name, const std::string& te
 int main(int argc, char** argv) {
     CommandLine cl;
     if (!Parse(argc, argv, cl)) return 2;
+    if (cl.helpScript) {
+        std::fputs((cl.markdown ? ScriptCommandsMarkdown() : ScriptCommandsHelp()).c_str(), stdout);
+        return 0;
+    }
     cl.options.contentRoot = VornikaApp::DefaultContentRoot(argv[0]);
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     cl.options.headless = cl.headless || !display;

@@ -1,6 +1,7 @@
 // ScriptRunner: drives the running app from a script, one command a line.
-// Every command and expectation is documented in the README; an unknown
-// command or a failed expectation names its line and makes Run answer false.
+// The commands are the table in app/script_commands.h (also the README's and
+// `--help-script`'s); an unknown command or a failed expectation names its
+// line and makes Run answer false.
 #pragma once
 
 #include <filesystem>
@@ -18,12 +19,19 @@ public:
     bool Run(const std::string& text);
     const std::string& failure() const { return failure_; }
 
-private:
-    bool Execute(int line, const std::string& command, const std::string& argument);
+    // For the command handlers.
+    VornikaApp& app() { return app_; }
+    // Records and logs "<source>:<line>: <message>"; answers false.
+    bool Fail(int line, const std::string& message);
     // Runs one frame; false (with a failure) when the app quit or a dialog
     // answer did not fit.
     bool Step(int line);
-    bool Fail(int line, const std::string& message);
+    // Every log line written since the runner started.
+    const std::vector<std::string>& logLines() const { return logLines_; }
+    bool framesStarted() const { return framesStarted_; }
+
+private:
+    bool Execute(int line, const std::string& command, const std::string& argument);
 
     VornikaApp& app_;
     std::string sourceName_;

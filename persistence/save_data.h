@@ -26,14 +26,15 @@
 #include "engine/media/image.h"
 #include "engine/scene/component.h"
 #include "persistence/account_info.h"
+#include "persistence/save_slots.h"
 
 class SaveData : public engine::Component {
 public:
     using SaveContext = ::SaveContext;
     using AccountInfo = ::AccountInfo;
 
-    static constexpr int32_t MaxSaveSlotPage = 33;
-    static constexpr int32_t MaxSlotCount = 99;
+    static constexpr int32_t MaxSaveSlotPage = save_slots::kPageCount;
+    static constexpr int32_t MaxSlotCount = save_slots::kSlotCount;
 
     // The most recently created SaveData, or nullptr.
     static SaveData* Instance();

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <type_traits>
 
-#include "persistence/euler.h"
+#include "engine/scene/transform.h"
 #include "persistence/save_file_writer.h"
 
 using engine::Error;
@@ -371,7 +371,7 @@ Result<glm::quat> SaveFileReader::RotationValue() {
             if (end + 1 == close && close < bytes_.size() && bytes_[end] == savefile::kEntryClose &&
                 bytes_[close] == savefile::kBlockClose) {
                 pos_ = close + 1;
-                return RotationFromEulerDegrees(euler);
+                return engine::Transform::FromEulerDegrees(euler);
             }
         }
         value = glm::quat(0.0f, 0.0f, 0.0f, 0.0f);
@@ -380,7 +380,7 @@ Result<glm::quat> SaveFileReader::RotationValue() {
         if (name == "eulerAngles") {
             auto euler = VectorValue();
             if (!euler) return Error{euler.error()};
-            value = RotationFromEulerDegrees(*euler);
+            value = engine::Transform::FromEulerDegrees(*euler);
             return true;
         }
         return ReadFloatEntry(*this, name,

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "persistence/euler.h"
+#include "engine/scene/transform.h"
 
 namespace {
 
@@ -229,7 +229,7 @@ void SaveFileWriter::RotationValue(const glm::quat& value) {
     block.FloatEntry("z", value.z);
     block.FloatEntry("w", value.w);
     const std::size_t euler = block.BeginEntry("eulerAngles");
-    const glm::vec3 degrees = EulerDegreesFromRotation(value);
+    const glm::vec3 degrees = engine::Transform::ToEulerDegrees(value);
     const std::size_t inner = block.Open();
     block.FloatEntry("x", degrees.x);
     block.FloatEntry("y", degrees.y);

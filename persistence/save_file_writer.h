@@ -11,7 +11,8 @@
 //   block entry      0x64, name, int64 absolute offset of the closing byte, value, 0x65.
 // Block and entry offsets are reserved as 0 and patched when the block or entry
 // ends. The writer does not check that a record gets the member count it
-// announced; the record encoders in SaveFileCodec are the only callers.
+// announced: records are written from their member tables
+// (save_file_record.h), which count the members they write.
 #pragma once
 
 #include <cstddef>

@@ -30,14 +30,14 @@ void SaveModePanel::ShowCurrentPage(std::int32_t currentPageIndex, std::int32_t 
 void SaveModePanel::SetPanelInfo(std::int32_t currentPageIndex) {
     SaveData* data = SaveData::Instance();
     if (!data) Logger::LogError("save data is null");
-    for (int k = 0; k < kSlotsPerPage; ++k) {
+    for (int k = 0; k < save_slots::kSlotsPerPage; ++k) {
         engine::GameObject* slot =
             k < static_cast<int>(info.savePanelArray.size()) ? info.savePanelArray[k].get() : nullptr;
         if (!slot) {
             Logger::LogError(fmt::format("SaveModePanel : slot object {} is missing", k));
             continue;
         }
-        const std::int32_t n = kSlotsPerPage * currentPageIndex + k;
+        const std::int32_t n = save_slots::SlotNumber(currentPageIndex, k);
         engine::GameObject* preview = slot->childCount() > 0 ? slot->GetChild(0) : nullptr;
         if (data && data->IsSlotSaved(n)) {
             if (auto* frame = ImageOf(slot)) frame->SetSprite(kUsedSlotSprite);

@@ -11,6 +11,7 @@
 #include "engine/scene/component.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/text.h"
+#include "persistence/save_slots.h"
 
 class SaveModePanel : public engine::Component {
 public:
@@ -21,7 +22,6 @@ public:
         std::vector<engine::Ref<engine::GameObject>> savePanelArray;
     };
 
-    static constexpr int kSlotsPerPage = 3;
     // Frame of a used slot.
     static constexpr const char* kUsedSlotSprite = "Slot_Frame";
 

@@ -4,6 +4,7 @@
 
 #include "app/logger.h"
 #include "app/ui_helpers.h"
+#include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
 #include "engine/ui/color_picker.h"
 #include "engine/ui/image.h"
@@ -69,7 +70,7 @@ void GameContext::ColorPallete::ColorButtonSetup() {
         if (i >= palette->size()) continue;
         // An unparsable colour leaves the parse's fallback (black), as the catalogue asked for it.
         if (auto* image = picker->SwatchImage(i))
-            image->color = engine::Color::FromHtml((*palette)[i].ui_color).value_or(engine::Color::Black());
+            image->color = ParseHtmlString((*palette)[i].ui_color).value_or(engine::Color::Black());
     }
 }
 

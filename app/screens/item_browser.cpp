@@ -12,6 +12,7 @@
 
 #include "app/game_context.h"
 #include "app/logger.h"
+#include "catalogue/item_categories.h"
 #include "catalogue/style_db.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/button.h"
@@ -21,34 +22,6 @@
 #include "persistence/save_data.h"
 
 namespace {
-
-struct MainCategory {
-    std::string_view name;
-    std::vector<std::string> subCategories;
-};
-
-const std::array<MainCategory, 6>& MainCategories() {
-    static const std::array<MainCategory, 6> table{{
-        {"cloths", {"hair", "underwear", "shirts", "skirts", "onepiece", "socks", "shoes"}},
-        {"makeup",
-         {"skin", "eyebrow", "mascara", "eyeshadow", "eyeshadow_color", "cheek", "cheek_color", "lens",
-          "lips", "tatoo"}},
-        {"props", {"hat", "glasses", "earring", "necklace", "left_bracelet", "right_bracelet"}},
-        {"facial", {"facial", "eyeball"}},
-        {"animation", {"animation"}},
-        {"effect", {"bg"}},
-    }};
-    return table;
-}
-
-// Types whose icons live in the second icon atlas.
-bool UsesSecondIconAtlas(std::string_view itemType) {
-    static constexpr std::string_view types[] = {"eyebrow", "skin",      "tatoo",   "facial", "mascara",
-                                                 "cheek",   "eyeshadow", "eyeball", "sight"};
-    for (auto type : types)
-        if (type == itemType) return true;
-    return false;
-}
 
 // Slots that always hold an item: pressing the worn one again keeps it on.
 // FIXME: ask ModelHandler::bHasDefaultItemCategory once the character lands.

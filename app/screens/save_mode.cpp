@@ -8,6 +8,7 @@
 #include "app/ui_helpers.h"
 #include "persistence/save_data.h"
 #include "persistence/save_mode_panel.h"
+#include "persistence/save_slots.h"
 
 namespace {
 // Localised questions of the save screen.
@@ -44,7 +45,7 @@ void GameContext::SaveMode::RefreshTextInfo() {
 }
 
 void GameContext::SaveMode::ShowCurrentPage() {
-    if (auto* panel = sm.get()) panel->ShowCurrentPage(currentPage, kMaxPage);
+    if (auto* panel = sm.get()) panel->ShowCurrentPage(currentPage, save_slots::kPageCount);
 }
 
 void GameContext::SaveMode::HandleMessage(const std::string& msg) {
@@ -52,11 +53,11 @@ void GameContext::SaveMode::HandleMessage(const std::string& msg) {
     if (msg == "Save1" || msg == "Save2" || msg == "Save3") {
         SaveLoadAction(msg.back() - '1');
     } else if (msg == "Delete1" || msg == "Delete2" || msg == "Delete3") {
-        DeletePopup(3 * currentPage + (msg.back() - '1'));
+        DeletePopup(save_slots::SlotNumber(currentPage, msg.back() - '1'));
     } else if (msg == "Prev") {
         currentPage = std::max(0, currentPage - 1);
     } else if (msg == "Next") {
-        currentPage = std::min(kMaxPage - 1, currentPage + 1);
+        currentPage = std::min(save_slots::kPageCount - 1, currentPage + 1);
     } else if (msg == "SaveMode") {
         isSaveMode = true;
         RefreshTextInfo();
@@ -76,7 +77,7 @@ void GameContext::SaveMode::SaveLoadAction(std::int32_t slotIndex) {
         Logger::LogError("save data is null");
         return;
     }
-    const std::int32_t n = 3 * currentPage + slotIndex;
+    const std::int32_t n = save_slots::SlotNumber(currentPage, slotIndex);
     auto close = [this] { context->CloseMessagePopup(); };
     if (isSaveMode) {
         context->MessagePopup(

@@ -7,8 +7,6 @@ class SaveModePanel;
 
 class GameContext::SaveMode : public OrvikBase::SceneBase<GameContext> {
 public:
-    static constexpr std::int32_t kMaxPage = 33;
-
     explicit SaveMode(GameContext* context);
     void Enter() override;
     void Execute() override;

@@ -67,6 +67,16 @@ Result<std::vector<std::uint8_t>> EncodePng(const Image& image) {
     return std::vector<std::uint8_t>(bytes, bytes + length);
 }
 
+Result<PngSize> ReadPngSize(std::span<const std::uint8_t> bytes) {
+    Context ctx(spng_ctx_new(0));
+    if (!ctx) return Error{"PNG header: out of memory"};
+    spng_ihdr ihdr{};
+    int rc = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size());
+    if (rc == 0) rc = spng_get_ihdr(ctx.get(), &ihdr);
+    if (rc != 0) return SpngError("header", rc);
+    return PngSize{ihdr.width, ihdr.height};
+}
+
 Result<Image> DecodePng(std::span<const std::uint8_t> bytes, int channels) {
     if (channels != 3 && channels != 4) {
         return Error{fmt::format("PNG decode: unsupported channel count {}", channels)};

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/platform/file_util.h"
 #include "engine/resources/resources.h"
+#include "engine/scene/prefab.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_reader.h"
 #include "engine/scene/world.h"
@@ -30,10 +30,8 @@ ManagerState& State() {
 Result<nlohmann::json> ReadSceneDocument(const std::string& name) {
     auto file = Resources::Resolve("scenes/" + name, {".json"});
     if (!file) return Error{fmt::format("scene {} not found", name)};
-    auto text = ReadFileText(*file);
-    if (!text) return Error{fmt::format("scene {} cannot be read", name)};
-    auto document = nlohmann::json::parse(*text, nullptr, false);
-    if (document.is_discarded()) return Error{fmt::format("scene {} is not valid JSON", name)};
+    auto document = ReadSceneFile(*file, ObjectFile::No);
+    if (!document) return Error{fmt::format("scene {} {}", name, document.error())};
     return document;
 }
 

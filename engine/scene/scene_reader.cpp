@@ -15,6 +15,23 @@ glm::vec3 ReadVec3(const nlohmann::json& value, glm::vec3 fallback) {
     return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
 }
 
+Result<nlohmann::json> ParseSceneJson(std::string_view text) {
+    // The parser itself does not recurse; values past the limit are dropped
+    // as they are read and the whole text is refused.
+    bool tooDeep = false;
+    auto document = nlohmann::json::parse(
+        text,
+        [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth <= kMaxJsonDepth) return true;
+            tooDeep = true;
+            return false;
+        },
+        /*allow_exceptions=*/false);
+    if (tooDeep) return Error{fmt::format("is nested deeper than {} levels", kMaxJsonDepth)};
+    if (document.is_discarded()) return Error{"is not valid JSON"};
+    return document;
+}
+
 std::vector<std::unique_ptr<GameObject>> SceneReader::Build(const nlohmann::json& document) {
     std::vector<std::unique_ptr<GameObject>> roots;
     const nlohmann::json* objects = nullptr;
@@ -24,12 +41,23 @@ std::vector<std::unique_ptr<GameObject>> SceneReader::Build(const nlohmann::json
         return roots;
     }
     for (auto& description : *objects) {
-        if (auto object = BuildObject(description)) roots.push_back(std::move(object));
+        if (auto object = BuildAt(description, 1)) roots.push_back(std::move(object));
     }
     return roots;
 }
 
 std::unique_ptr<GameObject> SceneReader::BuildObject(const nlohmann::json& description) {
+    return BuildAt(description, 1);
+}
+
+std::unique_ptr<GameObject> SceneReader::BuildAt(const nlohmann::json& description, int depth) {
+    if (depth > kMaxObjectDepth) {
+        if (!depthReported_)
+            Log::Error(fmt::format("scene {}: objects nest deeper than {}; the deeper ones are left out",
+                                   sourceName_, kMaxObjectDepth));
+        depthReported_ = true;
+        return nullptr;
+    }
     if (!description.is_object()) {
         Log::Error(fmt::format("scene {}: an object description is not a JSON object", sourceName_));
         return nullptr;
@@ -42,11 +70,11 @@ std::unique_ptr<GameObject> SceneReader::BuildObject(const nlohmann::json& descr
             Log::Error(fmt::format("scene {}: an object name is not a string", sourceName_));
     }
     auto object = std::make_unique<GameObject>(std::move(name));
-    ReadObject(*object, description);
+    ReadObject(*object, description, depth);
     return object;
 }
 
-void SceneReader::ReadObject(GameObject& object, const nlohmann::json& description) {
+void SceneReader::ReadObject(GameObject& object, const nlohmann::json& description, int depth) {
     if (auto it = description.find("active"); it != description.end() && it->is_boolean())
         object.SetActive(it->get<bool>());
     auto& transform = object.transform();
@@ -84,7 +112,7 @@ void SceneReader::ReadObject(GameObject& object, const nlohmann::json& descripti
     }
     if (auto it = description.find("children"); it != description.end() && it->is_array()) {
         for (auto& childDescription : *it) {
-            auto child = BuildObject(childDescription);
+            auto child = BuildAt(childDescription, depth + 1);
             if (!child) continue;
             GameObject* raw = child.release();
             // Detached trees: adopting a detached child runs no hooks.

@@ -9,6 +9,11 @@
 // objects are object paths ("Host/Title Canvas/Version"), resolved when the
 // whole tree exists; a path starting with "./" is relative to the object that
 // carries the component. A reference that does not resolve is logged.
+//
+// Objects nest at most kMaxObjectDepth deep (a root is at depth 1): a deeper
+// object is refused with a logged error, with its subtree. Scene and prefab
+// files are parsed by ParseSceneJson, which refuses a file nested deeper than
+// kMaxJsonDepth before anything walks it.
 #pragma once
 
 #include <functional>
@@ -21,6 +26,15 @@
 #include "engine/scene/game_object.h"
 
 namespace engine {
+
+inline constexpr int kMaxObjectDepth = 64;
+// An object level takes two JSON levels (the object and its "children"),
+// component settings a few more.
+inline constexpr int kMaxJsonDepth = 4 * kMaxObjectDepth;
+
+// Parses the text of a scene or prefab file; an error names why it was refused
+// ("is not valid JSON", "is nested deeper than 256 levels").
+Result<nlohmann::json> ParseSceneJson(std::string_view text);
 
 class SceneReader {
 public:
@@ -67,13 +81,15 @@ public:
     }
 
 private:
-    void ReadObject(GameObject& object, const nlohmann::json& description);
+    std::unique_ptr<GameObject> BuildAt(const nlohmann::json& description, int depth);
+    void ReadObject(GameObject& object, const nlohmann::json& description, int depth);
     GameObject* Lookup(const std::string& path, GameObject* base, const std::vector<GameObject*>& roots);
     void ReportMissing(const std::string& path, const char* why);
 
     std::string sourceName_;
     GameObject* current_ = nullptr;
     std::vector<std::function<void(const std::vector<GameObject*>&)>> pending_;
+    bool depthReported_ = false;
 };
 
 // Reads a vector from [x, y, z]; `fallback` when absent or malformed.

@@ -1,5 +1,6 @@
 #include "engine/scene/transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -112,33 +113,44 @@ void Transform::Translate(const glm::vec3& worldDelta) {
 
 // Euler convention: rotation = Ry(y) * Rx(x) * Rz(z), degrees.
 glm::quat Transform::FromEulerDegrees(const glm::vec3& degrees) {
-    glm::vec3 r = glm::radians(degrees);
-    glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-    glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-    glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-    return glm::normalize(qy * qx * qz);
+    const glm::vec3 r = glm::radians(degrees);
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
+namespace {
+
+float Wrap360(float degrees) {
+    float wrapped = std::fmod(degrees, 360.0f);
+    if (wrapped < 0.0f) wrapped += 360.0f;
+    // fmod of a tiny negative number plus 360 rounds to exactly 360.
+    if (wrapped >= 360.0f) wrapped = 0.0f;
+    return wrapped;
+}
+
+}  // namespace
+
 glm::vec3 Transform::ToEulerDegrees(const glm::quat& q) {
-    glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-    // m = Ry * Rx * Rz; element m[col][row].
-    float sinX = -m[2][1];
-    sinX = std::fmax(-1.0f, std::fmin(1.0f, sinX));
-    float x = std::asin(sinX);
-    float y, z;
+    const float length = glm::length(q);
+    if (!(length > 1e-6f) || !std::isfinite(length)) return {0.0f, 0.0f, 0.0f};
+    // glm matrices are column-major: m[column][row].
+    const glm::mat3 m = glm::mat3_cast(q / length);
+    // With R = Ry * Rx * Rz: R(1,2) = -sin x, R(0,2) = sin y cos x, R(2,2) = cos y cos x,
+    // R(1,0) = cos x sin z, R(1,1) = cos x cos z.
+    const float sinX = std::clamp(-m[2][1], -1.0f, 1.0f);
+    float x, y, z;
     if (std::abs(sinX) < 0.99999f) {
+        x = std::asin(sinX);
         y = std::atan2(m[2][0], m[2][2]);
         z = std::atan2(m[0][1], m[1][1]);
     } else {
+        // Gimbal lock: x is a quarter turn and only y + z (or y - z) is
+        // defined; all of it goes into y.
+        x = sinX > 0 ? glm::half_pi<float>() : -glm::half_pi<float>();
         y = std::atan2(-m[0][2], m[0][0]);
         z = 0.0f;
     }
-    glm::vec3 degrees = glm::degrees(glm::vec3(x, y, z));
-    for (int i = 0; i < 3; ++i) {
-        if (degrees[i] < 0) degrees[i] += 360.0f;
-        if (degrees[i] >= 360.0f) degrees[i] -= 360.0f;
-    }
-    return degrees;
+    return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
 }  // namespace engine

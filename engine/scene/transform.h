@@ -46,7 +46,10 @@ public:
     void RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
     void Translate(const glm::vec3& worldDelta);
 
-    // Unity-style euler angles in degrees (z, then x, then y).
+    // Euler angles in degrees: rotate about z, then x, then y
+    // (q = Ry(y) * Rx(x) * Rz(z)), answered in [0, 360). At gimbal lock
+    // (x = +-90) z is 0 and y holds the whole turn; a zero or non-finite
+    // quaternion answers (0, 0, 0).
     static glm::vec3 ToEulerDegrees(const glm::quat& q);
     static glm::quat FromEulerDegrees(const glm::vec3& degrees);
 

@@ -242,7 +242,7 @@ void UiSystem::LayoutNode(GameObject& object, const RectF& rect, float scale, st
     if (auto* image = object.GetComponent<Image>();
         image && image->raycastTarget && image->isActiveAndEnabled())
         targets_.push_back({&object, rt->screenRect, clip});
-    if (auto* scroll = object.GetComponent<ScrollRect>()) {
+    if (object.GetComponent<ScrollRect>()) {
         RectF viewport = rt->screenRect;
         clip = clip ? clip->Intersect(viewport) : viewport;
     }

@@ -435,7 +435,7 @@ TEST_F(FrontScreens, ReturningFromSettingsWithoutPermissionLeadsToQuit) {
         EXPECT_EQ(intent.data, "package:" + Platform().PackageName());
         EXPECT_EQ(intent.category, "android.intent.category.DEFAULT");
         EXPECT_EQ(intent.flags, 0x10000000);
-        EXPECT_TRUE(Context()->isWaitAppSetting);
+        EXPECT_TRUE(Context()->storagePermission.isWaitAppSetting);
 
         // Losing focus on the way out shows nothing.
         Platform().SendFocus(false);
@@ -445,7 +445,7 @@ TEST_F(FrontScreens, ReturningFromSettingsWithoutPermissionLeadsToQuit) {
         if (c.grantInSettings) Platform().SetPermissionGranted(GameContext::STORAGE_PERMISSION, true);
         Platform().SendFocus(true);
         RunFrames(1);
-        EXPECT_FALSE(Context()->isWaitAppSetting);
+        EXPECT_FALSE(Context()->storagePermission.isWaitAppSetting);
         if (c.grantInSettings) {
             RunFrames(2);
             EXPECT_EQ(Platform().CurrentDialog(), nullptr);

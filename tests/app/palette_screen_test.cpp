@@ -68,6 +68,22 @@ TEST_F(PaletteScreen, EnteringColoursTheSwatchesAndHidesThePlayUI) {
     for (const auto* object : PlayUI()) EXPECT_TRUE((*object)->activeSelf()) << (*object)->name();
 }
 
+// The swatches read colours with the parser the build's catalogue check
+// validates with: a short form that passes the check draws its colour, and
+// only a colour the check refuses falls back to black.
+TEST_F(PaletteScreen, SwatchesDrawShortFormColoursAsTheCatalogueCheckReadsThem) {
+    auto& palette = *StyleDB::pallets;
+    ASSERT_GE(palette.size(), 3u);
+    palette[0].ui_color = "#f80";
+    palette[1].ui_color = "#F804";
+    palette[2].ui_color = "#f8";
+    Message("ColorButton");
+    ASSERT_EQ(State(), "ColorPallete");
+    ExpectColor(Picker()->SwatchImage(0)->color, Html("#ff8800"));
+    ExpectColor(Picker()->SwatchImage(1)->color, Html("#ff880044"));
+    ExpectColor(Picker()->SwatchImage(2)->color, engine::Color::Black());
+}
+
 TEST_F(PaletteScreen, ASwatchStoresItsPositionForTheTargetAndWritesTheWorkingLook) {
     struct Case {
         const char* target;

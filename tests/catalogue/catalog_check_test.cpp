@@ -1,6 +1,6 @@
 // The catalogue checker passes the shipped content and names the rows that
 // break its promises.
-#include "catalogue/catalog_check.h"
+#include "tools/catalog/catalog_check.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,11 @@ TEST(CatalogCheck, BrokenLinksIconsSpritesAndIndicesAreNamed) {
         rows[1]["icon_name"] = "icon_nowhere";
     });
     Edit(db / "category.json", [](nlohmann::json& rows) { rows[0]["select_img"] = "Btn_Nowhere"; });
-    Edit(db / "Palette.json", [](nlohmann::json& rows) { rows[1]["index"] = 7; });
+    Edit(db / "Palette.json", [](nlohmann::json& rows) {
+        rows[1]["index"] = 7;
+        rows[2]["ui_color"] = "#f80";  // a short form: fine
+        rows[3]["hair_color"] = "#f8";
+    });
 
     std::string all;
     for (auto& p : CheckAt(root)) all += p.table + ": " + p.what + "\n";
@@ -59,5 +63,7 @@ TEST(CatalogCheck, BrokenLinksIconsSpritesAndIndicesAreNamed) {
     EXPECT_NE(all.find("icon icon_nowhere"), std::string::npos) << all;
     EXPECT_NE(all.find("sprite Btn_Nowhere"), std::string::npos) << all;
     EXPECT_NE(all.find("DB/Palette: row 1 has index 7"), std::string::npos) << all;
+    EXPECT_NE(all.find("DB/Palette: row 3: colour \"#f8\" does not parse"), std::string::npos) << all;
+    EXPECT_EQ(all.find("#f80"), std::string::npos) << all;
     std::filesystem::remove_all(root);
 }

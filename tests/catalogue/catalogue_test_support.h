@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,34 +14,15 @@
 #include "catalogue/style_db.h"
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace catalogue_test {
 
 // Records every error line while it lives.
-class ErrorLog {
+class ErrorLog : public test_support::LogCapture {
 public:
-    ErrorLog() {
-        id_ = engine::Log::AddListener([this](engine::LogLevel level, std::string_view text) {
-            if (level == engine::LogLevel::Error) lines_.emplace_back(text);
-        });
-    }
-    ~ErrorLog() { engine::Log::RemoveListener(id_); }
-    ErrorLog(const ErrorLog&) = delete;
-    ErrorLog& operator=(const ErrorLog&) = delete;
-
-    const std::vector<std::string>& lines() const { return lines_; }
-    void Clear() { lines_.clear(); }
-    bool Has(std::string_view text) const {
-        return std::find(lines_.begin(), lines_.end(), text) != lines_.end();
-    }
-    bool HasContaining(std::string_view fragment) const {
-        return std::any_of(lines_.begin(), lines_.end(),
-                           [&](const std::string& line) { return line.find(fragment) != std::string::npos; });
-    }
-
-private:
-    int id_ = 0;
-    std::vector<std::string> lines_;
+    ErrorLog() : LogCapture(ErrorsOnly()) {}
 };
 
 inline constexpr const char* kTableNames[] = {
@@ -52,11 +32,7 @@ inline constexpr const char* kTableNames[] = {
 class CatalogueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = std::filesystem::temp_directory_path() /
-                (std::string("vornika-catalogue-") + info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "Resources" / "DB");
+        dir_.Create("Resources/DB");
         for (const char* name : kTableNames) WriteTable(name, "[]");
         engine::Resources::SetContentRoot(root_);
         StyleDB::UnloadDB();
@@ -65,7 +41,7 @@ protected:
     void TearDown() override {
         StyleDB::UnloadDB();
         engine::Resources::UnloadAll();
-        std::filesystem::remove_all(root_);
+        dir_.Remove();
     }
 
     // `name` is the file name without ".json", e.g. "hairs" for "DB/hairs".
@@ -77,7 +53,8 @@ protected:
         std::filesystem::remove(root_ / "Resources" / "DB" / (std::string(name) + ".json"));
     }
 
-    std::filesystem::path root_;
+    test_support::TempDir dir_{"vornika-catalogue"};
+    const std::filesystem::path& root_ = dir_.path();
 };
 
 }  // namespace catalogue_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TEST(HtmlColor, ParsesTheFourHexFormsWithOpaqueAlphaByDefault) {
@@ -22,6 +24,19 @@ TEST(HtmlColor, ParsesTheFourHexFormsWithOpaqueAlphaByDefault) {
         EXPECT_FLOAT_EQ(color->g, c.g / 255.0f);
         EXPECT_FLOAT_EQ(color->b, c.b / 255.0f);
         EXPECT_FLOAT_EQ(color->a, c.a / 255.0f);
+    }
+}
+
+TEST(HtmlColor, AShortFormIsItsLongFormWithEachDigitDoubled) {
+    for (auto [shortForm, longForm] :
+         {std::pair{"#f80", "#ff8800"}, {"#F80C", "#FF8800CC"}, {"#09a", "#0099aa"}}) {
+        SCOPED_TRACE(shortForm);
+        EXPECT_EQ(ParseHtmlString(shortForm), ParseHtmlString(longForm));
+        EXPECT_EQ(ParseHtmlString(longForm), engine::Color::FromHtml(longForm));
+    }
+    for (const char* text : {"#f8g", "$f80", "#f8 0", "#f80 "}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ParseHtmlString(text).has_value());
     }
 }
 

@@ -33,7 +33,7 @@ protected:
         StyleDB::UnloadDB();
         ErrorLog errors;
         StyleDB::LoadDB();
-        loadErrors_ = errors.lines();
+        loadErrors_ = errors.Texts();
     }
     static void TearDownTestSuite() { StyleDB::UnloadDB(); }
 

@@ -30,7 +30,7 @@ TEST(StyleDBBeforeLoad, CameraSettingsIsEmptyAndEveryOtherListIsAbsent) {
     // A known type answers nothing quietly: the list is simply not there yet.
     EXPECT_EQ(StyleDB::GetItemDBList("hair"), nullptr);
     EXPECT_EQ(StyleDB::GetItemDB(34, "hair"), nullptr);
-    EXPECT_TRUE(errors.lines().empty());
+    EXPECT_TRUE(errors.Texts().empty());
     EXPECT_EQ(StyleDB::GetStringByIndex(100), "");
     EXPECT_TRUE(errors.Has("GetString By Index with wrong index : 100"));
 }
@@ -163,7 +163,7 @@ TEST_F(CatalogueTest, EachTypeBrowsesAndLooksUpItsOwnList) {
         if (c.lookupLogs) {
             EXPECT_TRUE(errors.Has(std::string("item ID : 9 Type : ") + c.type + " is not exist"));
         } else {
-            EXPECT_TRUE(errors.lines().empty()) << errors.lines().front();
+            EXPECT_TRUE(errors.Texts().empty()) << errors.Texts().front();
         }
     }
 }

@@ -33,8 +33,8 @@ TEST(SaveContext, NoneAndCountAreRefusedWithTheLoggedLine) {
         log.Clear();
         EXPECT_EQ(record.GetItemState(pos), nullptr);
         record.SetItemState(5, "hat", pos, 1, 1, 1, 1, 1, 1, 1, 1);
-        EXPECT_EQ(log.Count(LogLevel::Error), 2u);
-        EXPECT_TRUE(log.HasExactly(LogLevel::Error, "GetItem State No Postion asked!"));
+        EXPECT_EQ(log.Count(LogLevel::Error), 2);
+        EXPECT_TRUE(log.Has(LogLevel::Error, "GetItem State No Postion asked!"));
     }
     EXPECT_EQ(record, before);
 }
@@ -86,8 +86,7 @@ TEST(ItemTypeToPos, MapsEveryTypeStringExactly) {
         SCOPED_TRACE(type);
         log.Clear();
         EXPECT_EQ(SaveData::ItemTypeToPos(type), EquipPosition::None);
-        EXPECT_TRUE(
-            log.HasExactly(LogLevel::Error, std::string("ItemType To Pos asked wrong type : ") + type));
+        EXPECT_TRUE(log.Has(LogLevel::Error, std::string("ItemType To Pos asked wrong type : ") + type));
     }
 }
 
@@ -136,7 +135,7 @@ TEST_F(LookRecord, UnknownTypeChangesNoSlot) {
     EXPECT_FALSE(save_->IsEquipedItem(1, "wings"));
     EXPECT_EQ(save_->GetItemState("wings"), nullptr);
     EXPECT_EQ(*save_->saveData, before);
-    EXPECT_TRUE(log_.Has(LogLevel::Error, "ItemType To Pos asked wrong type : wings"));
+    EXPECT_TRUE(log_.HasContaining(LogLevel::Error, "ItemType To Pos asked wrong type : wings"));
 }
 
 TEST_F(LookRecord, RemoveEquipItemAllEmptiesEverySlot) {
@@ -157,7 +156,7 @@ TEST_F(LookRecord, OperationsBeforeTheLookIsLoadedLogAndChangeNothing) {
     EXPECT_FALSE(save_->IsEquipedItem(7, "eyebrow"));
     EXPECT_EQ(save_->GetItemState(EquipPosition::Hair), nullptr);
     EXPECT_EQ(save_->saveData, nullptr);
-    EXPECT_TRUE(log_.Has(LogLevel::Error, "before the look was loaded"));
+    EXPECT_TRUE(log_.HasContaining(LogLevel::Error, "before the look was loaded"));
 }
 
 }  // namespace

@@ -323,3 +323,134 @@ TEST_F(SceneLoading, PrefabInstantiatesItsTreeWithRelativeReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene of `levels` objects, each the only child of the one before ("L0/L1/...").
+std::string NestedScene(int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) text += fmt::format(R"({{"name": "L{}", "children": [)", i);
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text + "]}";
+}
+
+std::string NestedPath(int levels) {
+    std::string path = "L0";
+    for (int i = 1; i < levels; ++i) path += fmt::format("/L{}", i);
+    return path;
+}
+
+TEST_F(SceneLoading, IncludedPrefabsStandInPlaceWithTheEntrysOwnSettings) {
+    WriteResource("Parts/Icon.prefab.json", R"({"name": "Icon", "components": [{"type": "Image"}]})");
+    WriteResource("Parts/Row.prefab.json", R"({"name": "Row", "position": [0, 5, 0], "active": false,
+        "components": [{"type": "TestLink", "target": "Host/Second/Icon", "image": "./Icon"}],
+        "children": [{"prefab": "Parts/Icon"}]})");
+    WriteResource("scenes/Rows.json", R"({"objects": [{"name": "Host", "children": [
+        {"prefab": "Parts/Row"},
+        {"prefab": "Parts/Row", "name": "Second", "position": [1, 2, 3], "active": true}]}]})");
+    ASSERT_TRUE(SceneManager::LoadScene("Rows"));
+    EXPECT_EQ(ErrorCount(), 0u);
+
+    GameObject* first = World::Get().Find("Host/Row");
+    GameObject* second = World::Get().Find("Host/Second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(World::Get().Find("Host")->childCount(), 2);
+    EXPECT_EQ(first->transform().localPosition(), glm::vec3(0, 5, 0));
+    EXPECT_FALSE(first->activeSelf());
+    EXPECT_EQ(second->transform().localPosition(), glm::vec3(1, 2, 3));
+    EXPECT_TRUE(second->activeSelf());
+    // References inside an included file resolve against the whole scene.
+    auto* link = second->GetComponent<Link>();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->target.get(), World::Get().Find("Host/Second/Icon"));
+    EXPECT_EQ(link->image.get(), second->Find("Icon")->GetComponent<ui::Image>());
+
+    // A prefab asset expands its includes as it loads.
+    auto row = Resources::Load<Prefab>("Parts/Row");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->description["children"][0]["name"], "Icon");
+}
+
+TEST_F(SceneLoading, BadIncludesRefuseTheFileWithTheReason) {
+    WriteResource("Parts/A.prefab.json", R"({"name": "A", "children": [{"prefab": "Parts/B"}]})");
+    WriteResource("Parts/B.prefab.json", R"({"name": "B", "children": [{"prefab": "Parts/A"}]})");
+    WriteResource("Parts/Self.prefab.json", R"({"prefab": "Parts/Self"})");
+    WriteResource("Parts/Broken.prefab.json", R"({"name": )");
+    WriteResource("Parts/List.prefab.json", R"([{"name": "A"}])");
+    WriteResource("Parts/Holder.prefab.json",
+                  R"({"name": "Holder", "children": [{"prefab": "Parts/Gone"}]})");
+    // Seventy files, each holding the next: no cycle, but deeper than any scene may be.
+    for (int i = 0; i < 70; ++i)
+        WriteResource(fmt::format("Deep/{}.prefab.json", i),
+                      fmt::format(R"({{"name": "D{}", "children": [{{"prefab": "Deep/{}"}}]}})", i, i + 1));
+    WriteResource("Deep/70.prefab.json", R"({"name": "End"})");
+
+    struct Case {
+        const char* entry;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"prefab": "../outside"})", "include ../outside leaves the content root"},
+        {R"({"prefab": "/etc/passwd"})", "include /etc/passwd leaves the content root"},
+        {R"({"prefab": "Parts/Nowhere"})", "included prefab Parts/Nowhere not found"},
+        {R"({"prefab": "Parts/Holder"})", "included prefab Parts/Gone not found (in Parts/Holder)"},
+        {R"({"prefab": "Parts/A"})", "include cycle Parts/A -> Parts/B -> Parts/A"},
+        {R"({"prefab": "Parts/Self"})", "include cycle Parts/Self -> Parts/Self"},
+        {R"({"prefab": "Parts/Broken"})", "included prefab Parts/Broken is not valid JSON"},
+        {R"({"prefab": "Parts/List"})", "included prefab Parts/List is not a JSON object"},
+        {R"({"prefab": 3})", "an include's \"prefab\" is not a path"},
+        {R"({"prefab": "Parts/Holder", "children": []})",
+         "include of Parts/Holder sets \"children\", which an include cannot"},
+        {R"({"prefab": "Deep/0"})",
+         "has objects nested deeper than 64 (in Deep/63, in Deep/62, in Deep/61, ..., in Deep/0)"},
+    };
+    GameObject* current = GameObject::Create("Current");
+    int scene = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::string name = fmt::format("Bad{}", scene++);
+        WriteResource("scenes/" + name + ".json",
+                      fmt::format(R"({{"objects": [{{"name": "Kept"}}, {}]}})", c.entry));
+        EXPECT_FALSE(SceneManager::LoadScene(name));
+        EXPECT_EQ(ErrorsWith(fmt::format("scene {} {}", name, c.says)), 1);
+    }
+    EXPECT_EQ(World::Get().Find("Current"), current);
+    EXPECT_EQ(World::Get().Find("Kept"), nullptr);
+}
+
+TEST_F(SceneLoading, AbsurdlyDeepFilesAreRefusedWithoutOverflowingTheStack) {
+    SceneManager::SetDeterministic(true);
+    GameObject* current = GameObject::Create("Current");
+    WriteResource("scenes/Deepest.json", NestedScene(kMaxObjectDepth));
+    WriteResource("scenes/TooDeep.json", NestedScene(kMaxObjectDepth + 1));
+    WriteResource("scenes/Absurd.json", NestedScene(200000));
+    WriteResource("Parts/Absurd.prefab.json", std::string(200000, '[') + std::string(200000, ']'));
+
+    EXPECT_FALSE(SceneManager::LoadScene("TooDeep"));
+    EXPECT_EQ(ErrorsWith("scene TooDeep has objects nested deeper than 64"), 1);
+    EXPECT_FALSE(SceneManager::LoadScene("Absurd"));
+    EXPECT_EQ(ErrorsWith("scene Absurd is nested deeper than 256 levels"), 1);
+    auto async = SceneManager::LoadSceneAsync("Absurd");
+    RunFrames(1);
+    EXPECT_TRUE(async->isDone());
+    EXPECT_EQ(ErrorsWith("scene Absurd is nested deeper than 256 levels"), 2);
+    EXPECT_EQ(Resources::Load<Prefab>("Parts/Absurd"), nullptr);
+    EXPECT_EQ(ErrorsWith("is nested deeper than 256 levels"), 3);
+    EXPECT_EQ(World::Get().Find("Current"), current);
+
+    // The deepest allowed tree loads whole.
+    ASSERT_TRUE(SceneManager::LoadScene("Deepest"));
+    EXPECT_NE(World::Get().Find(NestedPath(kMaxObjectDepth)), nullptr);
+
+    // A document made in code goes straight to the reader, which keeps the
+    // allowed levels and leaves out the rest.
+    SceneReader reader("made");
+    auto roots = reader.Build(json::parse(NestedScene(kMaxObjectDepth + 10)));
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_NE(roots[0]->Find(NestedPath(kMaxObjectDepth).substr(3)), nullptr);
+    EXPECT_EQ(roots[0]->Find(NestedPath(kMaxObjectDepth + 1).substr(3)), nullptr);
+    EXPECT_EQ(ErrorsWith("scene made: objects nest deeper than 64"), 1);
+}
+
+}  // namespace

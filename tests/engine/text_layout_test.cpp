@@ -225,7 +225,9 @@ TEST(GlyphAtlas, FullPagesOpenNewOnesAndOversizedGlyphsAreRefused) {
     // Slots on one page never overlap.
     for (std::size_t a = 0; a < slots.size(); ++a)
         for (std::size_t b = a + 1; b < slots.size(); ++b)
-            if (slots[a].texture == slots[b].texture) EXPECT_TRUE(slots[a].uv.Intersect(slots[b].uv).empty());
+            if (slots[a].texture == slots[b].texture) {
+                EXPECT_TRUE(slots[a].uv.Intersect(slots[b].uv).empty());
+            }
 
     const Image* pixels = atlas.page(0)->image();
     ASSERT_NE(pixels, nullptr);

@@ -11,8 +11,8 @@ using AccountStore = PersistenceTest;
 
 TEST_F(AccountStore, FirstRunWritesDefaultsWithAbsentProperties) {
     save_->LoadAccount();
-    EXPECT_TRUE(log_.HasExactly(LogLevel::Info, "SaveData - LoadAccount In"));
-    EXPECT_TRUE(log_.HasExactly(LogLevel::Info, "SaveData - LoadAccount Out"));
+    EXPECT_TRUE(log_.Has(LogLevel::Info, "SaveData - LoadAccount In"));
+    EXPECT_TRUE(log_.Has(LogLevel::Info, "SaveData - LoadAccount Out"));
     ASSERT_TRUE(Exists("vornika.acc"));
 
     // The file as written, before the key-value store gave the properties a value.
@@ -88,7 +88,7 @@ TEST_F(AccountStore, UndecodableAccountFileGivesDefaultsAndIsRewritten) {
     const std::vector<std::uint8_t> damaged = {0x01, 0x06, 0x00, 0x00};
     WriteBytes("vornika.acc", damaged);
     save_->LoadAccount();
-    EXPECT_TRUE(log_.Has(LogLevel::Warning, "vornika.acc cannot be decoded"));
+    EXPECT_TRUE(log_.HasContaining(LogLevel::Warning, "vornika.acc cannot be decoded"));
     EXPECT_EQ(Bytes("vornika.acc.bad"), damaged) << "the damaged file is kept aside, not lost";
     EXPECT_TRUE(save_->IsFirstLogin());
     EXPECT_FALSE(save_->UserAgree());

@@ -1,6 +1,6 @@
 // Test support for the persistence tests: a fresh data directory on the
 // scripted platform, a host object carrying SaveData, and a capture of the
-// log lines written meanwhile.
+// log lines written meanwhile (tests/support).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,53 +20,14 @@
 #include "engine/scene/world.h"
 #include "persistence/account_save.h"
 #include "persistence/save_data.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
-struct LogLine {
-    engine::LogLevel level;
-    std::string text;
-};
-
-// Records every log line while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        id_ = engine::Log::AddListener([this](engine::LogLevel level, std::string_view text) {
-            lines_.push_back({level, std::string(text)});
-        });
-    }
-    ~LogCapture() { engine::Log::RemoveListener(id_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<LogLine>& lines() const { return lines_; }
-    void Clear() { lines_.clear(); }
-    // A line at `level` that contains `fragment`.
-    bool Has(engine::LogLevel level, std::string_view fragment) const {
-        return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& line) {
-            return line.level == level && line.text.find(fragment) != std::string::npos;
-        });
-    }
-    bool HasExactly(engine::LogLevel level, std::string_view text) const {
-        return std::any_of(lines_.begin(), lines_.end(),
-                           [&](const LogLine& line) { return line.level == level && line.text == text; });
-    }
-    std::size_t Count(engine::LogLevel level) const {
-        return std::count_if(lines_.begin(), lines_.end(),
-                             [&](const LogLine& line) { return line.level == level; });
-    }
-
-private:
-    int id_ = 0;
-    std::vector<LogLine> lines_;
-};
+using test_support::LogCapture;
 
 class PersistenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   (std::string("vornika-h2-") + info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(dataDir_);
         auto platform = std::make_unique<engine::ScriptedPlatform>(dataDir_);
         platform_ = platform.get();
         engine::Platform::SetCurrent(std::move(platform));
@@ -78,7 +39,7 @@ protected:
     void TearDown() override {
         engine::World::Get().Clear();
         AccountSave::Instance()->Reset();
-        std::filesystem::remove_all(dataDir_);
+        dir_.Remove();
     }
 
     std::filesystem::path File(const std::string& name) const { return dataDir_ / name; }
@@ -100,7 +61,8 @@ protected:
         return names;
     }
 
-    std::filesystem::path dataDir_;
+    test_support::TempDir dir_{"vornika-persistence"};
+    const std::filesystem::path& dataDir_ = dir_.path();
     engine::ScriptedPlatform* platform_ = nullptr;
     engine::GameObject* host_ = nullptr;
     SaveData* save_ = nullptr;

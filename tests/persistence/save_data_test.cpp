@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/camera.h"
-#include "persistence/euler.h"
+#include "engine/scene/transform.h"
 #include "persistence/persistence_fixture.h"
 #include "persistence/save_file_codec.h"
 
@@ -15,7 +15,7 @@ using SaveSlots = PersistenceTest;
 // The default look a first run gets, slot by slot.
 TEST_F(SaveSlots, MissingWorkingLookGivesTheDefaultLookAndWritesNothing) {
     EXPECT_FALSE(save_->Load("SaveData.dat"));
-    EXPECT_TRUE(log_.HasExactly(LogLevel::Error, "make default save file - bacause no save file "));
+    EXPECT_TRUE(log_.Has(LogLevel::Error, "make default save file - bacause no save file "));
     ASSERT_NE(save_->saveData, nullptr);
 
     struct Worn {
@@ -51,7 +51,7 @@ TEST_F(SaveSlots, SaveAndLoadCarryTheCameraPose) {
     auto* cameraObject = engine::GameObject::Create("Main Camera");
     cameraObject->AddComponent<engine::Camera>();
     const glm::vec3 position(0.5f, 1.4f, -3.0f);
-    const glm::quat rotation = RotationFromEulerDegrees({10.0f, 170.0f, 0.0f});
+    const glm::quat rotation = engine::Transform::FromEulerDegrees({10.0f, 170.0f, 0.0f});
     cameraObject->transform().SetPosition(position);
     cameraObject->transform().SetRotation(rotation);
 
@@ -89,7 +89,7 @@ TEST_F(SaveSlots, UndecodableFilesAreTreatedAsMissing) {
     // A cut working look: the default look, with a warning naming the file.
     WriteBytes("SaveData.dat", cut);
     EXPECT_FALSE(save_->Load("SaveData.dat"));
-    EXPECT_TRUE(log_.Has(LogLevel::Warning, "SaveData.dat cannot be decoded"));
+    EXPECT_TRUE(log_.HasContaining(LogLevel::Warning, "SaveData.dat cannot be decoded"));
     EXPECT_TRUE(save_->IsEquipedItem(158, "skirts"));
 
     // A slot file of wrong bytes: the load fails and the look stays.
@@ -97,8 +97,8 @@ TEST_F(SaveSlots, UndecodableFilesAreTreatedAsMissing) {
     bool loaded = false;
     save_->LoadSlot(4, [&] { loaded = true; });
     EXPECT_FALSE(loaded);
-    EXPECT_TRUE(log_.Has(LogLevel::Warning, "SaveData_4.dat cannot be decoded"));
-    EXPECT_TRUE(log_.HasExactly(LogLevel::Error, "Try to load wrong slot number : 4"));
+    EXPECT_TRUE(log_.HasContaining(LogLevel::Warning, "SaveData_4.dat cannot be decoded"));
+    EXPECT_TRUE(log_.Has(LogLevel::Error, "Try to load wrong slot number : 4"));
     EXPECT_TRUE(save_->IsEquipedItem(158, "skirts"));
 }
 
@@ -120,8 +120,7 @@ TEST_F(SaveSlots, LoadSlotRunsTheCallbackOnlyForASavedSlotInRange) {
         SCOPED_TRACE(slot);
         log_.Clear();
         save_->LoadSlot(slot, [&] { ++calls; });
-        EXPECT_TRUE(
-            log_.HasExactly(LogLevel::Error, fmt::format("Try to load wrong slot number : {}", slot)));
+        EXPECT_TRUE(log_.Has(LogLevel::Error, fmt::format("Try to load wrong slot number : {}", slot)));
     }
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(save_->IsEquipedPos(EquipPosition::Hat));
@@ -138,12 +137,12 @@ TEST_F(SaveSlots, SlotIsSavedOnceItsLookFileExistsAndRemovesWithoutAPreview) {
     ASSERT_TRUE(save_->Save(SaveData::MakeSaveDataName(7)));
     EXPECT_TRUE(save_->IsSlotSaved(7)) << "before any preview exists";
     EXPECT_FALSE(save_->SavedScreenShot(7));
-    EXPECT_TRUE(log_.Has(LogLevel::Warning, "SaveData_7.png does not exist"));
+    EXPECT_TRUE(log_.HasContaining(LogLevel::Warning, "SaveData_7.png does not exist"));
 
     log_.Clear();
     save_->RemoveSave(7);
     EXPECT_FALSE(save_->IsSlotSaved(7));
-    EXPECT_EQ(log_.Count(LogLevel::Error), 0u);
+    EXPECT_EQ(log_.Count(LogLevel::Error), 0);
     EXPECT_FALSE(save_->IsSlotSaved(-1));
     EXPECT_FALSE(save_->IsSlotSaved(99));
 }
@@ -181,7 +180,7 @@ TEST_F(SaveSlots, FailedWriteLeavesNoTemporaryFilesBehind) {
     // A directory where the file should be: the rename over it fails.
     std::filesystem::create_directories(File("SaveData.dat") / "occupied");
     EXPECT_FALSE(save_->Save("SaveData.dat"));
-    EXPECT_TRUE(log_.Has(LogLevel::Error, "SaveData.dat was not written"));
+    EXPECT_TRUE(log_.HasContaining(LogLevel::Error, "SaveData.dat was not written"));
     EXPECT_EQ(DataFiles(), (std::vector<std::string>{"SaveData.dat", "SaveData_1.dat"}));
     EXPECT_TRUE(std::filesystem::is_directory(File("SaveData.dat") / "occupied"));
     EXPECT_EQ(Bytes(SaveData::MakeSaveDataName(1)), before);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "character/save_context.h"
+#include "engine/scene/transform.h"
 #include "persistence/account_save.h"
-#include "persistence/euler.h"
 #include "persistence/save_file_codec.h"
 #include "persistence/save_file_reader.h"
 #include "persistence/save_file_writer.h"
@@ -28,10 +28,10 @@ SaveContext SampleLook() {
     look.itemStates[2].color2 = {1.0f, 0.0f, 0.125f, 0.5f};
     look.itemStates[5].color1 = {0.1f, 0.2f, 0.3f, 0.4f};  // empty slot, coloured
     look.itemStates[5].position = {1.5f, -2.0f, 3.25f};
-    look.itemStates[5].rot = RotationFromEulerDegrees({10.0f, 20.0f, 30.0f});
+    look.itemStates[5].rot = engine::Transform::FromEulerDegrees({10.0f, 20.0f, 30.0f});
     look.itemStates[39] = ItemState(7, "한글 타입");  // UTF-8 survives
     look.cameraPosition = {0.0f, 1.2f, -3.5f};
-    look.cameraRotation = RotationFromEulerDegrees({15.0f, 200.0f, 0.0f});
+    look.cameraRotation = engine::Transform::FromEulerDegrees({15.0f, 200.0f, 0.0f});
     look.hairPaletteIndex = 4;
     look.browPaletteIndex = -2;
     return look;
@@ -508,33 +508,6 @@ TEST(SaveFileEncoding, PictureWithABogusSizeFailsBeforeDecoding) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(SaveFileCodec::DecodePicture(Patched(*bytes, width, c.value)));
     }
-}
-
-// ---- Euler angles -------------------------------------------------------------
-
-TEST(EulerAngles, RotationsSurviveTheRoundTrip) {
-    const glm::vec3 cases[] = {{0, 0, 0},    {10, 20, 30}, {350, 0, 0},   {0, 270, 0},
-                               {45, 45, 45}, {90, 30, 0},  {270, 120, 0}, {89.5f, 10, 20}};
-    for (const auto& degrees : cases) {
-        SCOPED_TRACE(testing::Message() << degrees.x << "," << degrees.y << "," << degrees.z);
-        const glm::quat q = RotationFromEulerDegrees(degrees);
-        const glm::vec3 back = EulerDegreesFromRotation(q);
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_GE(back[i], 0.0f);
-            EXPECT_LT(back[i], 360.0f);
-        }
-        EXPECT_TRUE(SameRotation(RotationFromEulerDegrees(back), q));
-    }
-    // z first, then x, then y: a point on +z turned by x = 90 then y = 90 lands on +x... via -y first.
-    const glm::quat q = RotationFromEulerDegrees({90, 90, 0});
-    const glm::vec3 p = q * glm::vec3(0, 0, 1);
-    EXPECT_NEAR(p.x, 0.0f, 1e-5f);
-    EXPECT_NEAR(p.y, -1.0f, 1e-5f);
-    EXPECT_NEAR(p.z, 0.0f, 1e-5f);
-}
-
-TEST(EulerAngles, ZeroQuaternionGivesZeroAngles) {
-    EXPECT_EQ(EulerDegreesFromRotation(glm::quat(0, 0, 0, 0)), glm::vec3(0.0f));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cassert>
 #include <numbers>
 
+#include "catalogue/html_color.h"
+
 namespace assetgen {
 
 float SdCircle(Vec2 p, Vec2 c, float r) {
@@ -59,8 +61,8 @@ Color Mix(Color a, Color b, float t) {
 }
 
 Color Hex(const char* html) {
-    auto c = Color::FromHtml(html);
-    assert(c && "Hex() takes \"#RRGGBB\" or \"#RRGGBBAA\"");
+    auto c = ParseHtmlString(html);
+    assert(c && "Hex() takes an HTML colour such as \"#RRGGBB\"");
     return c.value_or(Color::White());
 }
 

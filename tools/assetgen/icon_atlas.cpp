@@ -13,6 +13,8 @@
 #include "assetgen.h"
 #include "atlas_builder.h"
 #include "canvas.h"
+#include "catalogue/html_color.h"
+#include "catalogue/item_categories.h"
 #include "engine/platform/file_util.h"
 #include "pictograms.h"
 
@@ -24,16 +26,6 @@ struct IconRow {
     std::string type;
     std::optional<Color> color;
 };
-
-// Catalogue colours: #RGB, #RGBA, #RRGGBB or #RRGGBBAA.
-std::optional<Color> ParseColour(const std::string& text) {
-    if (text.size() == 4 || text.size() == 5) {
-        std::string longForm = "#";
-        for (std::size_t i = 1; i < text.size(); ++i) longForm += std::string(2, text[i]);
-        return Color::FromHtml(longForm);
-    }
-    return Color::FromHtml(text);
-}
 
 std::vector<IconRow> ReadCatalogue(const std::filesystem::path& dbDir) {
     std::vector<std::filesystem::path> files;
@@ -60,17 +52,11 @@ std::vector<IconRow> ReadCatalogue(const std::filesystem::path& dbDir) {
             r.type =
                 row.contains("type") && row["type"].is_string() ? row["type"].get<std::string>() : fileType;
             if (row.contains("color") && row["color"].is_string())
-                r.color = ParseColour(row["color"].get<std::string>());
+                r.color = ParseHtmlString(row["color"].get<std::string>());
             rows.push_back(std::move(r));
         }
     }
     return rows;
-}
-
-bool InSecondAtlas(const std::string& type) {
-    static const std::set<std::string> types = {"eyebrow", "skin",  "tatoo",     "facial",
-                                                "mascara", "cheek", "eyeshadow", "eyeball"};
-    return types.count(type) > 0;
 }
 
 Color HueColor(float hue, float saturation, float value) {
@@ -143,7 +129,7 @@ engine::Status GenerateIconAtlases(const std::filesystem::path& resources,
                                    const std::filesystem::path& dbDir) {
     AtlasBuilder first, second;
     for (const IconRow& row : ReadCatalogue(dbDir)) {
-        (InSecondAtlas(row.type) ? second : first).Add(row.iconName, DrawIcon(row));
+        (UsesSecondIconAtlas(row.type) ? second : first).Add(row.iconName, DrawIcon(row));
     }
     auto status = first.Write(resources / "UI" / "icon_atlas");
     if (!status) return status;

@@ -8,6 +8,7 @@
 #include "assetgen.h"
 #include "atlas_builder.h"
 #include "canvas.h"
+#include "catalogue/item_categories.h"
 #include "pictograms.h"
 
 namespace assetgen {
@@ -192,13 +193,7 @@ void AddToggles(AtlasBuilder& atlas) {
 }
 
 void AddCategoryTiles(AtlasBuilder& atlas) {
-    const char* types[] = {
-        "hair",    "underwear",   "shirts",   "skirts",        "onepiece",       "socks",
-        "shoes",   "skin",        "eyebrow",  "mascara",       "eyeshadow",      "eyeshadow_color",
-        "cheek",   "cheek_color", "lens",     "lips",          "tatoo",          "hat",
-        "glasses", "earring",     "necklace", "left_bracelet", "right_bracelet", "facial",
-        "eyeball", "animation",   "bg"};
-    for (const char* type : types) {
+    for (const std::string& type : BrowserSubCategories()) {
         for (bool on : {true, false}) {
             Canvas c(128, 128);
             auto tile = [](Vec2 p) { return SdRoundedBox(p, {64, 62}, {56, 56}, 30); };

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "catalogue/catalog_check.h"
 #include "catalogue/style_db.h"
 #include "engine/render/render_assets.h"
 #include "engine/resources/resources.h"
+#include "tools/catalog/catalog_check.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) != "check") {

@@ -1,8 +1,9 @@
-#include "catalogue/catalog_check.h"
+#include "tools/catalog/catalog_check.h"
 
 #include <fmt/format.h>
 
 #include "catalogue/html_color.h"
+#include "catalogue/item_categories.h"
 #include "catalogue/style_db.h"
 #include "character/equip_position.h"
 #include "engine/render/sprite_atlas.h"
@@ -10,20 +11,6 @@
 #include "persistence/save_data.h"
 
 namespace {
-
-// Icons of these types live in the second icon atlas (the browser's rule).
-bool InSecondIconAtlas(const std::string& type) {
-    for (const char* t :
-         {"eyebrow", "skin", "tatoo", "facial", "mascara", "cheek", "eyeshadow", "eyeball", "sight"})
-        if (type == t) return true;
-    return false;
-}
-
-const char* kBrowserTypes[] = {
-    "hair",          "underwear",      "shirts",  "skirts",    "onepiece",        "socks",   "shoes",
-    "skin",          "eyebrow",        "mascara", "eyeshadow", "eyeshadow_color", "cheek",   "cheek_color",
-    "lens",          "lips",           "tatoo",   "hat",       "glasses",         "earring", "necklace",
-    "left_bracelet", "right_bracelet", "facial",  "eyeball",   "animation",       "bg"};
 
 struct Tables {
     const char* path;
@@ -46,7 +33,7 @@ std::vector<CatalogProblem> CheckCatalog() {
 
     auto checkIcon = [&](const std::string& table, const std::string& type, int index,
                          const std::string& icon) {
-        auto& atlas = InSecondIconAtlas(type) ? icons2 : icons;
+        auto& atlas = UsesSecondIconAtlas(type) ? icons2 : icons;
         if (atlas && !atlas->GetSprite(icon))
             report(table, fmt::format("{} {}: icon {} is not in {}", type, index, icon, atlas->path()));
     };
@@ -80,7 +67,7 @@ std::vector<CatalogProblem> CheckCatalog() {
     if (auto* rows = StyleDB::Eyeballs())
         for (auto& row : *rows) checkIcon("DB/sight", "eyeball", row.index, row.icon_name);
 
-    for (const char* type : kBrowserTypes) {
+    for (const std::string& type : BrowserSubCategories()) {
         const CategoryDB* category = nullptr;
         if (StyleDB::categoryDB)
             for (auto& row : *StyleDB::categoryDB)
