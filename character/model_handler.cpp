@@ -484,7 +484,7 @@ void ModelHandler::SetDefaultItem() {
     for (int i = 0; i < kEquipSlotCount; ++i) SetDefaultItem(static_cast<EquipPosition>(i));
 }
 
-bool ModelHandler::bHasDefaultItemCategory(const std::string& itemType) const {
+bool ModelHandler::bHasDefaultItemCategory(const std::string& itemType) {
     switch (ItemTypeToPos(itemType)) {
         case EquipPosition::Eyebrow:
         case EquipPosition::Mascara:

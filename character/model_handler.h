@@ -112,7 +112,8 @@ public:
     void RemoveAll();
     void SetDefaultItem(EquipPosition pos);
     void SetDefaultItem();
-    bool bHasDefaultItemCategory(const std::string& itemType) const;
+    // The slots with a default item: picking the worn one again keeps it on.
+    static bool bHasDefaultItemCategory(const std::string& itemType);
     std::string LoadItemPath(const ItemDB& itemDB) const;
     void ApplyTextureItem(const ItemDB& itemDB);
     void AttachModelItem(const ItemDB& itemDB);
