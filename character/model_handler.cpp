@@ -162,8 +162,10 @@ std::string ModelHandler::LoadItemPath(const ItemDB& itemDB) const {
         {"Accesary/", {"hat", "glasses", "earring", "necklace", "left_bracelet", "right_bracelet"}},
         {"AttachItem/", {"neck_kara"}},
         // NOTE: "eyeshadowColor", not the type string "eyeshadow_color": a colour item has no asset.
+        // "cheek" is a texture item like the rest of the makeup and lives with it.
         {"Makeup/",
-         {"skin", "eyebrow", "mascara", "eyeshadow", "eyeshadowColor", "lens", "lips", "tatoo", "ear"}},
+         {"skin", "eyebrow", "mascara", "eyeshadow", "eyeshadowColor", "cheek", "lens", "lips", "tatoo",
+          "ear"}},
         {"Background/", {"bg"}},
     };
     for (const auto& entry : folders)
