@@ -91,6 +91,39 @@ inline const std::vector<std::pair<const char*, int>>& FixtureTextures() {
     return textures;
 }
 
+// The resource path (no extension) of an item's model or texture (the catalogue must be loaded).
+inline std::string ItemAssetPath(const std::string& type, int id, bool texture = false) {
+    const ItemDB* row = StyleDB::GetItemDB(id, type);
+    EXPECT_NE(row, nullptr) << type << " " << id;
+    if (!row) return {};
+    return ModelHandler().LoadItemPath(*row) + (texture ? row->tex_name : row->prefab_name);
+}
+
+// Everything the stand-in character needs under `contentRoot`, which already
+// holds the catalogue: the body, its controller and textures, the prefab,
+// and the fixture items. Leaves the content root and the catalogue as found.
+inline void WriteFixtureContent(const std::filesystem::path& contentRoot) {
+    engine::RegisterRenderAssetLoaders();
+    engine::Prefab::RegisterLoader();
+    RegisterCharacterComponents();
+    const auto previousRoot = engine::Resources::ContentRoot();
+    const bool wasLoaded = StyleDB::Animations() != nullptr;
+    engine::Resources::SetContentRoot(contentRoot);
+    StyleDB::LoadDB();
+    std::vector<std::string> states = {"Run_Inplace_femaleStandard01"};
+    if (const auto* animations = StyleDB::Animations())
+        for (const ItemDB& row : *animations) states.push_back(row.prefab_name);
+    WriteCharacterContent(contentRoot, VORNIKA_CONTENT_ROOT, states);
+    const auto resources = contentRoot / "Resources";
+    for (const auto& item : FixtureItems())
+        WriteItemModel(resources / (ItemAssetPath(item.type, item.id) + ".glb"), item.shape);
+    for (const auto& [type, id] : FixtureTextures())
+        WritePng(resources / (ItemAssetPath(type, id, true) + ".png"), 120, 60, 200);
+    if (!wasLoaded) StyleDB::UnloadDB();
+    engine::Resources::UnloadAll();
+    engine::Resources::SetContentRoot(previousRoot);
+}
+
 class CharacterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,18 +131,10 @@ protected:
         previousRoot_ = engine::Resources::ContentRoot();
         const auto resources = content_.Create("Resources");
         std::filesystem::copy(std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources/DB", resources / "DB");
-        engine::RegisterRenderAssetLoaders();
-        engine::Prefab::RegisterLoader();
-        RegisterCharacterComponents();
+        WriteFixtureContent(content_.path());
         engine::Resources::SetContentRoot(content_.path());
         StyleDB::LoadDB();
         ASSERT_NE(StyleDB::Animations(), nullptr);
-
-        std::vector<std::string> states = {"Run_Inplace_femaleStandard01"};
-        for (const ItemDB& row : *StyleDB::Animations()) states.push_back(row.prefab_name);
-        WriteCharacterContent(content_.path(), VORNIKA_CONTENT_ROOT, states);
-        for (const auto& item : FixtureItems()) WriteItem(item.type, item.id, item.shape);
-        for (const auto& [type, id] : FixtureTextures()) WriteTexture(type, id, 120, 60, 200);
         engine::GameObject::Create("BG_Loc")->transform().SetLocalPosition({0, 0, 6});
     }
 
@@ -141,21 +166,7 @@ protected:
         if (ItemState* state = look_.record.GetItemState(ItemTypeToPos(type))) *state = ItemState{};
     }
 
-    // The resource path (no extension) of an item's model or texture.
-    static std::string ModelPath(const std::string& type, int id) {
-        const ItemDB* row = StyleDB::GetItemDB(id, type);
-        EXPECT_NE(row, nullptr) << type << " " << id;
-        return row ? ModelHandler().LoadItemPath(*row) + row->prefab_name : std::string();
-    }
-    void WriteItem(const std::string& type, int id, const ItemShape& shape) {
-        WriteItemModel(content_ / ("Resources/" + ModelPath(type, id) + ".glb"), shape);
-    }
-    void WriteTexture(const std::string& type, int id, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-        const ItemDB* row = StyleDB::GetItemDB(id, type);
-        ASSERT_NE(row, nullptr) << type << " " << id;
-        WritePng(content_ / ("Resources/" + ModelHandler().LoadItemPath(*row) + row->tex_name + ".png"), r, g,
-                 b);
-    }
+    static std::string ModelPath(const std::string& type, int id) { return ItemAssetPath(type, id); }
 
     void RunFrames(int count) {
         for (int i = 0; i < count; ++i) loop_.RunFrame();

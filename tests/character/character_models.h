@@ -60,6 +60,13 @@ inline tinygltf::Value ToValue(const nlohmann::json& json) {
     return {};
 }
 
+// Makes way for a new file at `file`. NOTE: removed, not overwritten: a
+// content root may hard-link the build's files, which must stay as they are.
+inline void FreshFile(const std::filesystem::path& file) {
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::remove(file);
+}
+
 // A glTF model under construction: nodes with translations only, quads as
 // meshes (one per material), rigid or skinned to one joint, with morph targets.
 class GlbWriter {
@@ -178,7 +185,7 @@ public:
     }
 
     void Write(const std::filesystem::path& file) const {
-        std::filesystem::create_directories(file.parent_path());
+        FreshFile(file);
         tinygltf::TinyGLTF writer;
         std::ostringstream out;
         tinygltf::Model written = model_;
@@ -237,7 +244,7 @@ private:
 
 // A one-colour PNG.
 inline void WritePng(const std::filesystem::path& file, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    std::filesystem::create_directories(file.parent_path());
+    FreshFile(file);
     engine::Image image(2, 2, 4);
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
         image.pixels[i] = r;
@@ -313,12 +320,13 @@ inline void WriteCharacterContent(const std::filesystem::path& contentRoot,
     glb.Write(resources / "Character/Girl 01.glb");
     const nlohmann::json controller = {{"parameters", {{"Blend", 0.0}}},
                                        {"layers", {{{"name", "Base Layer"}, {"states", states}}}}};
+    FreshFile(resources / "Character/Girl 01 Animator.json");
     std::ofstream(resources / "Character/Girl 01 Animator.json") << controller.dump(1);
     WritePng(resources / "Character/Tex_LowerBody_Underwear.png", 250, 220, 210);
     WritePng(resources / "Character/Tex_LowerBody_Naked.png", 240, 200, 190);
+    FreshFile(resources / "Character/Girl 01.prefab.json");
     std::filesystem::copy_file(shippedRoot / "Resources/Character/Girl 01.prefab.json",
-                               resources / "Character/Girl 01.prefab.json",
-                               std::filesystem::copy_options::overwrite_existing);
+                               resources / "Character/Girl 01.prefab.json");
 }
 
 // What an item model carries.
