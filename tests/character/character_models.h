@@ -7,7 +7,8 @@
 //                                animator controller and lower-body textures,
 //                                and the prefab itself copied from the build
 //   WriteItemModel(...)          an item model at its catalogue path
-//   WriteItemTexture(...)        a texture item at its catalogue path
+//   WriteFixtureContent(root)    all of it, with the items the tests use
+//   RecordLook                   a look record in memory behind LookStore
 //
 // The body: "Girl 01" > Hips > Spine > Chest > Neck > Head (> hairTarget, the
 // face meshes Face [Mtl_Face01, Mtl_Mouse01], EyeShape, EyeLid, EyeBrow,
@@ -32,8 +33,16 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/style_db.h"
+#include "character/character_components.h"
+#include "character/look_store.h"
+#include "character/model_handler.h"
+#include "character/save_context.h"
 #include "engine/media/image.h"
 #include "engine/media/png.h"
+#include "engine/render/render_assets.h"
+#include "engine/resources/resources.h"
+#include "engine/scene/prefab.h"
 
 namespace character_test {
 
@@ -351,6 +360,95 @@ inline void WriteItemModel(const std::filesystem::path& file, const ItemShape& s
         glb.Node("TailEnd", tail, {0, -0.1f, 0});
     }
     glb.Write(file);
+}
+
+// A look record in memory, as the save data keeps one.
+class RecordLook : public LookStore {
+public:
+    SaveContext record;
+
+    const ItemState* GetItemState(EquipPosition pos) override { return record.GetItemState(pos); }
+    bool IsEquipedPos(EquipPosition pos) const override {
+        const ItemState* state = record.GetItemState(pos);
+        return state && state->equipItemID != -1;
+    }
+    void SetEquipItem(int32_t itemID, const std::string& itemType) override {
+        if (ItemState* state = record.GetItemState(ItemTypeToPos(itemType))) {
+            state->equipItemID = itemID;
+            state->equipItemType = itemType;
+        }
+    }
+    int32_t HairPaletteIndex() const override { return record.hairPaletteIndex; }
+    void SetHairPaletteIndex(int32_t index) override { record.hairPaletteIndex = index; }
+    int32_t BrowPaletteIndex() const override { return record.browPaletteIndex; }
+};
+
+// The items the tests put on, by type and id, with what their models carry.
+struct FixtureItem {
+    const char* type;
+    int id;
+    ItemShape shape;
+};
+inline const std::vector<FixtureItem>& FixtureItems() {
+    static const std::vector<FixtureItem> items = {
+        {"hair", 34, {{"Mtl_Hair01"}, 0, true}},
+        {"hair", 12, {{"Mtl_Hair01"}, 0, true}},
+        {"hat", 8, {{"Mtl_Hat01"}, 0, true}},                    // hides the hair (-2)
+        {"onepiece", 14, {{"Mtl_OnePiece01", "UpperBody"}, 5}},  // brings collar 3
+        {"onepiece", 5, {{"Mtl_OnePiece01", "UpperBody"}, 5}},
+        {"shirts", 3, {{"Mtl_Shirt01", "UpperBody"}, 5}},
+        {"shirts", 1, {{"Mtl_Shirt01", "UpperBody"}, 3}},  // no "Head" in its skeleton
+        {"neck_kara", 3, {{"Mtl_Collar01"}}},
+        {"skirts", 158, {{"Mtl_Skirt01"}, 2}},  // tex_name "null"
+        {"skirts", 156, {{"Mtl_Skirt01"}, 2}},  // needs the bare lower body
+        {"socks", 300, {{"Mtl_Socks01", "Mtl_BaseLowerBody"}, 2}},
+        {"shoes", 404, {{"Mtl_Shoes01"}, 2}},  // offset_y 0.5
+        {"shoes", 401, {{"Mtl_Shoes01"}, 2}},  // offset_y 0.2
+        {"hat", 1, {{"Mtl_Hat01"}}},
+        {"glasses", 11, {{"Mtl_Glasses01"}}},
+        {"bg", 4, {{"Mtl_Background01"}}},
+    };
+    return items;
+}
+
+// The texture items of the default look, and a second cheek.
+inline const std::vector<std::pair<const char*, int>>& FixtureTextures() {
+    static const std::vector<std::pair<const char*, int>> textures = {
+        {"underwear", 49}, {"eyebrow", 7}, {"mascara", 268}, {"eyeshadow", 0}, {"cheek", 2},
+        {"lens", 41},      {"lips", 8},    {"tatoo", 6},     {"cheek", 21}};
+    return textures;
+}
+
+// The resource path (no extension) of an item's model or texture (the catalogue must be loaded).
+inline std::string ItemAssetPath(const std::string& type, int id, bool texture = false) {
+    const ItemDB* row = StyleDB::GetItemDB(id, type);
+    if (!row) return {};
+    return ModelHandler().LoadItemPath(*row) + (texture ? row->tex_name : row->prefab_name);
+}
+
+// Everything the stand-in character needs under `contentRoot`, which already
+// holds the catalogue: the body, its controller and textures, the prefab,
+// and the fixture items. Leaves the content root and the catalogue as found.
+inline void WriteFixtureContent(const std::filesystem::path& contentRoot) {
+    engine::RegisterRenderAssetLoaders();
+    engine::Prefab::RegisterLoader();
+    RegisterCharacterComponents();
+    const auto previousRoot = engine::Resources::ContentRoot();
+    const bool wasLoaded = StyleDB::Animations() != nullptr;
+    engine::Resources::SetContentRoot(contentRoot);
+    StyleDB::LoadDB();
+    std::vector<std::string> states = {"Run_Inplace_femaleStandard01"};
+    if (const auto* animations = StyleDB::Animations())
+        for (const ItemDB& row : *animations) states.push_back(row.prefab_name);
+    WriteCharacterContent(contentRoot, VORNIKA_CONTENT_ROOT, states);
+    const auto resources = contentRoot / "Resources";
+    for (const auto& item : FixtureItems())
+        WriteItemModel(resources / (ItemAssetPath(item.type, item.id) + ".glb"), item.shape);
+    for (const auto& [type, id] : FixtureTextures())
+        WritePng(resources / (ItemAssetPath(type, id, true) + ".png"), 120, 60, 200);
+    if (!wasLoaded) StyleDB::UnloadDB();
+    engine::Resources::UnloadAll();
+    engine::Resources::SetContentRoot(previousRoot);
 }
 
 }  // namespace character_test
