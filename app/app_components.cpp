@@ -9,15 +9,11 @@
 #include "catalogue/style_db.h"
 #include "character/character_components.h"
 #include "engine/scene/component_registry.h"
-#include "engine/scene/engine_components.h"
-#include "engine/scene/prefab.h"
 #include "persistence/save_data.h"
 #include "persistence/save_mode_panel.h"
 
 void RegisterAppComponents() {
     using engine::ComponentRegistry;
-    engine::RegisterEngineComponents();
-    engine::Prefab::RegisterLoader();
     ComponentRegistry::Register<GameContext>("GameContext");
     ComponentRegistry::Register<StyleDB>("StyleDB");
     ComponentRegistry::Register<StringSetHelper>("StringSetHelper");

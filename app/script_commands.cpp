@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/game_context.h"
@@ -14,10 +15,11 @@
 #include "character/equip_position.h"
 #include "character/model_handler.h"
 #include "engine/core/log.h"
-#include "engine/input/input.h"
+#include "engine/input/input_queue.h"
 #include "engine/media/png.h"
 #include "engine/platform/file_util.h"
 #include "engine/platform/scripted_platform.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/world.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
@@ -26,13 +28,6 @@
 #include "persistence/save_data.h"
 
 namespace {
-
-std::string Trim(std::string_view text) {
-    auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string_view::npos) return {};
-    auto end = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(begin, end - begin + 1));
-}
 
 // Relative paths of a script are inside the data directory.
 std::filesystem::path InDataDirectory(const std::string& argument) {
@@ -84,8 +79,11 @@ bool Message(ScriptRunner& runner, int line, const std::string& argument) {
     return true;
 }
 
+// Scripted input goes onto the input queue, as the platform's own does, and
+// arrives in the input phase of the next frame.
 bool Back(ScriptRunner& runner, int line, const std::string&) {
-    engine::Input::ReleaseKey(engine::Key::Back);
+    engine::InputQueue::Get().Push(engine::KeyEvent{engine::KeyPhase::Down, engine::Key::Back});
+    engine::InputQueue::Get().Push(engine::KeyEvent{engine::KeyPhase::Up, engine::Key::Back});
     return runner.Step(line);
 }
 
@@ -139,7 +137,7 @@ engine::ScriptedPlatform* OnOffPlatform(ScriptRunner& runner, int line, const ch
 bool Focus(ScriptRunner& runner, int line, const std::string& argument) {
     auto* platform = OnOffPlatform(runner, line, "focus", argument);
     if (!platform) return false;
-    platform->SendFocus(argument == "on");
+    engine::InputQueue::Get().Push(engine::FocusEvent{argument == "on"});
     return true;
 }
 
@@ -182,7 +180,7 @@ bool ExpectFile(ScriptRunner& runner, int line, const std::string& argument) {
 bool ExpectEquipped(ScriptRunner& runner, int line, const std::string& argument) {
     auto space = argument.find(' ');
     int id = 0;
-    if (space == std::string::npos || !ParseInt(Trim(argument.substr(space + 1)), id))
+    if (space == std::string::npos || !ParseInt(TrimScriptText(argument.substr(space + 1)), id))
         return runner.Fail(line, "expect-equipped needs a type and an id");
     std::string type = argument.substr(0, space);
     SaveData* save = SaveData::Instance();
@@ -243,8 +241,7 @@ bool Tap(ScriptRunner& runner, int line, const std::string& argument) {
         engine::GameObject* hit = ui.HitTest(centre);
         engine::Log::Info(fmt::format("tap {} at {:.0f},{:.0f}: lands on {}", argument, centre.x, centre.y,
                                       hit ? hit->Path() : std::string("nothing")));
-        ui.PointerDown(centre);
-        ui.PointerUp(centre);
+        engine::InputQueue::Get().PushTap(centre);
     }
     return runner.Step(line);
 }
@@ -271,8 +268,7 @@ bool Press(ScriptRunner& runner, int line, engine::GameObject& object) {
         return runner.Fail(line, fmt::format("a press on {} would land on {}", object.Path(),
                                              hit ? hit->Path() : std::string("nothing")));
     engine::Log::Info(fmt::format("press {} at {:.0f},{:.0f}", object.Path(), centre.x, centre.y));
-    ui.PointerDown(centre);
-    ui.PointerUp(centre);
+    engine::InputQueue::Get().PushTap(centre);
     return runner.Step(line);
 }
 
@@ -312,11 +308,19 @@ bool ScrollIntoView(ScriptRunner& runner, int line, engine::GameObject& object) 
         move = glm::clamp(move, -0.8f * glm::vec2(frame->w, frame->h) * 0.5f,
                           0.8f * glm::vec2(frame->w, frame->h) * 0.5f);
         const glm::vec2 start{frame->x + frame->w / 2, frame->y + frame->h / 2};
-        if (!ui.PointerDown(start)) return runner.Fail(line, fmt::format("{} takes no press", view->Path()));
+        if (!IsWithin(ui.HitTest(start), *view))
+            return runner.Fail(line, fmt::format("{} takes no press", view->Path()));
+        using engine::PointerEvent;
+        using engine::PointerPhase;
+        auto& input = engine::InputQueue::Get();
+        input.Push(PointerEvent::Touch(PointerPhase::Down, start));
         constexpr int steps = 8;
-        for (int i = 1; i <= steps; ++i) ui.PointerMove(start + move * (float(i) / steps));
-        for (int i = 0; i < 24; ++i) ui.PointerMove(start + move);  // held still: no coasting
-        ui.PointerUp(start + move);
+        for (int i = 1; i <= steps; ++i)
+            input.Push(PointerEvent::Touch(PointerPhase::Move, start + move * (float(i) / steps)));
+        for (int i = 0; i < 24; ++i)
+            input.Push(PointerEvent::Touch(PointerPhase::Move, start + move));  // held still: no coasting
+        input.Push(PointerEvent::Touch(PointerPhase::Up, start + move));
+        if (!runner.Step(line)) return false;
     }
     return runner.Fail(line, fmt::format("{} does not scroll into view", object.Path()));
 }
@@ -331,7 +335,7 @@ engine::GameObject* Named(const std::vector<GameContext::Ref>& objects, const st
 bool Item(ScriptRunner& runner, int line, const std::string& argument) {
     auto space = argument.find(' ');
     int id = 0;
-    if (space == std::string::npos || !ParseInt(Trim(argument.substr(space + 1)), id))
+    if (space == std::string::npos || !ParseInt(TrimScriptText(argument.substr(space + 1)), id))
         return runner.Fail(line, "item needs a type and an id");
     const std::string type = argument.substr(0, space);
     GameContext* context = runner.app().context();
@@ -370,7 +374,7 @@ bool ExpectAttached(ScriptRunner& runner, int line, const std::string& argument)
     auto space = argument.find(' ');
     if (space == std::string::npos) return runner.Fail(line, "expect-attached needs SLOT NAME|any|none");
     const std::string slotName = argument.substr(0, space);
-    const std::string expected = Trim(argument.substr(space + 1));
+    const std::string expected = TrimScriptText(argument.substr(space + 1));
     EquipPosition slot = EquipPosition::None;
     for (int i = 0; i < kEquipSlotCount; ++i)
         if (EquipPositionName(static_cast<EquipPosition>(i)) == slotName)
@@ -390,10 +394,16 @@ bool ExpectAttached(ScriptRunner& runner, int line, const std::string& argument)
     return true;
 }
 
+// The frame is read at the end of the next frame, as every capture is.
 bool Screenshot(ScriptRunner& runner, int line, const std::string& argument) {
     std::filesystem::path path = InDataDirectory(argument);
-    auto frame = runner.app().CaptureFrame();
-    if (!frame) return runner.Fail(line, "nothing is drawn (no window or offscreen context)");
+    engine::Renderer* renderer = runner.app().engine().renderer();
+    if (!renderer) return runner.Fail(line, "nothing is drawn (no window or offscreen context)");
+    // Shared with the request, which outlives this call when the step fails before its frame.
+    auto frame = std::make_shared<engine::Image>();
+    renderer->RequestCapture([frame](engine::Image image) { *frame = std::move(image); });
+    if (!runner.Step(line)) return false;
+    if (frame->empty()) return runner.Fail(line, "the frame could not be read");
     auto status = engine::SavePngFile(path, *frame);
     if (!status) return runner.Fail(line, status.error());
     engine::Log::Info(fmt::format("screenshot {}", path.string()));
@@ -405,7 +415,7 @@ bool ExpectActive(ScriptRunner& runner, int line, const std::string& argument) {
     std::string value = space == std::string::npos ? "" : argument.substr(space + 1);
     if (value != "true" && value != "false")
         return runner.Fail(line, "expect-active needs OBJECT-PATH true|false");
-    std::string path = Trim(argument.substr(0, space));
+    std::string path = TrimScriptText(argument.substr(0, space));
     engine::GameObject* object = engine::World::Get().Find(path);
     bool active = object && object->activeInHierarchy();
     if (active != (value == "true"))
@@ -474,7 +484,9 @@ constexpr ScriptCommand kCommands[] = {
      "Button\"), through hit-testing: a hidden or covered control does not answer. Runs one frame.",
      Tap},
     {"screenshot", "FILE",
-     "Draw the current frame and save it as PNG (relative paths are inside the data directory).", Screenshot},
+     "Run one frame and save what it drew as PNG, read at the end of the frame (relative paths are inside "
+     "the data directory).",
+     Screenshot},
     {"expect-active", "OBJECT-PATH true|false", "The object is shown (active in the hierarchy) or not.",
      ExpectActive},
     {"expect-text", "OBJECT-PATH TEXT", "The object's text field (or its first child's) shows exactly TEXT.",
@@ -520,6 +532,13 @@ std::string ScriptCommandsMarkdown() {
     for (const auto& command : kCommands)
         text += fmt::format("| `{}` | {} |\n", MarkdownCell(Usage(command)), MarkdownCell(command.help));
     return text;
+}
+
+std::string TrimScriptText(std::string_view text) {
+    auto begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos) return {};
+    auto end = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(begin, end - begin + 1));
 }
 
 std::string LookJsonText(const SaveContext& look) {

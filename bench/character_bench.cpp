@@ -10,7 +10,7 @@
 #include <string>
 
 #include "character/character_models.h"
-#include "engine/engine_state.h"
+#include "engine/engine.h"
 #include "engine/scene/world.h"
 
 namespace {
@@ -42,10 +42,10 @@ CharacterContent PrepareContent() {
 
 void BM_MakeHerAndPutOnTheDefaultLook(benchmark::State& state) {
     const CharacterContent content = PrepareContent();
-    engine::RegisterRenderAssetLoaders();
-    engine::Prefab::RegisterLoader();
+    engine::EngineSettings settings;
+    settings.contentRoot = content.root;
+    auto engine = engine::Engine::Create(std::move(settings));
     RegisterCharacterComponents();
-    engine::Resources::SetContentRoot(content.root);
     StyleDB::LoadDB();
     engine::GameObject::Create("BG_Loc");
     auto prefab = engine::Resources::Load<engine::Prefab>("Character/Girl 01");
@@ -67,7 +67,7 @@ void BM_MakeHerAndPutOnTheDefaultLook(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetLabel(content.shipped ? "shipped character" : "stand-in character");
-    engine::ClearEngineState();
+    engine.reset();
     StyleDB::UnloadDB();
 }
 BENCHMARK(BM_MakeHerAndPutOnTheDefaultLook)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,7 @@
 #include "engine/render/sprite_atlas.h"
 #include "engine/render/texture.h"
 #include "engine/resources/gltf_model.h"
-#include "engine/text/font.h"
+#include "engine/resources/resources.h"
 
 namespace engine {
 
@@ -16,9 +16,6 @@ void RegisterRenderAssetLoaders() {
     Resources::RegisterLoader<SpriteAtlas>(
         {".json"},
         [](const std::filesystem::path& file) -> std::shared_ptr<Asset> { return SpriteAtlas::Load(file); });
-    Resources::RegisterLoader<Font>(
-        {".ttf", ".otf"},
-        [](const std::filesystem::path& file) -> std::shared_ptr<Asset> { return Font::Load(file); });
     RegisterModelAssetLoader();       // ModelAsset (".glb")
     RegisterAnimationAssetLoaders();  // AnimatorController (".json")
 }

@@ -21,7 +21,7 @@
 #include "character_models.h"
 #include "engine/animation/animator.h"
 #include "engine/core/time.h"
-#include "engine/engine_state.h"
+#include "engine/engine.h"
 #include "engine/frame_loop.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -37,22 +37,24 @@ namespace character_test {
 class CharacterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Time::Reset();
         previousRoot_ = engine::Resources::ContentRoot();
         const auto resources = content_.Create("Resources");
         std::filesystem::copy(std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources/DB", resources / "DB");
         WriteFixtureContent(content_.path());
-        engine::Resources::SetContentRoot(content_.path());
+        engine::EngineSettings settings;
+        settings.contentRoot = content_.path();
+        engine_ = engine::Engine::Create(std::move(settings));
+        ASSERT_NE(engine_, nullptr) << "an engine of an earlier test is still alive";
+        RegisterCharacterComponents();
         StyleDB::LoadDB();
         ASSERT_NE(StyleDB::Animations(), nullptr);
         engine::GameObject::Create("BG_Loc")->transform().SetLocalPosition({0, 0, 6});
     }
 
     void TearDown() override {
-        engine::ClearEngineState();
+        engine_.reset();
         StyleDB::UnloadDB();
         engine::Resources::SetContentRoot(previousRoot_);
-        engine::Time::Reset();
     }
 
     // The character, made from "Character/Girl 01" as the play scene makes her.
@@ -79,7 +81,7 @@ protected:
     static std::string ModelPath(const std::string& type, int id) { return ItemAssetPath(type, id); }
 
     void RunFrames(int count) {
-        for (int i = 0; i < count; ++i) loop_.RunFrame();
+        for (int i = 0; i < count; ++i) engine_->RunFrame();
     }
 
     // ---- reading the character back ----
@@ -110,7 +112,7 @@ protected:
     engine::GameObject* character_ = nullptr;
     ModelHandler* handler_ = nullptr;
     test_support::LogCapture log_{test_support::LogCapture::ErrorsOnly()};
-    engine::FrameLoop loop_{engine::Clock::Fixed};
+    std::unique_ptr<engine::Engine> engine_;
 
 private:
     std::filesystem::path previousRoot_;
