@@ -22,7 +22,8 @@ inline glm::quat AboutZ(float degrees) {
 }
 
 struct StripOptions {
-    int rows = 9;  // vertex rows from y = 0 to y = 2
+    int rows = 9;       // vertex rows from y = 0 to y = 2
+    bool clips = true;  // false: a part with the skeleton and no clips of its own
     nlohmann::json material = {{"shader", "unlit"}, {"_Color", {1.0, 0.0, 0.0, 1.0}}, {"_DoubleSided", 1.0}};
 };
 
@@ -65,6 +66,7 @@ inline std::vector<std::uint8_t> StripGlb(const StripOptions& options = {}) {
     b.model.nodes[std::size_t(meshNode)].skin =
         b.Skin({bone1, bone2}, {glm::mat4(1.0f), glm::translate(glm::mat4(1.0f), glm::vec3(0, -1, 0))});
 
+    if (!options.clips) return b.Glb();
     const std::vector<float> times{0.0f, 0.5f, 1.0f};
     b.Animation("Bend", {{bone2, "rotation", times, {AboutZ(0), AboutZ(45), AboutZ(90)}, {}}});
     b.Animation("Pose", {{bone2, "rotation", times, {AboutZ(0), AboutZ(0), AboutZ(0)}, {}}});
