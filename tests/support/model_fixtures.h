@@ -24,6 +24,7 @@ inline glm::quat AboutZ(float degrees) {
 struct StripOptions {
     int rows = 9;       // vertex rows from y = 0 to y = 2
     bool clips = true;  // false: a part with the skeleton and no clips of its own
+    bool tube = false;  // a closed tube of radius 0.12 (16 sides, capped) instead of the flat strip
     nlohmann::json material = {{"shader", "unlit"}, {"_Color", {1.0, 0.0, 0.0, 1.0}}, {"_DoubleSided", 1.0}};
 };
 
@@ -40,19 +41,52 @@ inline std::vector<std::uint8_t> StripGlb(const StripOptions& options = {}) {
     std::vector<glm::u16vec4> joints;
     std::vector<glm::vec4> weights;
     std::vector<std::uint32_t> indices;
+    auto vertex = [&](glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
+        positions.push_back(p);
+        normals.push_back(n);
+        uvs.push_back(uv);
+        joints.push_back({0, 1, 0, 0});
+        const float w2 = p.y < 0.999f ? 0.0f : (p.y > 1.001f ? 1.0f : 0.5f);
+        weights.push_back({1 - w2, w2, 0, 0});
+        return std::uint32_t(positions.size() - 1);
+    };
+    const int sides = options.tube ? 16 : 1;
+    const std::uint32_t ring = options.tube ? std::uint32_t(sides + 1) : 2;
     for (int r = 0; r < options.rows; ++r) {
         const float y = 2.0f * float(r) / float(options.rows - 1);
-        for (float x : {-0.1f, 0.1f}) {
-            positions.push_back({x, y, 0});
-            normals.push_back({0, 0, 1});
-            uvs.push_back({x > 0 ? 1.0f : 0.0f, y / 2});
-            joints.push_back({0, 1, 0, 0});
-            const float w2 = y < 0.999f ? 0.0f : (y > 1.001f ? 1.0f : 0.5f);
-            weights.push_back({1 - w2, w2, 0, 0});
+        if (!options.tube) {
+            for (float x : {-0.1f, 0.1f}) vertex({x, y, 0}, {0, 0, 1}, {x > 0 ? 1.0f : 0.0f, y / 2});
+        } else {
+            for (int s = 0; s <= sides; ++s) {
+                const float a = 2 * 3.14159265f * float(s) / float(sides);
+                const glm::vec3 n{std::sin(a), 0, std::cos(a)};
+                vertex(glm::vec3(0, y, 0) + 0.12f * n, n, {float(s) / float(sides), y / 2});
+            }
         }
-        if (r > 0) {
-            const std::uint32_t a = std::uint32_t(r - 1) * 2;
-            indices.insert(indices.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+        if (r == 0) continue;
+        const std::uint32_t a0 = std::uint32_t(r - 1) * ring;
+        for (std::uint32_t s = 0; s + 1 < ring; ++s) {
+            const std::uint32_t a = a0 + s, b = a + 1, c = a + ring, d = c + 1;
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    }
+    if (options.tube) {  // caps
+        for (int end = 0; end < 2; ++end) {
+            const float y = end == 0 ? 0.0f : 2.0f;
+            const glm::vec3 n(0, end == 0 ? -1.0f : 1.0f, 0);
+            const std::uint32_t centre = vertex({0, y, 0}, n, {0.5f, 0.5f});
+            std::vector<std::uint32_t> rim;
+            for (int s = 0; s <= sides; ++s) {
+                const float a = 2 * 3.14159265f * float(s) / float(sides);
+                rim.push_back(vertex({0.12f * std::sin(a), y, 0.12f * std::cos(a)}, n, {0.5f, 0.5f}));
+            }
+            for (int s = 0; s < sides; ++s) {
+                if (end == 0) {
+                    indices.insert(indices.end(), {centre, rim[std::size_t(s) + 1], rim[std::size_t(s)]});
+                } else {
+                    indices.insert(indices.end(), {centre, rim[std::size_t(s)], rim[std::size_t(s) + 1]});
+                }
+            }
         }
     }
     const int material = b.Material("Mtl_Strip", options.material);
