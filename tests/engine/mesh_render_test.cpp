@@ -436,7 +436,9 @@ TEST_F(MeshRender, AContactShadowDarkensTheFloorUnderHerFeet) {
     for (float r : {0.0f, 0.15f, 0.3f, 0.45f, 0.6f}) {
         const glm::vec2 p = Project({r, 0, 0});
         const int value = At(image, int(p.x), int(p.y))[0];
-        if (r > 0) EXPECT_GE(value, previous) << r;  // lighter outward
+        if (r > 0) {
+            EXPECT_GE(value, previous) << r;  // lighter outward
+        }
         previous = value;
     }
     EXPECT_NEAR(At(image, int(centre.x), int(centre.y))[0], 0.4f * kBackground.r * 255, 2);
