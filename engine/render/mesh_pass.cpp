@@ -114,7 +114,7 @@ void MeshPass::BindMaterial(const MeshProgram& program, const Material& material
             case GL_SAMPLER_2D: {
                 auto texture = material.GetTexture(u.name);
                 glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-                const unsigned handle = texture ? texture->handle() : 0;
+                const unsigned handle = texture ? texture->MipmappedHandle() : 0;
                 glBindTexture(GL_TEXTURE_2D,
                               handle ? handle : DefaultTexture(MeshShaders::DefaultTextureIsWhite(u.name)));
                 glUniform1i(u.location, unit);
