@@ -8,15 +8,11 @@
 #include "catalogue/string_set_helper.h"
 #include "catalogue/style_db.h"
 #include "engine/scene/component_registry.h"
-#include "engine/scene/engine_components.h"
-#include "engine/scene/prefab.h"
 #include "persistence/save_data.h"
 #include "persistence/save_mode_panel.h"
 
 void RegisterAppComponents() {
     using engine::ComponentRegistry;
-    engine::RegisterEngineComponents();
-    engine::Prefab::RegisterLoader();
     ComponentRegistry::Register<GameContext>("GameContext");
     ComponentRegistry::Register<StyleDB>("StyleDB");
     ComponentRegistry::Register<StringSetHelper>("StringSetHelper");

@@ -5,95 +5,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/demo_script.h"
 #include "app/script_commands.h"
 #include "app/script_runner.h"
 #include "app/vornika_app.h"
 #include "engine/core/log.h"
-#include "engine/platform/file_util.h"
 
 namespace {
-
-void PrintUsage() {
-    std::puts(
-        "usage: vornika [--headless] [--data-dir DIR] [--gallery-dir DIR] [--language ko|en|ja]\n"
-        "               [--size WxH] [--server URL] [--script FILE] [--demo]\n"
-        "       vornika --help-script [--markdown]");
-}
-
-struct CommandLine {
-    AppOptions options;
-    std::string scriptFile;
-    bool demo = false;
-    bool headless = false;
-    bool helpScript = false;
-    bool markdown = false;
-    std::string server;
-};
-
-bool Parse(int argc, char** argv, CommandLine& cl) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto next = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "vornika: %s needs a value\n", arg.c_str());
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string value;
-        if (arg == "--headless") {
-            cl.headless = true;
-        } else if (arg == "--demo") {
-            cl.demo = true;
-        } else if (arg == "--data-dir") {
-            if (!next(value)) return false;
-            cl.options.dataDirectory = value;
-        } else if (arg == "--gallery-dir") {
-            if (!next(value)) return false;
-            cl.options.galleryRoot = value;
-        } else if (arg == "--language") {
-            if (!next(value)) return false;
-            if (value != "ko" && value != "en" && value != "ja") {
-                std::fprintf(stderr, "vornika: --language is ko, en or ja\n");
-                return false;
-            }
-            cl.options.language = value;
-        } else if (arg == "--size") {
-            if (!next(value)) return false;
-            int w = 0, h = 0;
-            if (std::sscanf(value.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64 || w > 8192 ||
-                h > 8192) {
-                std::fprintf(stderr, "vornika: --size is WxH, e.g. 540x960\n");
-                return false;
-            }
-            cl.options.width = w;
-            cl.options.height = h;
-        } else if (arg == "--server") {
-            if (!next(cl.server)) return false;
-        } else if (arg == "--script") {
-            if (!next(cl.scriptFile)) return false;
-        } else if (arg == "--help-script") {
-            cl.helpScript = true;
-        } else if (arg == "--markdown") {
-            cl.markdown = true;
-        } else if (arg == "--help" || arg == "-h") {
-            PrintUsage();
-            std::exit(0);
-        } else {
-            std::fprintf(stderr, "vornika: unknown option %s\n", arg.c_str());
-            PrintUsage();
-            return false;
-        }
-    }
-    return true;
-}
 
 int RunScript(AppOptions options, const std::string& name, const std::string& text) {
     options.scripted = true;
@@ -113,8 +36,16 @@ int RunScript(AppOptions options, const std::string& name, const std::string& te
 }  // namespace
 
 int main(int argc, char** argv) {
-    CommandLine cl;
-    if (!Parse(argc, argv, cl)) return 2;
+    auto parsed = CommandLine::Parse(argc, argv);
+    if (!parsed) {
+        std::fprintf(stderr, "vornika: %s\n", parsed.error().c_str());
+        return 2;
+    }
+    CommandLine& cl = *parsed;
+    if (cl.help) {
+        std::puts(CommandLine::Usage());
+        return 0;
+    }
     if (cl.helpScript) {
         std::fputs((cl.markdown ? ScriptCommandsMarkdown() : ScriptCommandsHelp()).c_str(), stdout);
         return 0;
@@ -124,12 +55,7 @@ int main(int argc, char** argv) {
     cl.options.headless = cl.headless || !display;
 
     if (!cl.scriptFile.empty()) {
-        auto text = engine::ReadFileText(cl.scriptFile);
-        if (!text) {
-            std::fprintf(stderr, "vornika: cannot read script %s\n", cl.scriptFile.c_str());
-            return 2;
-        }
-        return RunScript(cl.options, cl.scriptFile, *text);
+        return RunScript(cl.options, cl.scriptFile, cl.scriptText);
     }
 
     if (!cl.demo && !cl.options.headless) {
@@ -158,7 +84,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::error_code ec;
     for (auto& entry : std::filesystem::directory_iterator(cl.options.dataDirectory, ec))
-        if (entry.is_regular_file()) files.push_back(entry.path().filename().string());
+        if (entry.is_regular_file(ec)) files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     for (auto& file : files) std::printf("    %s\n", file.c_str());
     return result;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/game_context.h"
@@ -12,23 +13,17 @@
 #include "app/vornika_app.h"
 #include "character/equip_position.h"
 #include "engine/core/log.h"
-#include "engine/input/input.h"
+#include "engine/input/input_queue.h"
 #include "engine/media/png.h"
 #include "engine/platform/file_util.h"
 #include "engine/platform/scripted_platform.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/world.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "persistence/save_data.h"
 
 namespace {
-
-std::string Trim(std::string_view text) {
-    auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string_view::npos) return {};
-    auto end = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(begin, end - begin + 1));
-}
 
 // Relative paths of a script are inside the data directory.
 std::filesystem::path InDataDirectory(const std::string& argument) {
@@ -80,8 +75,11 @@ bool Message(ScriptRunner& runner, int line, const std::string& argument) {
     return true;
 }
 
+// Scripted input goes onto the input queue, as the platform's own does, and
+// arrives in the input phase of the next frame.
 bool Back(ScriptRunner& runner, int line, const std::string&) {
-    engine::Input::ReleaseKey(engine::Key::Back);
+    engine::InputQueue::Get().Push(engine::KeyEvent{engine::KeyPhase::Down, engine::Key::Back});
+    engine::InputQueue::Get().Push(engine::KeyEvent{engine::KeyPhase::Up, engine::Key::Back});
     return runner.Step(line);
 }
 
@@ -135,7 +133,7 @@ engine::ScriptedPlatform* OnOffPlatform(ScriptRunner& runner, int line, const ch
 bool Focus(ScriptRunner& runner, int line, const std::string& argument) {
     auto* platform = OnOffPlatform(runner, line, "focus", argument);
     if (!platform) return false;
-    platform->SendFocus(argument == "on");
+    engine::InputQueue::Get().Push(engine::FocusEvent{argument == "on"});
     return true;
 }
 
@@ -178,7 +176,7 @@ bool ExpectFile(ScriptRunner& runner, int line, const std::string& argument) {
 bool ExpectEquipped(ScriptRunner& runner, int line, const std::string& argument) {
     auto space = argument.find(' ');
     int id = 0;
-    if (space == std::string::npos || !ParseInt(Trim(argument.substr(space + 1)), id))
+    if (space == std::string::npos || !ParseInt(TrimScriptText(argument.substr(space + 1)), id))
         return runner.Fail(line, "expect-equipped needs a type and an id");
     std::string type = argument.substr(0, space);
     SaveData* save = SaveData::Instance();
@@ -239,16 +237,21 @@ bool Tap(ScriptRunner& runner, int line, const std::string& argument) {
         engine::GameObject* hit = ui.HitTest(centre);
         engine::Log::Info(fmt::format("tap {} at {:.0f},{:.0f}: lands on {}", argument, centre.x, centre.y,
                                       hit ? hit->Path() : std::string("nothing")));
-        ui.PointerDown(centre);
-        ui.PointerUp(centre);
+        engine::InputQueue::Get().PushTap(centre);
     }
     return runner.Step(line);
 }
 
+// The frame is read at the end of the next frame, as every capture is.
 bool Screenshot(ScriptRunner& runner, int line, const std::string& argument) {
     std::filesystem::path path = InDataDirectory(argument);
-    auto frame = runner.app().CaptureFrame();
-    if (!frame) return runner.Fail(line, "nothing is drawn (no window or offscreen context)");
+    engine::Renderer* renderer = runner.app().engine().renderer();
+    if (!renderer) return runner.Fail(line, "nothing is drawn (no window or offscreen context)");
+    // Shared with the request, which outlives this call when the step fails before its frame.
+    auto frame = std::make_shared<engine::Image>();
+    renderer->RequestCapture([frame](engine::Image image) { *frame = std::move(image); });
+    if (!runner.Step(line)) return false;
+    if (frame->empty()) return runner.Fail(line, "the frame could not be read");
     auto status = engine::SavePngFile(path, *frame);
     if (!status) return runner.Fail(line, status.error());
     engine::Log::Info(fmt::format("screenshot {}", path.string()));
@@ -260,7 +263,7 @@ bool ExpectActive(ScriptRunner& runner, int line, const std::string& argument) {
     std::string value = space == std::string::npos ? "" : argument.substr(space + 1);
     if (value != "true" && value != "false")
         return runner.Fail(line, "expect-active needs OBJECT-PATH true|false");
-    std::string path = Trim(argument.substr(0, space));
+    std::string path = TrimScriptText(argument.substr(0, space));
     engine::GameObject* object = engine::World::Get().Find(path);
     bool active = object && object->activeInHierarchy();
     if (active != (value == "true"))
@@ -318,7 +321,9 @@ constexpr ScriptCommand kCommands[] = {
      "Button\"), through hit-testing: a hidden or covered control does not answer. Runs one frame.",
      Tap},
     {"screenshot", "FILE",
-     "Draw the current frame and save it as PNG (relative paths are inside the data directory).", Screenshot},
+     "Run one frame and save what it drew as PNG, read at the end of the frame (relative paths are inside "
+     "the data directory).",
+     Screenshot},
     {"expect-active", "OBJECT-PATH true|false", "The object is shown (active in the hierarchy) or not.",
      ExpectActive},
     {"expect-text", "OBJECT-PATH TEXT", "The object's text field (or its first child's) shows exactly TEXT.",
@@ -364,6 +369,13 @@ std::string ScriptCommandsMarkdown() {
     for (const auto& command : kCommands)
         text += fmt::format("| `{}` | {} |\n", MarkdownCell(Usage(command)), MarkdownCell(command.help));
     return text;
+}
+
+std::string TrimScriptText(std::string_view text) {
+    auto begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos) return {};
+    auto end = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(begin, end - begin + 1));
 }
 
 std::string LookJsonText(const SaveContext& look) {

@@ -32,6 +32,9 @@ const ScriptCommand* FindScriptCommand(std::string_view name);
 std::string ScriptCommandsHelp();
 std::string ScriptCommandsMarkdown();
 
+// `text` without the blanks (spaces, tabs, carriage returns) at either end.
+std::string TrimScriptText(std::string_view text);
+
 // The look record as `dump-look` writes it: indented JSON, with bytes that
 // are not UTF-8 written as U+FFFD (a record decoded from a damaged file may
 // hold them).

@@ -9,17 +9,6 @@
 #include "engine/core/log.h"
 #include "engine/platform/scripted_platform.h"
 
-namespace {
-
-std::string Trim(std::string_view text) {
-    auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string_view::npos) return {};
-    auto end = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(begin, end - begin + 1));
-}
-
-}  // namespace
-
 ScriptRunner::ScriptRunner(VornikaApp& app, std::string sourceName)
     : app_(app), sourceName_(std::move(sourceName)) {
     logListener_ = engine::Log::AddListener(
@@ -53,11 +42,11 @@ bool ScriptRunner::Run(const std::string& text) {
     int line = 0;
     while (std::getline(in, raw)) {
         ++line;
-        std::string content = Trim(raw);
+        std::string content = TrimScriptText(raw);
         if (content.empty() || content[0] == '#') continue;
         auto space = content.find(' ');
         std::string command = content.substr(0, space);
-        std::string argument = space == std::string::npos ? "" : Trim(content.substr(space + 1));
+        std::string argument = space == std::string::npos ? "" : TrimScriptText(content.substr(space + 1));
         if (!Execute(line, command, argument)) return false;
     }
     return true;

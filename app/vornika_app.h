@@ -1,6 +1,7 @@
-// VornikaApp: the running app. Installs the platform and the audio backend,
-// registers the component types, loads the start scene and steps frames.
-// The executable, the script runner and the tests all boot through it.
+// VornikaApp: the running app. Brings the engine up with the platform and the
+// audio the options ask for, registers the app's component types, loads the
+// start scene and steps frames. The executable, the script runner and the
+// tests all boot through it.
 #pragma once
 
 #include <filesystem>
@@ -8,13 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "engine/frame_loop.h"
+#include "engine/engine.h"
 #include "engine/media/image.h"
-#include "engine/render/draw_list.h"
 
 namespace engine {
 class ScriptedPlatform;
-class SpriteBatch;
 class Window;
 }  // namespace engine
 class GameContext;
@@ -40,18 +39,21 @@ public:
 
     void RunFrame();
     bool QuitRequested() const;
-    std::int64_t frameCount() const { return frames_; }
+    // Frames run since the app booted.
+    std::int64_t frameCount() const;
 
     GameContext* context() const;
     // The scripted platform, or nullptr on the desktop platform.
     engine::ScriptedPlatform* scriptedPlatform() const { return scripted_; }
     const AppOptions& options() const { return options_; }
+    engine::Engine& engine() const { return *engine_; }
 
-    // Renders the current state and reads the frame back (nullopt without rendering).
-    std::optional<engine::Image> CaptureFrame();
+    // Runs one frame and answers what it drew, read at the end of the frame
+    // (nullopt, with no frame run, when nothing is drawn).
+    std::optional<engine::Image> RunFrameAndCapture() { return engine_->RunFrameAndCapture(); }
     // Lays the UI out for the current window size (hit tests use the last layout).
-    void LayoutUi();
-    engine::Window* window() const { return window_.get(); }
+    void LayoutUi() { engine_->LayoutUi(); }
+    engine::Window* window() const { return engine_->window(); }
     // Runs until the app quits or the window is closed (desktop sessions).
     void RunInteractive();
 
@@ -59,17 +61,9 @@ public:
     static std::filesystem::path DefaultContentRoot(const char* argv0);
 
 private:
-    explicit VornikaApp(AppOptions options);
+    explicit VornikaApp(AppOptions options) : options_(std::move(options)) {}
 
     AppOptions options_;
-    void Render();
-    void PumpEvents();
-
-    engine::FrameLoop loop_;
-    std::unique_ptr<engine::Window> window_;
-    std::unique_ptr<engine::SpriteBatch> batch_;
-    engine::DrawList drawList_;
-    bool windowClosed_ = false;
+    std::unique_ptr<engine::Engine> engine_;
     engine::ScriptedPlatform* scripted_ = nullptr;
-    std::int64_t frames_ = 0;
 };

@@ -3,7 +3,6 @@
 // and submitted by the mesh pass. The model is made in code: six limbs of ten
 // bones each under a root, each limb a tube of 100 rings of 25 sides.
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,10 +10,9 @@
 #include "engine/animation/animation_system.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
-#include "engine/engine_state.h"
+#include "engine/engine.h"
 #include "engine/render/mesh_pass.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/render_target.h"
 #include "engine/render/window.h"
 #include "engine/resources/gltf_model.h"
 #include "engine/scene/camera.h"
@@ -130,53 +128,37 @@ struct Character {
 };
 
 void BM_AnimateAndSkinCharacter(benchmark::State& state) {
+    auto engine = Engine::Create({});
     Character character;
     if (!character.Make(state)) return;
     for (auto _ : state) {
         AnimationSystem::Step(1.0f / 30.0f);  // clip, then the bone matrices
         benchmark::DoNotOptimize(character.renderer->boneMatrices().data());
     }
-    ClearEngineState();
 }
 BENCHMARK(BM_AnimateAndSkinCharacter);
 
-// Animate, skin and submit: the mesh pass draws the character (surface and
-// outline) into a 4x multisampled 540 x 960 target, finished with glFinish so
-// the driver's work counts too (on a machine without a GPU that is Mesa's
-// software rasteriser).
+// Animate, skin and submit: whole engine frames of a headless 540 x 960
+// window in which the room camera sees the character (surface and outline
+// through the mesh pass, 4x multisampled where the driver allows). The frame
+// is presented, so the driver's work counts too (on a machine without a GPU
+// that is Mesa's software rasteriser).
 void BM_AnimateSkinAndSubmitCharacter(benchmark::State& state) {
-    WindowSettings settings;
-    settings.width = 64;
-    settings.height = 64;
-    settings.headless = true;
-    auto window = Window::Create(settings);
-    if (!window) {
+    EngineSettings settings;
+    settings.window = WindowSettings{540, 960, "bench", true, false};
+    auto engine = Engine::Create(std::move(settings));
+    if (!engine || !engine->meshPass()) {
         state.SkipWithError("no GL context");
         return;
     }
-    auto target = RenderTarget::Create(540, 960, 4);
-    if (!target) {
-        state.SkipWithError(target.error().c_str());
-        return;
-    }
-    {
-        Character character;
-        if (!character.Make(state)) return;
-        GameObject* eye = GameObject::Create("Camera");
-        auto* camera = eye->AddComponent<Camera>();
-        eye->transform().SetPosition({0, 0.5f, 3.5f});
-        eye->transform().LookAt({0, 0.5f, 0});
-        MeshPass pass;
-        for (auto _ : state) {
-            AnimationSystem::Step(1.0f / 30.0f);
-            (*target)->Bind();
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            pass.Draw(MeshPass::ViewFor(*camera, 540, 960));
-            glFinish();
-        }
-        state.counters["drawCalls"] = double(pass.stats().drawCalls());
-        ClearEngineState();
-    }
+    Character character;
+    if (!character.Make(state)) return;
+    GameObject* eye = GameObject::Create("Camera");
+    eye->AddComponent<Camera>();
+    eye->transform().SetPosition({0, 0.5f, 3.5f});
+    eye->transform().LookAt({0, 0.5f, 0});
+    for (auto _ : state) engine->RunFrame();
+    state.counters["drawCalls"] = double(engine->meshPass()->stats().drawCalls());
 }
 BENCHMARK(BM_AnimateSkinAndSubmitCharacter)->Unit(benchmark::kMillisecond);
 

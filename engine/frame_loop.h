@@ -1,36 +1,98 @@
-// FrameLoop: one frame of the engine, in the order every part relies on:
-//   1. main-thread work posted since the last frame (platform callbacks, workers)
-//   2. platform events and input
-//   3. component Start/Update
-//   4. routines, then scene activation
-//   5. rendering (the frame callback)
-//   6. end-of-frame routines (captures read the finished frame here)
-//   7. deferred destruction, present, and pacing to the target frame rate
+// FrameLoop: one frame of the engine, its phases in the order every part
+// relies on:
+//   Input       main-thread work posted since the last frame (platform
+//               callbacks, workers), then the platform's events onto the input
+//               queue, then the queue's dispatch: the UI sees pointer events
+//               first, keys, focus and close requests follow; input hooks
+//               (gestures) then read InputQueue::frameEvents()
+//   Update      component Start (new components), then Update
+//   Routines    routines waiting for the next frame, then scene activation
+//   Animation   what engine systems hook in (animators, spring bones)
+//   LateUpdate  component LateUpdate, after everything moved
+//   Render      the UI laid out, every enabled camera drawn into its target
+//               with the scene passes, the UI drawn over the window
+//   EndOfFrame  captures of the finished frame, then end-of-frame routines
+//               (which may read the frame too)
+//   Present     deferred destruction, key state cleared, the frame shown,
+//               pacing to the target frame rate
+// Phase hooks run at the end of their phase's own work, in the order added.
 // Headless runs use a fixed step of 1/targetFrameRate so every run is the same.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <glm/glm.hpp>
+#include <optional>
+#include <vector>
+
+#include "engine/input/input_events.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 
+class InputQueue;
+
 enum class Clock { Fixed, RealTime };
+
+enum class FramePhase { Input, Update, Routines, Animation, LateUpdate, Render, EndOfFrame, Present };
 
 class FrameLoop {
 public:
-    explicit FrameLoop(Clock clock) : clock_(clock) {}
+    using PhaseHook = std::function<void()>;
+    using InputPoll = std::function<void(InputQueue&)>;
 
-    // Called after the update phase to draw the frame; nullptr draws nothing.
-    std::function<void()> onRender;
-    // Called after end-of-frame routines, to show the frame.
-    std::function<void()> onPresent;
-    // Called at the start of each frame to pump platform events.
-    std::function<void()> onEvents;
+    explicit FrameLoop(Clock clock) : clock_(clock) {}
 
     void RunFrame();
 
+    // Runs `hook` every frame at the end of `phase`; the answer removes it.
+    int AddPhaseHook(FramePhase phase, PhaseHook hook);
+    void RemovePhaseHook(int id);
+
+    // What draws the frames; nullptr: nothing is drawn.
+    void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
+    Renderer* renderer() const { return renderer_; }
+    // Fills the input queue with the platform's events in the input phase;
+    // without one, only injected events arrive.
+    void SetInputPoll(InputPoll poll) { poll_ = std::move(poll); }
+    // The UI's layout size when nothing is drawn; {0, 0}: the loop does not lay
+    // the UI out then. With a renderer the window's drawable size is used.
+    void SetUiSize(glm::ivec2 size) { uiSize_ = size; }
+
+    // Lays the UI out for this frame's size (hit tests use the last layout).
+    void LayoutUi();
+
 private:
+    struct Hook {
+        int id;
+        FramePhase phase;
+        PhaseHook run;
+    };
+    void RunHooks(FramePhase phase);
+    // The input phase's delivery of the queued events: pointer events to the
+    // UI first (marking consumedByUi), keys to Input, focus to the platform,
+    // close requests to the queue's closeRequested().
+    void DispatchInput();
+    void DeliverPointer(PointerEvent& event);
+    // The render phase: the UI laid out and, with a renderer, the frame
+    // described and submitted.
+    void Render();
+
     Clock clock_;
     double lastFrameSeconds_ = -1.0;
+    Renderer* renderer_ = nullptr;
+    InputPoll poll_;
+    glm::ivec2 uiSize_{0, 0};
+    // The pointer whose press the UI holds.
+    struct UiPointer {
+        PointerSource source;
+        std::int64_t id;
+        bool operator==(const UiPointer&) const = default;
+    };
+    std::optional<UiPointer> uiPointer_;
+    RenderFrame frame_;  // kept between frames so its buffers are reused
+    std::vector<Hook> hooks_;
+    int nextHookId_ = 1;
 };
 
 }  // namespace engine

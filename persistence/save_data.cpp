@@ -107,24 +107,38 @@ bool WriteSaveFile(std::string_view name, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-// Reads and decodes one file. A missing file and one that does not decode
-// both log a warning naming the file and answer nothing.
+// Why a save file gave no value.
+enum class ReadTrouble {
+    None,
+    Missing,   // nothing stands under the name
+    Unusable,  // something stands there but cannot be read or decoded
+};
+
+// Reads and decodes one file. A missing file, one that cannot be read (an
+// I/O error, a directory in its place) and one that does not decode each log
+// one warning naming the file and answer nothing; `trouble` tells them apart.
 template <typename Decode>
-auto ReadSaveFile(std::string_view name, Decode decode)
+auto ReadSaveFile(std::string_view name, Decode decode, ReadTrouble* trouble = nullptr)
     -> std::optional<std::decay_t<decltype(*decode({}))>> {
+    ReadTrouble ignored;
+    ReadTrouble& outcome = trouble ? *trouble : ignored;
+    outcome = ReadTrouble::Unusable;
     if (!IsPlainFileName(name)) {
         Logger::LogError(fmt::format("Save file name \"{}\" is not a plain file name", name));
+        outcome = ReadTrouble::Missing;
         return std::nullopt;
     }
     const std::string path = DataFilePath(name);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) {
         Logger::LogWarning(fmt::format("Save file {} does not exist", path));
+        outcome = ReadTrouble::Missing;
         return std::nullopt;
     }
     auto bytes = engine::ReadFileBytes(path);
     if (!bytes) {
-        Logger::LogWarning(fmt::format("Save file {} cannot be opened; treated as missing", path));
+        Logger::LogWarning(
+            fmt::format("Save file {} cannot be read ({}); treated as missing", path, bytes.error()));
         return std::nullopt;
     }
     auto value = decode(std::span<const std::uint8_t>(*bytes));
@@ -133,7 +147,23 @@ auto ReadSaveFile(std::string_view name, Decode decode)
             fmt::format("Save file {} cannot be decoded ({}); treated as missing", path, value.error()));
         return std::nullopt;
     }
+    outcome = ReadTrouble::None;
     return std::move(*value);
+}
+
+// Moves an unusable file aside before defaults take its name, and logs what
+// happened to it. True when nothing stands under the name any more.
+bool KeepUnusableFile(std::string_view what, std::string_view name) {
+    const std::string path = DataFilePath(name);
+    auto kept = engine::KeepAside(path);
+    if (kept) {
+        Logger::LogWarning(
+            fmt::format("{} {} kept as {}; the defaults are used", what, path, kept->string()));
+        return true;
+    }
+    Logger::LogWarning(
+        fmt::format("{} {} could not be kept ({}); the defaults are used", what, path, kept.error()));
+    return false;
 }
 
 bool FileExists(std::string_view name) {
@@ -246,7 +276,8 @@ bool SaveData::Save(const std::string& filePath) {
 }
 
 bool SaveData::Load(const std::string& filePath) {
-    auto record = ReadSaveFile(filePath, SaveFileCodec::DecodeSaveContext);
+    ReadTrouble trouble;
+    auto record = ReadSaveFile(filePath, SaveFileCodec::DecodeSaveContext, &trouble);
     if (record) {
         saveData = std::make_unique<SaveContext>(std::move(*record));
         if (engine::Camera* camera = engine::Camera::Main()) {
@@ -256,6 +287,9 @@ bool SaveData::Load(const std::string& filePath) {
         return true;
     }
     if (filePath == kWorkingLookFile) {
+        // The next put-on writes the working look: a damaged one is kept
+        // aside first rather than lost under the default look.
+        if (trouble == ReadTrouble::Unusable) KeepUnusableFile("Save file", filePath);
         Logger::LogError("make default save file - bacause no save file ");
         saveData = std::make_unique<SaveContext>();
         for (const auto& item : kDefaultLook) SetEquipItem(item.id, item.type);
@@ -321,21 +355,16 @@ const SaveData::AccountInfo& SaveData::AccountOrDefaults() const {
 
 void SaveData::LoadAccount() {
     engine::Log::Info("SaveData - LoadAccount In");
-    auto record = ReadSaveFile(kAccountFile, SaveFileCodec::DecodeAccountInfo);
+    ReadTrouble trouble;
+    auto record = ReadSaveFile(kAccountFile, SaveFileCodec::DecodeAccountInfo, &trouble);
     if (record) {
         m_accountInfo = std::make_unique<AccountInfo>(std::move(*record));
     } else {
-        // A file that exists but does not decode is kept aside, not lost
-        // under the defaults.
-        const std::string path = DataFilePath(kAccountFile);
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec)) {
-            std::filesystem::rename(path, path + ".bad", ec);
-            Logger::LogWarning(
-                fmt::format("Account file {} kept as {}.bad; the defaults are used", path, path));
-        }
+        // A file that exists but cannot be used is kept aside, not lost under
+        // the defaults; one that cannot be moved is not written over either.
+        bool free = trouble != ReadTrouble::Unusable || KeepUnusableFile("Account file", kAccountFile);
         m_accountInfo = std::make_unique<AccountInfo>();
-        WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(*m_accountInfo));
+        if (free) WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(*m_accountInfo));
     }
     // The key-value entries are the copy that counts.
     AccountSave::Instance()->LoadAccount();

@@ -5,8 +5,10 @@
 //   "SaveData_<n>.dat"  the look of save slot n (0..98), marks the slot used;
 //   "SaveData_<n>.png"  the slot's preview picture (a picture record, not a bare PNG);
 //   "vornika.acc"       the account record.
-// Every file is replaced atomically; a file that exists but does not decode
-// is logged and treated as missing.
+// Every file is replaced atomically; a file that exists but cannot be read
+// or does not decode is logged and treated as missing. A damaged working look
+// or account file is kept aside first (".bad", ".bad.1", ...), so the
+// defaults written later do not replace it.
 //
 // The record operations change the record only: callers pair them with the
 // model change and decide when to Save. Saving a slot with its preview needs

@@ -35,6 +35,8 @@ public:
     const T* operator->() const { return &value(); }
     T& operator*() { return value(); }
     const T& operator*() const { return value(); }
+    // The value, or `fallback` on an error.
+    T value_or(T fallback) const& { return ok() ? std::get<T>(data_) : std::move(fallback); }
 
     const std::string& error() const {
         assert(!ok() && "Result::error() on a value");

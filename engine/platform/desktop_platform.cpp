@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
+#include "engine/platform/file_util.h"
 
 namespace engine {
 
@@ -94,8 +95,12 @@ std::filesystem::path DesktopPlatform::PersistentDataPath() {
             dataDirectory_ = std::filesystem::path(home ? home : ".") / ".local/share/Vornika";
         }
     }
-    std::error_code ec;
-    std::filesystem::create_directories(dataDirectory_, ec);
+    if (!dataDirectoryPrepared_) {
+        dataDirectoryPrepared_ = true;
+        if (auto prepared = PrepareDataDirectory(dataDirectory_); !prepared) {
+            Log::Error(fmt::format("data directory: {}; nothing can be saved", prepared.error()));
+        }
+    }
     return dataDirectory_;
 }
 

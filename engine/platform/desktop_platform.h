@@ -1,8 +1,9 @@
 // DesktopPlatform: the platform of a desktop session. Dialogs are SDL message
 // boxes, links open in the desktop's handler, the data directory is SDL's
 // per-user pref path (or --data-dir), the gallery is the user's pictures
-// folder (or --gallery-dir). A desktop has no runtime storage permission, so
-// it is always granted.
+// folder (or --gallery-dir). The data directory is readied on first use
+// (PrepareDataDirectory: created, checked, cleared of interrupted writes).
+// A desktop has no runtime storage permission, so it is always granted.
 #pragma once
 
 #include "engine/platform/platform.h"
@@ -22,8 +23,6 @@ public:
     explicit DesktopPlatform(DesktopPlatformSettings settings);
 
     void SetWindow(SDL_Window* window) { window_ = window; }
-    // Forwarded by the frame loop from SDL window events.
-    void OnFocusChanged(bool focus) { NotifyFocus(focus); }
 
     void ShowDialog(const std::string& title, const std::string& message,
                     const std::vector<std::string>& captions,
@@ -50,6 +49,7 @@ public:
 private:
     DesktopPlatformSettings settings_;
     std::filesystem::path dataDirectory_;
+    bool dataDirectoryPrepared_ = false;
     std::unique_ptr<KeyValueStore> prefs_;
     SDL_Window* window_ = nullptr;
     bool quitRequested_ = false;

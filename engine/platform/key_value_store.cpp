@@ -8,19 +8,36 @@
 #include "engine/platform/file_util.h"
 
 namespace engine {
+namespace {
+
+// A few keys of short strings; anything near this size is not our store.
+constexpr std::size_t kMaxStoreBytes = std::size_t{16} << 20;
+
+}  // namespace
 
 KeyValueStore::KeyValueStore(std::filesystem::path file) : file_(std::move(file)) {
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
-    auto text = ReadFileText(file_);
-    auto document = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-    if (!document.is_object()) {
-        Log::Warning(fmt::format("settings store {} cannot be read; starting empty", file_.string()));
-        return;
+    if (std::filesystem::symlink_status(file_, ec).type() == std::filesystem::file_type::not_found) return;
+    std::string problem;
+    auto text = ReadFileText(file_, kMaxStoreBytes);
+    if (!text) {
+        problem = text.error();
+    } else {
+        auto document = nlohmann::json::parse(*text, nullptr, false);
+        if (document.is_object()) {
+            for (auto& [key, value] : document.items()) {
+                if (value.is_string()) entries_[key] = value.get<std::string>();
+            }
+            return;
+        }
+        problem = "it is not a JSON object";
     }
-    for (auto& [key, value] : document.items()) {
-        if (value.is_string()) entries_[key] = value.get<std::string>();
-    }
+    // The next Commit would replace what stands there: keep it aside first.
+    auto kept = KeepAside(file_);
+    Log::Warning(fmt::format("settings store {} cannot be read ({}); {}; starting empty", file_.string(),
+                             problem,
+                             kept ? fmt::format("kept as {}", kept->string())
+                                  : fmt::format("it could not be kept: {}", kept.error())));
 }
 
 std::string KeyValueStore::GetString(const std::string& key, const std::string& defaultValue) const {
@@ -44,7 +61,19 @@ bool KeyValueStore::Commit() {
     if (file_.empty()) return true;
     nlohmann::json document = nlohmann::json::object();
     for (auto& [key, value] : entries_) document[key] = value;
-    auto status = WriteFileAtomic(file_, document.dump(2));
+    std::string text;
+    try {
+        text = document.dump(2);
+    } catch (const nlohmann::json::type_error&) {
+        // JSON holds text only: a value of other bytes would stop every later
+        // commit, so its broken bytes are written as U+FFFD instead.
+        Log::Warning(
+            fmt::format("settings store {}: a value is not UTF-8 text; its broken bytes are written as "
+                        "U+FFFD",
+                        file_.string()));
+        text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    auto status = WriteFileAtomic(file_, text);
     if (!status) {
         Log::Error(fmt::format("settings store: {}", status.error()));
         return false;

@@ -11,15 +11,17 @@ namespace engine {
 class KeyValueStore {
 public:
     KeyValueStore() = default;
-    // Reads `file` when it exists; a file that does not parse is logged and
-    // treated as empty.
+    // Reads `file` when it exists. One that cannot be read or does not parse
+    // is kept aside (KeepAside: "prefs.json.bad", ...), logged once, and the
+    // store starts empty.
     explicit KeyValueStore(std::filesystem::path file);
 
     std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
     void SetString(const std::string& key, const std::string& value);
     bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
-    // Writes the entries to the file (nothing when the store has no file).
+    // Writes the entries to the file (nothing when the store has no file);
+    // false, logged, when the file cannot be written.
     bool Commit();
 
 private:

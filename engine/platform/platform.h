@@ -76,6 +76,8 @@ public:
 
     // Focus changes are reported to this listener (set by the app).
     void SetFocusListener(std::function<void(bool)> listener) { focusListener_ = std::move(listener); }
+    // The window gained or lost focus (the input dispatch reports it).
+    void OnFocusChanged(bool focus) { NotifyFocus(focus); }
 
     // The instance the app runs on.
     static Platform& Current();

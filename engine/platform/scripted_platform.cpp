@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
+#include "engine/platform/file_util.h"
 
 namespace engine {
 
@@ -16,8 +17,14 @@ ScriptedPlatform::ScriptedPlatform(std::filesystem::path dataDirectory, std::fil
       prefs_(dataDirectory_ / "prefs.json") {}
 
 std::filesystem::path ScriptedPlatform::PersistentDataPath() {
+    if (!dataDirectoryPrepared_) {
+        dataDirectoryPrepared_ = true;
+        if (auto prepared = PrepareDataDirectory(dataDirectory_); !prepared) {
+            Log::Error(fmt::format("data directory: {}; nothing can be saved", prepared.error()));
+        }
+    }
     std::error_code ec;
-    std::filesystem::create_directories(dataDirectory_, ec);
+    std::filesystem::create_directories(dataDirectory_, ec);  // a script may have removed it
     return dataDirectory_;
 }
 

@@ -2,7 +2,8 @@
 // reaches the desktop: dialogs wait until answered, permissions and the
 // network are what the script says, and opened links, shares and intents are
 // recorded for inspection. Completions are posted to the main-thread queue,
-// so they run in the next frame, as on a device.
+// so they run in the next frame, as on a device. The data directory is
+// readied on first use, as on the desktop.
 #pragma once
 
 #include <deque>
@@ -76,6 +77,7 @@ private:
 
     std::filesystem::path dataDirectory_;
     std::filesystem::path galleryRoot_;
+    bool dataDirectoryPrepared_ = false;
     KeyValueStore prefs_;
     std::deque<Dialog> dialogs_;
     std::deque<std::pair<std::string, int>> queuedAnswers_;

@@ -11,7 +11,6 @@
 #include "engine/render/mesh_contact_shadow.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
-#include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {
@@ -57,17 +56,6 @@ MeshPass::~MeshPass() {
             glDeleteBuffers(1, &vbo);
         }
     }
-}
-
-CameraView MeshPass::ViewFor(const Camera& camera, int width, int height) {
-    CameraView view;
-    view.camera = &camera;
-    view.width = width;
-    view.height = height;
-    view.view = camera.ViewMatrix();
-    view.projection = camera.ProjectionMatrix(height > 0 ? float(width) / float(height) : 1.0f);
-    view.position = camera.transform().position();
-    return view;
 }
 
 unsigned MeshPass::ProgramFor(std::string_view shaderName, bool skinned, MeshShaderPass pass) {

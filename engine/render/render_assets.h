@@ -1,7 +1,6 @@
-// Registers the render and text asset loaders with Resources:
-// Texture (".png"), SpriteAtlas (".json" with its ".png" beside it) and
-// Font (".ttf", ".otf"), ModelAsset (".glb") and AnimatorController
-// (".json"). Call once at start-up, before the first Load.
+// Registers the render asset loaders with Resources: Texture (".png") and
+// SpriteAtlas (".json" with its ".png" beside it). Fonts are text's
+// (RegisterTextAssetLoaders). Call once at start-up, before the first Load.
 #pragma once
 
 namespace engine {

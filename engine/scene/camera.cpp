@@ -31,6 +31,24 @@ Camera* Camera::Main() {
     return nullptr;
 }
 
+std::vector<Camera*> Camera::AllEnabled() {
+    std::vector<Camera*> enabled;
+    for (Camera* camera : Cameras())
+        if (camera->isActiveAndEnabled() && !camera->gameObject().isDestroyed()) enabled.push_back(camera);
+    return enabled;
+}
+
+CameraView Camera::View(int width, int height) const {
+    CameraView view;
+    view.camera = this;
+    view.view = ViewMatrix();
+    view.projection = ProjectionMatrix(height > 0 ? float(width) / float(height) : 1.0f);
+    view.position = transform().position();
+    view.width = width;
+    view.height = height;
+    return view;
+}
+
 glm::mat4 Camera::ViewMatrix() const {
     // Left-handed, y up, looking down +z: flip z into GL's right-handed view.
     glm::mat4 world = transform().WorldMatrix();

@@ -5,6 +5,8 @@
 //   OnEnable   each time it becomes active and enabled
 //   Start      once, before its first Update
 //   Update     every frame while active and enabled
+//   LateUpdate every frame after animation, while active and enabled (what
+//              follows animated objects: cameras, attachments)
 //   OnDisable  each time it stops being active and enabled
 //   OnDestroy  once, at the end of the frame in which it was destroyed
 // Components that scene files create register a factory (ComponentRegistry)
@@ -54,6 +56,7 @@ public:
     virtual void OnEnable() {}
     virtual void Start() {}
     virtual void Update() {}
+    virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 

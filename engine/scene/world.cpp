@@ -60,7 +60,8 @@ GameObject* World::Find(std::string_view path) {
 }
 
 void World::UpdateComponents() {
-    std::vector<Ref<Component>> snapshot;
+    std::vector<Ref<Component>>& snapshot = frameComponents_;
+    snapshot.clear();
     ForEachRoot([&](GameObject* root) { CollectComponents(root, snapshot); });
     for (auto& ref : snapshot) {
         Component* c = ref.get();
@@ -72,6 +73,16 @@ void World::UpdateComponents() {
         Component* c = ref.get();
         if (!c || c->destroyed_ || !c->started_ || !c->isActiveAndEnabled()) continue;
         c->Update();
+    }
+}
+
+void World::LateUpdateComponents() {
+    // The components of this frame's update walk: a component made since
+    // gets its first LateUpdate after its first Update.
+    for (auto& ref : frameComponents_) {
+        Component* c = ref.get();
+        if (!c || c->destroyed_ || !c->started_ || !c->isActiveAndEnabled()) continue;
+        c->LateUpdate();
     }
 }
 
@@ -140,6 +151,7 @@ void World::Clear() {
     }
     destroyObjects_.clear();
     destroyComponents_.clear();
+    frameComponents_.clear();
     active_ = std::make_unique<Scene>("Untitled");
 }
 

@@ -1,9 +1,10 @@
 // World: every object that exists, and the per-frame walk over them.
 //
-// Frame order (run by Engine::RunFrame): Start for new components, Update for
-// all active components, routines, then end-of-frame routines, then deferred
-// destruction. The walk works on a snapshot of the components, so components
-// added during a frame get their Start in the next one.
+// Frame order (run by FrameLoop::RunFrame): Start for new components, Update
+// for all active components, routines, animation, LateUpdate, then
+// end-of-frame routines, then deferred destruction. Each walk works on a
+// snapshot of the components, so components added during a frame get their
+// Start in the next one.
 #pragma once
 
 #include <functional>
@@ -35,6 +36,8 @@ public:
     GameObject* Find(std::string_view path);
 
     void UpdateComponents();
+    // LateUpdate for every started, active component.
+    void LateUpdateComponents();
     void FlushDestroyed();
     void QueueDestroy(GameObject* object);
     void QueueDestroy(Component* component);
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<Scene> active_;
     std::vector<Ref<GameObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
+    std::vector<Ref<Component>> frameComponents_;  // the snapshot of this frame's update walk
 };
 
 }  // namespace engine

@@ -13,7 +13,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +23,8 @@
 #include "engine/core/log.h"
 #include "engine/platform/scripted_platform.h"
 #include "persistence/save_file_codec.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 class AppFixture : public ::testing::Test {
 protected:
@@ -32,21 +33,8 @@ protected:
     enum class NeedsDrawing { No, Yes };
     using PlatformSetup = std::function<void(engine::ScriptedPlatform&)>;
 
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("vornika-") + info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(dir_);
-        logId_ = engine::Log::AddListener([this](engine::LogLevel level, std::string_view line) {
-            std::lock_guard lock(logMutex_);  // worker threads log too
-            log_.push_back({level, std::string(line)});
-        });
-    }
-    void TearDown() override {
-        app_.reset();
-        engine::Log::RemoveListener(logId_);
-        std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { dir_ = temp_.path(); }
+    void TearDown() override { app_.reset(); }
 
     // Boots the app on the test's data directory and runs its first frame;
     // `beforeFirstFrame` sets up the scripted platform before the title is
@@ -110,32 +98,11 @@ protected:
 
     // ---- the log since the test began (or since ClearLog) -------------------------------
 
-    void ClearLog() {
-        std::lock_guard lock(logMutex_);
-        log_.clear();
-    }
-    int LogCount(std::string_view line) const {
-        std::lock_guard lock(logMutex_);
-        int n = 0;
-        for (const auto& logged : log_)
-            if (logged.line == line) ++n;
-        return n;
-    }
-    std::vector<std::string> Logged(engine::LogLevel level) const {
-        std::lock_guard lock(logMutex_);
-        std::vector<std::string> lines;
-        for (const auto& logged : log_)
-            if (logged.level == level) lines.push_back(logged.line);
-        return lines;
-    }
+    void ClearLog() { log_.Clear(); }
+    int LogCount(std::string_view line) const { return log_.Count(line); }
+    std::vector<std::string> Logged(engine::LogLevel level) const { return log_.Texts(level); }
     // The lines that start with `prefix`, without it.
-    std::vector<std::string> LoggedAfter(std::string_view prefix) const {
-        std::lock_guard lock(logMutex_);
-        std::vector<std::string> lines;
-        for (const auto& logged : log_)
-            if (logged.line.rfind(prefix, 0) == 0) lines.push_back(logged.line.substr(prefix.size()));
-        return lines;
-    }
+    std::vector<std::string> LoggedAfter(std::string_view prefix) const { return log_.TextsAfter(prefix); }
 
     // The look as written to "SaveData.dat".
     SaveContext WorkingLookFile() const {
@@ -151,14 +118,10 @@ protected:
     std::unique_ptr<VornikaApp> app_;
 
 private:
-    struct LogLine {
-        engine::LogLevel level;
-        std::string line;
-    };
+    test_support::TempDir temp_;
+    test_support::LogCapture log_;
+
     std::string language_;
     NeedsDrawing drawing_ = NeedsDrawing::No;
     PlatformSetup beforeFirstFrame_;
-    mutable std::mutex logMutex_;
-    std::vector<LogLine> log_;
-    int logId_ = 0;
 };

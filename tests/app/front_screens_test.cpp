@@ -15,7 +15,7 @@
 #include "app_fixture.h"
 #include "catalogue/style_db.h"
 #include "engine/audio/audio_backend.h"
-#include "engine/input/input.h"
+#include "engine/input/input_queue.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/ui/text.h"
 #include "persistence/save_data.h"
@@ -49,8 +49,10 @@ protected:
         });
     }
 
+    // The back key pressed and released, as the platform's input gives it.
     void BackKey() {
-        engine::Input::ReleaseKey(engine::Key::Back);
+        engine::InputQueue::Get().Push(engine::KeyEvent{engine::KeyPhase::Down, engine::Key::Back});
+        engine::InputQueue::Get().Push(engine::KeyEvent{engine::KeyPhase::Up, engine::Key::Back});
         RunFrames(1);
     }
     std::string Stacked() const {

@@ -21,6 +21,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
 #include "persistence/save_data.h"
+#include "support/tap.h"
 
 namespace {
 
@@ -29,18 +30,10 @@ protected:
     void Boot(const std::string& language = "en") { AppFixture::Boot(language, NeedsDrawing::Yes); }
     // The UI messages handled since the test began, in order.
     std::vector<std::string> Handled() const { return LoggedAfter("Handle Message : "); }
-    // A real press at the centre of the object, through hit-testing.
+    // A real press at the centre of the object, through hit-testing, in the next frame.
     void Tap(const std::string& path) {
         app_->LayoutUi();
-        auto* object = engine::World::Get().Find(path);
-        ASSERT_NE(object, nullptr) << path;
-        auto& ui = engine::ui::UiSystem::Get();
-        auto rect = ui.ScreenRectOf(*object);
-        if (rect) {
-            glm::vec2 centre{rect->x + rect->w / 2, rect->y + rect->h / 2};
-            ui.PointerDown(centre);
-            ui.PointerUp(centre);
-        }
+        ASSERT_NO_FATAL_FAILURE(test_support::TapObject(path));
         RunFrames(1);
     }
 };
@@ -97,17 +90,17 @@ TEST_F(ScreensRender, APressOnNoControlIsFreeForTheCamera) {
 TEST_F(ScreensRender, ACanvasWhoseDrawingIsOffLeavesNoUiPixels) {
     Boot();
     ToPlay();
-    auto shown = app_->CaptureFrame();
+    auto shown = app_->RunFrameAndCapture();
     ASSERT_TRUE(shown);
     EXPECT_GT(CountNotBackground(*shown, 0, 0, shown->width, shown->height), 1000);
     Context()->HideUICamera();
-    auto hidden = app_->CaptureFrame();
+    auto hidden = app_->RunFrameAndCapture();
     ASSERT_TRUE(hidden);
     EXPECT_EQ(CountNotBackground(*hidden, 0, 0, hidden->width, hidden->height), 0);
     // The objects stay active while the canvas is not drawn.
     EXPECT_TRUE(Context()->inGameCanvas->activeInHierarchy());
     Context()->ShowUICamera();
-    auto back = app_->CaptureFrame();
+    auto back = app_->RunFrameAndCapture();
     EXPECT_GT(CountNotBackground(*back, 0, 0, back->width, back->height), 1000);
 }
 
@@ -117,7 +110,7 @@ TEST_F(ScreensRender, JapaneseTextsDrawWithTheJapaneseFont) {
          Context()->gameObject().GetComponentsInChildren<engine::ui::Text>(engine::IncludeInactive::Yes))
         ASSERT_EQ(text->font()->path(), "font/migu-1p-regular") << text->gameObject().Path();
     // The guide text of the terms panel is Japanese and draws ink.
-    auto frame = app_->CaptureFrame();
+    auto frame = app_->RunFrameAndCapture();
     ASSERT_TRUE(frame);
     app_->LayoutUi();
     auto* guide = engine::World::Get().Find("Vornika/Title Canvas/Login Root/Guide Panel/Guide Text");
@@ -144,7 +137,7 @@ TEST_F(ScreensRender, AccountPanelShowsThePlatformAndTheUserId) {
     EXPECT_EQ(panel->Find("Platform")->GetComponent<engine::ui::Image>()->spriteName(), "Icon_Google");
     EXPECT_EQ(panel->Find("Platform/Words")->GetComponent<engine::ui::Text>()->text(),
               FormatIndexed(StyleDB::GetStringByIndex(63), {StyleDB::GetStringByIndex(67)}));
-    auto frame = app_->CaptureFrame();
+    auto frame = app_->RunFrameAndCapture();
     ASSERT_TRUE(frame);
     if (const char* out = std::getenv("VORNIKA_SHOT_DIR"))
         (void)engine::SavePngFile(std::string(out) + "/account.png", *frame);

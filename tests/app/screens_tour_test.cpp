@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/media/png.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ int DistinctColours(const engine::Image& image) {
 TEST(ScreensTour, EveryScreenshotShowsADrawnScreenInEachLanguage) {
     for (const char* language : {"en", "ko", "ja"}) {
         SCOPED_TRACE(language);
-        auto dir = std::filesystem::temp_directory_path() / (std::string("vornika-tour-") + language);
-        std::filesystem::remove_all(dir);
+        test_support::TempDir temp(std::string("vornika-tour-") + language);
+        const std::filesystem::path& dir = temp.path();
         std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \"") +
                               VORNIKA_BINARY + "\" --headless --language " + language + " --script \"" +
                               VORNIKA_EXAMPLES_DIR + "/screens_tour.vks\" --data-dir \"" + dir.string() +

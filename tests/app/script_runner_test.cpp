@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 struct Outcome {
@@ -18,14 +20,7 @@ struct Outcome {
 
 class ScriptRunner : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("vornika-script-") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { dir_ = temp_.Create(); }
 
     Outcome RunScript(const std::string& text) {
         const auto script = dir_ / "test.vks";
@@ -45,6 +40,7 @@ protected:
     }
     std::string ScriptPath() const { return (dir_ / "test.vks").string(); }
 
+    test_support::TempDir temp_;
     std::filesystem::path dir_;
 };
 

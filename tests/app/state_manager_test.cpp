@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -45,18 +46,13 @@ private:
 };
 
 // Records the "Enter : " and "Exit : " lines of the platform log.
-class Trace {
+// The state changes logged while it lives ("Enter : X", "Exit : X").
+class Trace : public test_support::LogCapture {
 public:
-    Trace() {
-        id_ = engine::Log::AddListener([this](engine::LogLevel, std::string_view line) {
-            if (line.starts_with("Enter : ") || line.starts_with("Exit : ")) lines.emplace_back(line);
-        });
-    }
-    ~Trace() { engine::Log::RemoveListener(id_); }
-    std::vector<std::string> lines;
-
-private:
-    int id_ = 0;
+    Trace()
+        : LogCapture([](engine::LogLevel, std::string_view line) {
+              return line.starts_with("Enter : ") || line.starts_with("Exit : ");
+          }) {}
 };
 
 struct Fixture {
@@ -153,7 +149,7 @@ TEST(StateManager, ChangePushAndPopEnterAndExitInOrder) {
                     break;
             }
         }
-        EXPECT_EQ(trace.lines, c.trace);
+        EXPECT_EQ(trace.Texts(), c.trace);
         EXPECT_EQ(f.Current(), c.current);
         EXPECT_EQ(f.Stacked(), c.stacked);
     }
@@ -181,7 +177,7 @@ TEST(StateManager, ExecuteRunsOnlyTheCurrentStateAndChangesFromItTakeEffectAtOnc
     Trace trace;
     manager.ChangeState(A);
     manager.Execute();
-    EXPECT_EQ(trace.lines, (std::vector<std::string>{"Enter : A", "Exit : A", "Enter : B"}));
+    EXPECT_EQ(trace.Texts(), (std::vector<std::string>{"Enter : A", "Exit : A", "Enter : B"}));
     EXPECT_EQ(manager.GetCurrentState()->stateName, "B");
 
     manager.PushState(C);
@@ -201,13 +197,9 @@ TEST(StateManager, GetStateAnswersTheFirstRegisteredStateWithTheId) {
 }
 
 TEST(StateManager, BaseStateLogsItsMessages) {
-    std::vector<std::string> lines;
-    int id = engine::Log::AddListener([&](engine::LogLevel level, std::string_view line) {
-        if (level == engine::LogLevel::Info) lines.emplace_back(line);
-    });
+    test_support::LogCapture log;
     Owner owner;
     Base state(&owner, 7, "Seven");
     state.HandleMessage("Hello");
-    engine::Log::RemoveListener(id);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Handle Message : Hello"}));
+    EXPECT_EQ(log.Texts(engine::LogLevel::Info), (std::vector<std::string>{"Handle Message : Hello"}));
 }

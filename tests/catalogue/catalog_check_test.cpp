@@ -11,6 +11,7 @@
 #include "catalogue/style_db.h"
 #include "engine/render/render_assets.h"
 #include "engine/resources/resources.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -38,9 +39,8 @@ TEST(CatalogCheck, TheShippedCatalogueKeepsItsPromises) {
 }
 
 TEST(CatalogCheck, BrokenLinksIconsSpritesAndIndicesAreNamed) {
-    auto root = std::filesystem::temp_directory_path() / "vornika-catalog-check";
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root / "Resources");
+    test_support::TempDir temp;
+    const auto root = temp.Create("Resources").parent_path();
     for (const char* dir : {"DB", "UI"})
         std::filesystem::copy(std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources" / dir,
                               root / "Resources" / dir, std::filesystem::copy_options::recursive);
@@ -65,5 +65,4 @@ TEST(CatalogCheck, BrokenLinksIconsSpritesAndIndicesAreNamed) {
     EXPECT_NE(all.find("DB/Palette: row 1 has index 7"), std::string::npos) << all;
     EXPECT_NE(all.find("DB/Palette: row 3: colour \"#f8\" does not parse"), std::string::npos) << all;
     EXPECT_EQ(all.find("#f80"), std::string::npos) << all;
-    std::filesystem::remove_all(root);
 }

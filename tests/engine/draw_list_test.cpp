@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/media/png.h"
 #include "engine/render/sprite_atlas.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -101,26 +103,20 @@ TEST(SpriteAtlas, ReadsSpritesAndRefusesBadDescriptions) {
 }
 
 TEST(SpriteAtlas, LoadNeedsThePngBesideTheJson) {
-    const auto dir = std::filesystem::temp_directory_path() / "vornika_atlas_test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    test_support::TempDir temp;
+    const auto dir = temp.Create();
     std::ofstream(dir / "ui.json") << R"({"sprites": {"White": {"x": 0, "y": 0, "w": 4, "h": 4}}})";
 
-    std::vector<std::string> errors;
-    const int listener = Log::AddListener([&](LogLevel level, std::string_view line) {
-        if (level == LogLevel::Error) errors.emplace_back(line);
-    });
+    test_support::LogCapture errors(test_support::LogCapture::ErrorsOnly());
     EXPECT_EQ(SpriteAtlas::Load(dir / "ui.json"), nullptr);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("ui.png"), std::string::npos);
+    ASSERT_EQ(errors.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(errors.HasContaining("ui.png"));
 
     ASSERT_TRUE(SavePngFile(dir / "ui.png", Image(4, 4, 4)));
     auto atlas = SpriteAtlas::Load(dir / "ui.json");
-    Log::RemoveListener(listener);
     ASSERT_NE(atlas, nullptr);
     EXPECT_NE(atlas->GetSprite("White"), nullptr);
-    EXPECT_EQ(errors.size(), 1u);
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(errors.Count(LogLevel::Error), 1);
 }
 
 }  // namespace

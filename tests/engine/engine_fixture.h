@@ -1,32 +1,32 @@
-// EngineTest: a fixed-step frame loop, the errors logged during the test, and
-// a clean engine afterwards.
+// EngineTest: an engine of its own for each test (fixed step, nothing drawn,
+// no platform), brought up and taken down as the app does it, with the errors
+// logged during the test.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/engine_state.h"
+#include "engine/engine.h"
 #include "engine/frame_loop.h"
 
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Time::Reset();
+        ASSERT_NE(engine_, nullptr) << "an engine of an earlier test is still alive";
         logId_ = engine::Log::AddListener([this](engine::LogLevel level, std::string_view text) {
             std::lock_guard lock(logMutex_);  // workers log too
             if (level == engine::LogLevel::Error) errors_.emplace_back(text);
         });
     }
     void TearDown() override {
-        engine::ClearEngineState();
+        engine_.reset();
         engine::Log::RemoveListener(logId_);
-        engine::Time::Reset();
     }
     void RunFrames(int count) {
         for (int i = 0; i < count; ++i) loop_.RunFrame();
@@ -43,7 +43,8 @@ protected:
         return errors_.size();
     }
 
-    engine::FrameLoop loop_{engine::Clock::Fixed};
+    std::unique_ptr<engine::Engine> engine_ = engine::Engine::Create({});
+    engine::FrameLoop& loop_ = engine_->loop();
     std::mutex logMutex_;
     std::vector<std::string> errors_;
 

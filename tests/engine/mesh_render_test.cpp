@@ -16,6 +16,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
+#include "engine/engine.h"
 #include "engine/engine_fixture.h"
 #include "engine/media/png.h"
 #include "engine/render/material.h"
@@ -28,6 +29,9 @@
 #include "engine/resources/gltf_model.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "support/model_fixtures.h"
 
 namespace {
@@ -98,7 +102,7 @@ protected:
         target_->Bind();
         glClearColor(background.r, background.g, background.b, background.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        pass_->Draw(MeshPass::ViewFor(*camera_, kSize, kSize));
+        pass_->Draw(camera_->View(kSize, kSize));
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         Image image = target_->ReadAll();
         const auto dir = std::filesystem::path(VORNIKA_TEST_TMPDIR) / "pictures";
@@ -108,7 +112,7 @@ protected:
     }
     // Where a world point lands in the picture (x right, y down).
     glm::vec2 Project(glm::vec3 world) const {
-        const CameraView view = MeshPass::ViewFor(*camera_, kSize, kSize);
+        const CameraView view = camera_->View(kSize, kSize);
         const glm::vec4 clip = view.projection * view.view * glm::vec4(world, 1.0f);
         const glm::vec2 ndc = glm::vec2(clip) / clip.w;
         return {(ndc.x * 0.5f + 0.5f) * kSize, (0.5f - ndc.y * 0.5f) * kSize};
@@ -484,6 +488,80 @@ TEST_F(MeshRender, TheTestSceneSphereAndBentStripWithOutlinesAndShadows) {
     // The floor darkens beside the sphere's foot, under its shadow.
     const glm::vec2 beside = Project({-0.9f - 0.3f, 0, 0.1f});
     EXPECT_LT(At(image, int(beside.x), int(beside.y))[0], int(room.r * 255) - 8);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace engine;
+using namespace test_support;
+
+// The whole frame, as the app gets it: an engine with a headless window, the
+// room camera drawing the 3D scene through the engine's mesh pass, the UI
+// over it, and the engine's animation phase moving the bones.
+TEST(MeshFrame, TheCameraDrawsTheMeshesAndTheUiGoesOverThem) {
+    EngineSettings settings;
+    settings.window = WindowSettings{200, 100, "test", true, false};
+    auto engine = Engine::Create(std::move(settings));
+    ASSERT_TRUE(engine);
+    if (!engine->renderer()) GTEST_SKIP() << "no GL context";
+    ASSERT_TRUE(engine->meshPass());
+
+    auto strip = ModelAsset::LoadBytes(StripGlb(), "strip");
+    ASSERT_TRUE(strip);
+    GameObject* bender = (*strip)->Instantiate();
+    bender->transform().SetPosition({1, 0, 0});  // on the window's left, clear of the panel
+    auto controller = AnimatorController::Parse(
+        R"({"layers": [{"states": [{"name": "Bend", "loop": false, "clip": "Bend"}]}]})");
+    ASSERT_TRUE(controller);
+    bender->GetComponent<Animator>()->MakeController(*controller);
+    bender->GetComponent<Animator>()->Play("Bend");
+    GameObject* eye = GameObject::Create("Room Camera");
+    auto* camera = eye->AddComponent<Camera>();
+    camera->clearColor = {0, 0, 1, 1};
+    eye->transform().SetPosition({0, 1, 6});
+    eye->transform().LookAt({0, 1, 0});
+
+    // A UI panel over the right half of the window.
+    auto* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<ui::Canvas>()->referenceResolution = {200, 100};
+    canvas->AddComponent<ui::RectTransform>();
+    auto* panel = GameObject::Create("Panel", canvas);
+    auto* rect = panel->AddComponent<ui::RectTransform>();
+    rect->anchorMin = {0.5f, 0.0f};
+    rect->anchorMax = {1.0f, 1.0f};
+    rect->sizeDelta = {0, 0};
+    panel->AddComponent<ui::Image>()->color = Color{0, 1, 0, 1};
+
+    // Where the strip's lower half is, and where its tip is once bent (the
+    // file's -x: the window's left, seen from +z).
+    const CameraView view = camera->View(200, 100);
+    auto pixel = [&](glm::vec3 world) {
+        const glm::vec4 clip = view.projection * view.view * glm::vec4(world, 1.0f);
+        return glm::ivec2(int((clip.x / clip.w * 0.5f + 0.5f) * 200),
+                          int((0.5f - clip.y / clip.w * 0.5f) * 100));
+    };
+    const auto red = [](const Image& image, glm::ivec2 p) {
+        const std::uint8_t* c = image.Pixel(p.x, p.y);
+        return c[0] > 200 && c[1] < 40 && c[2] < 40;
+    };
+    auto first = engine->RunFrameAndCapture();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(red(*first, pixel({1, 0.5f, 0})));
+    EXPECT_FALSE(red(*first, pixel({1.9f, 1.0f, 0})));
+    const std::uint8_t* ui = first->Pixel(150, 50);
+    EXPECT_TRUE(ui[0] < 10 && ui[1] > 245 && ui[2] < 10);  // the panel, over the camera's picture
+    const std::uint8_t* sky = first->Pixel(5, 5);
+    EXPECT_TRUE(sky[0] < 10 && sky[2] > 245);
+
+    // A second of frames at 30 fps: the clip has run to its end.
+    for (int i = 0; i < 30; ++i) engine->RunFrame();
+    auto bent = engine->RunFrameAndCapture();
+    ASSERT_TRUE(bent);
+    EXPECT_TRUE(red(*bent, pixel({1.9f, 1.0f, 0})));
+    EXPECT_FALSE(red(*bent, pixel({1, 1.8f, 0})));
+    (void)SavePngFile(std::filesystem::path(VORNIKA_TEST_TMPDIR) / "pictures/engine_frame.png", *bent);
 }
 
 }  // namespace

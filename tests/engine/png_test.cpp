@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "support/temp_dir.h"
+
 namespace {
 
 using engine::Image;
@@ -89,8 +91,8 @@ TEST(Png, CorruptOrUnsupportedInputAnswersAnError) {
 }
 
 TEST(Png, FileHelpersWriteAndReadBack) {
-    const auto dir = std::filesystem::temp_directory_path() / "vornika_png_test";
-    std::filesystem::remove_all(dir);
+    test_support::TempDir temp;
+    const auto& dir = temp.path();
     const auto file = dir / "sub" / "picture.png";
     const Image source = Gradient(6, 9, 4);
     auto saved = engine::SavePngFile(file, source);
@@ -102,7 +104,6 @@ TEST(Png, FileHelpersWriteAndReadBack) {
     auto missing = engine::LoadPngFile(dir / "missing.png");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("missing.png"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,12 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/file_util.h"
 #include "engine/platform/key_value_store.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -26,37 +30,15 @@ void WriteText(const fs::path& file, const std::string& text) {
 // A fresh directory per test and the log lines written meanwhile.
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               fmt::format("vornika-h5-{}-{}", info->test_suite_name(), info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        logId_ = Log::AddListener([this](LogLevel level, std::string_view text) {
-            std::lock_guard lock(logMutex_);
-            lines_.push_back({level, std::string(text)});
-        });
-    }
-    void TearDown() override {
-        Log::RemoveListener(logId_);
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { dir_ = temp_.Create(); }
     int Count(LogLevel level, std::string_view fragment = "") {
-        std::lock_guard lock(logMutex_);
-        int n = 0;
-        for (auto& [l, text] : lines_)
-            if (l == level && text.find(fragment) != std::string::npos) ++n;
-        return n;
+        return log_.CountContaining(level, fragment);
     }
-    void ClearLog() {
-        std::lock_guard lock(logMutex_);
-        lines_.clear();
-    }
+    void ClearLog() { log_.Clear(); }
 
+    test_support::TempDir temp_;
+    test_support::LogCapture log_;
     fs::path dir_;
-    std::mutex logMutex_;
-    std::vector<std::pair<LogLevel, std::string>> lines_;
-    int logId_ = 0;
 };
 
 class ResourcesTest : public TempDirTest {
@@ -197,20 +179,71 @@ TEST_F(KeyValueStoreTest, CommittedEntriesReadBackInANewStore) {
     EXPECT_EQ(Count(LogLevel::Warning) + Count(LogLevel::Error), 0);
 }
 
-TEST_F(KeyValueStoreTest, UnreadableFileCountsAsEmptyAndIsReplacedOnCommit) {
-    const char* contents[] = {"{\"locale\": \"ja\"", "[\"locale\", \"ja\"]", "", "\x89PNG\r\n"};
-    for (const char* content : contents) {
-        SCOPED_TRACE(testing::PrintToString(content));
-        const fs::path file = dir_ / "prefs.json";
-        WriteText(file, content);
+TEST_F(KeyValueStoreTest, UnusableFileIsKeptOnceUnderItsOwnNameAndTheStoreStartsEmpty) {
+    const fs::path file = dir_ / "prefs.json";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    auto text = [&](std::string content) { return [&file, content] { WriteText(file, content); }; };
+    const Case cases[] = {
+        {"cut short", text("{\"locale\": \"ja\""), "not a JSON object"},
+        {"an array", text("[\"locale\", \"ja\"]"), "not a JSON object"},
+        {"empty", text(""), "not a JSON object"},
+        {"binary", text("\x89PNG\r\n"), "not a JSON object"},
+        {"a directory", [&] { fs::create_directories(file / "inside"); }, "is a directory"},
+        {"an I/O error", [&] { fs::create_symlink("/proc/self/mem", file); }, "Input/output error"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
         ClearLog();
         KeyValueStore store(file);
         EXPECT_FALSE(store.HasKey("locale"));
-        EXPECT_EQ(Count(LogLevel::Warning, "cannot be read") + Count(LogLevel::Error, "cannot be read"), 1);
+        const fs::path kept =
+            dir_ / (n == 0 ? std::string("prefs.json.bad") : fmt::format("prefs.json.bad.{}", n));
+        ++n;
+        EXPECT_EQ(Count(LogLevel::Warning, "cannot be read"), 1);
+        EXPECT_EQ(Count(LogLevel::Warning, c.reason), 1);
+        EXPECT_EQ(Count(LogLevel::Warning, "kept as " + kept.string() + ";"), 1);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(kept)));
         store.SetString("locale", "en");
         ASSERT_TRUE(store.Commit());
         EXPECT_EQ(KeyValueStore(file).GetString("locale"), "en");
+        fs::remove(file);
     }
+    // Every damaged file is still there, each under its own name.
+    EXPECT_EQ(ReadFileText(dir_ / "prefs.json.bad").value_or("?"), "{\"locale\": \"ja\"");
+    EXPECT_EQ(ReadFileText(dir_ / "prefs.json.bad.1").value_or("?"), "[\"locale\", \"ja\"]");
+    EXPECT_TRUE(fs::is_directory(dir_ / "prefs.json.bad.4" / "inside"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "prefs.json.bad.5"));
+}
+
+TEST_F(KeyValueStoreTest, AFileThatCannotBeKeptIsNotSaidToBeKept) {
+    const fs::path file = dir_ / "prefs.json";
+    // Every name a copy could take is in use.
+    WriteText(dir_ / "prefs.json.bad", "");
+    for (int n = 1; n < 1000; ++n) WriteText(dir_ / fmt::format("prefs.json.bad.{}", n), "");
+    WriteText(file, "{damaged");
+    KeyValueStore store(file);
+    EXPECT_FALSE(store.HasKey("locale"));
+    EXPECT_EQ(Count(LogLevel::Warning, "it could not be kept"), 1);
+    EXPECT_EQ(Count(LogLevel::Warning, "kept as"), 0);
+    EXPECT_EQ(ReadFileText(file).value_or("?"), "{damaged");
+}
+
+TEST_F(KeyValueStoreTest, ValuesThatAreNotUtf8StillCommit) {
+    const fs::path file = dir_ / "prefs.json";
+    KeyValueStore store(file);
+    store.SetString("UserEMail", "me\xff@example.com");
+    store.SetString("UserID", "u-1");
+    ASSERT_TRUE(store.Commit());
+    EXPECT_EQ(Count(LogLevel::Warning, "not UTF-8"), 1);
+    KeyValueStore reread(file);
+    EXPECT_EQ(reread.GetString("UserEMail"), "me\xEF\xBF\xBD@example.com");
+    EXPECT_EQ(reread.GetString("UserID"), "u-1");
 }
 
 TEST_F(KeyValueStoreTest, NonStringValuesAreIgnored) {

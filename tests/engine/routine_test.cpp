@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         host_ = GameObject::Create("Host")->AddComponent<Host>();
-        loop_.onRender = [this] { trace_.push_back(At("render")); };
+        loop_.AddPhaseHook(FramePhase::Render, [this] { trace_.push_back(At("render")); });
     }
     // The trace without the render markers.
     Trace Steps() const {

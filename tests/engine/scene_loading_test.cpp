@@ -27,6 +27,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -73,9 +74,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         gTrace = &trace_;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / fmt::format("vornika-h5-scenes-{}", info->name());
-        fs::remove_all(root_);
+        root_ = temp_.Create();
         fs::create_directories(root_ / "Resources" / "scenes");
         previousRoot_ = Resources::ContentRoot();
         Resources::SetContentRoot(root_);
@@ -84,7 +83,6 @@ protected:
         EngineTest::TearDown();
         Resources::SetContentRoot(previousRoot_);
         gTrace = nullptr;
-        fs::remove_all(root_);
     }
     void WriteResource(const std::string& relative, const std::string& text) {
         fs::path file = root_ / "Resources" / relative;
@@ -107,6 +105,7 @@ protected:
     }
 
     Trace trace_;
+    test_support::TempDir temp_;
     fs::path root_, previousRoot_;
 };
 

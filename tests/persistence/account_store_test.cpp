@@ -1,4 +1,10 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "persistence/persistence_fixture.h"
 #include "persistence/save_file_codec.h"
@@ -84,15 +90,47 @@ TEST_F(AccountStore, MusicToggledTwiceIsOnInTheFile) {
     EXPECT_TRUE(read->BgmPlay);
 }
 
-TEST_F(AccountStore, UndecodableAccountFileGivesDefaultsAndIsRewritten) {
+TEST_F(AccountStore, UnusableAccountFileIsKeptOnceUnderItsOwnNameAndTheDefaultsWritten) {
+    std::vector<std::string> kept;
+    for (const auto& c : UnusableFiles()) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(c.make(File("vornika.acc")));
+        log_.Clear();
+        save_->m_accountInfo.reset();
+        save_->LoadAccount();
+        EXPECT_EQ(log_.CountContaining(LogLevel::Warning, c.says), 1);
+        kept.push_back(kept.empty() ? "vornika.acc.bad" : fmt::format("vornika.acc.bad.{}", kept.size()));
+        EXPECT_TRUE(log_.Has(LogLevel::Warning,
+                             fmt::format("Account file {} kept as {}; the defaults are used",
+                                         File("vornika.acc").string(), File(kept.back()).string())));
+        EXPECT_TRUE(save_->IsFirstLogin());
+        EXPECT_FALSE(save_->UserAgree());
+        auto written = SaveFileCodec::DecodeAccountInfo(Bytes("vornika.acc"));
+        EXPECT_TRUE(written) << "the defaults are written at once";
+        auto expected = kept;
+        expected.push_back("vornika.acc");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(DataFiles(), expected);
+        std::filesystem::remove(File("vornika.acc"));
+    }
+    // The first damaged file was not overwritten by the later ones.
+    EXPECT_FALSE(SaveFileCodec::DecodeAccountInfo(Bytes("vornika.acc.bad")));
+    EXPECT_FALSE(Bytes("vornika.acc.bad").empty());
+    EXPECT_TRUE(std::filesystem::is_directory(File("vornika.acc.bad.1") / "inside"));
+}
+
+TEST_F(AccountStore, AnAccountFileThatCannotBeKeptIsNotOverwrittenByTheDefaults) {
+    // Every name a copy could take is in use.
+    std::filesystem::create_directories(dataDir_);
+    std::ofstream(File("vornika.acc.bad"));
+    for (int n = 1; n < 1000; ++n) std::ofstream(File(fmt::format("vornika.acc.bad.{}", n)));
     const std::vector<std::uint8_t> damaged = {0x01, 0x06, 0x00, 0x00};
     WriteBytes("vornika.acc", damaged);
     save_->LoadAccount();
-    EXPECT_TRUE(log_.HasContaining(LogLevel::Warning, "vornika.acc cannot be decoded"));
-    EXPECT_EQ(Bytes("vornika.acc.bad"), damaged) << "the damaged file is kept aside, not lost";
-    EXPECT_TRUE(save_->IsFirstLogin());
-    EXPECT_FALSE(save_->UserAgree());
-    EXPECT_TRUE(SaveFileCodec::DecodeAccountInfo(Bytes("vornika.acc")));
+    EXPECT_TRUE(log_.HasContaining(LogLevel::Warning, "vornika.acc could not be kept"));
+    EXPECT_FALSE(log_.HasContaining("kept as"));
+    EXPECT_TRUE(save_->IsFirstLogin()) << "the defaults are used";
+    EXPECT_EQ(Bytes("vornika.acc"), damaged);
 }
 
 TEST_F(AccountStore, TermsAnswerSurvivesAReload) {

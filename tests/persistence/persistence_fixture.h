@@ -4,9 +4,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,10 +22,36 @@
 #include "engine/scene/world.h"
 #include "persistence/account_save.h"
 #include "persistence/save_data.h"
+#include "persistence/save_file_codec.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 using test_support::LogCapture;
+
+// Ways a file can stand under a save file's name and still give no record:
+// each makes one at the path given.
+struct Unusable {
+    const char* what;
+    const char* says;  // in the warning
+    std::function<void(const std::filesystem::path&)> make;
+};
+
+inline std::vector<Unusable> UnusableFiles() {
+    SaveContext hat;
+    hat.GetItemState(EquipPosition::Hat)->equipItemID = 5;
+    const auto good = SaveFileCodec::EncodeSaveContext(hat);
+    const std::vector<std::uint8_t> cut(good.begin(), good.begin() + good.size() / 2);
+    return {
+        {"cut short", "cannot be decoded",
+         [cut](const std::filesystem::path& file) { ASSERT_TRUE(engine::WriteFileAtomic(file, cut)); }},
+        {"a directory", "is a directory",
+         [](const std::filesystem::path& file) { std::filesystem::create_directories(file / "inside"); }},
+        {"an I/O error", "Input/output error",
+         [](const std::filesystem::path& file) { std::filesystem::create_symlink("/proc/self/mem", file); }},
+        {"a pipe", "is not a regular file",
+         [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+    };
+}
 
 class PersistenceTest : public ::testing::Test {
 protected:

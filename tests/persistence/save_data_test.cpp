@@ -1,6 +1,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/scene/camera.h"
 #include "engine/scene/transform.h"
 #include "persistence/persistence_fixture.h"
@@ -80,26 +83,44 @@ TEST_F(SaveSlots, WithoutAMainCameraTheRecordKeepsItsPose) {
     EXPECT_EQ(save_->saveData->cameraPosition, glm::vec3(1, 2, 3));
 }
 
-TEST_F(SaveSlots, UndecodableFilesAreTreatedAsMissing) {
-    save_->saveData = std::make_unique<SaveContext>();
-    save_->SetEquipItem(5, "hat");
-    const auto good = SaveFileCodec::EncodeSaveContext(*save_->saveData);
-    const std::vector<std::uint8_t> cut(good.begin(), good.begin() + good.size() / 2);
+TEST_F(SaveSlots, UnusableWorkingLookGivesTheDefaultLookAndIsKeptAside) {
+    std::vector<std::string> kept;
+    for (const auto& c : UnusableFiles()) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(c.make(File("SaveData.dat")));
+        log_.Clear();
+        EXPECT_FALSE(save_->Load("SaveData.dat"));
+        EXPECT_TRUE(save_->IsEquipedItem(158, "skirts")) << "the default look";
+        EXPECT_EQ(log_.CountContaining(LogLevel::Warning, c.says), 1);
+        EXPECT_TRUE(log_.Has(LogLevel::Error, "make default save file - bacause no save file "));
+        kept.push_back(kept.empty() ? "SaveData.dat.bad" : fmt::format("SaveData.dat.bad.{}", kept.size()));
+        EXPECT_EQ(log_.CountContaining(LogLevel::Warning, "kept as " + File(kept.back()).string() + ";"), 1);
+        EXPECT_EQ(DataFiles(), kept) << "kept aside, and nothing written in its place";
+    }
+    // The next put-on writes the working look again.
+    EXPECT_TRUE(save_->Save("SaveData.dat"));
+    EXPECT_TRUE(save_->Load("SaveData.dat"));
+    EXPECT_TRUE(std::filesystem::is_directory(File("SaveData.dat.bad.1") / "inside"));
+}
 
-    // A cut working look: the default look, with a warning naming the file.
-    WriteBytes("SaveData.dat", cut);
-    EXPECT_FALSE(save_->Load("SaveData.dat"));
-    EXPECT_TRUE(log_.HasContaining(LogLevel::Warning, "SaveData.dat cannot be decoded"));
-    EXPECT_TRUE(save_->IsEquipedItem(158, "skirts"));
-
-    // A slot file of wrong bytes: the load fails and the look stays.
-    WriteBytes(SaveData::MakeSaveDataName(4), {0x01, 0x06, 0x00});
-    bool loaded = false;
-    save_->LoadSlot(4, [&] { loaded = true; });
-    EXPECT_FALSE(loaded);
-    EXPECT_TRUE(log_.HasContaining(LogLevel::Warning, "SaveData_4.dat cannot be decoded"));
-    EXPECT_TRUE(log_.Has(LogLevel::Error, "Try to load wrong slot number : 4"));
-    EXPECT_TRUE(save_->IsEquipedItem(158, "skirts"));
+TEST_F(SaveSlots, UnusableSlotFileFailsTheLoadAndStaysWhereItIs) {
+    for (const auto& c : UnusableFiles()) {
+        SCOPED_TRACE(c.what);
+        save_->saveData = std::make_unique<SaveContext>();
+        save_->SetEquipItem(158, "skirts");
+        const auto slot = File(SaveData::MakeSaveDataName(4));
+        ASSERT_NO_FATAL_FAILURE(c.make(slot));
+        log_.Clear();
+        bool loaded = false;
+        save_->LoadSlot(4, [&] { loaded = true; });
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(log_.CountContaining(LogLevel::Warning, c.says), 1);
+        EXPECT_TRUE(log_.Has(LogLevel::Error, "Try to load wrong slot number : 4"));
+        EXPECT_TRUE(save_->IsEquipedItem(158, "skirts")) << "the look stays";
+        EXPECT_EQ(DataFiles(), std::vector<std::string>{"SaveData_4.dat"})
+            << "a slot is the user's to replace";
+        std::filesystem::remove_all(slot);
+    }
 }
 
 TEST_F(SaveSlots, SlotNamesCarryTheSlotNumber) {

@@ -1,5 +1,7 @@
-// Taps for the app tests: a real press and release on an object of the
-// scene, through the UI system's hit-testing, as a finger would give it.
+// Taps for the app tests: a press and release on an object of the scene,
+// put on the engine's input queue as a finger would give it, so it takes the
+// path of real input (the UI's hit-testing first). The tap is delivered in
+// the input phase of the next frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/input/input_queue.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "engine/ui/ui_system.h"
@@ -24,9 +27,7 @@ inline std::optional<glm::vec2> ScreenCentre(const engine::GameObject& object) {
 
 // A press and release at a point of the screen.
 inline void TapAt(glm::vec2 point) {
-    auto& ui = engine::ui::UiSystem::Get();
-    ui.PointerDown(point);
-    ui.PointerUp(point);
+    engine::InputQueue::Get().PushTap(point);
 }
 
 // A press and release at the centre of the object at `path`; fails the test
