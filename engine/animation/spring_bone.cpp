@@ -171,8 +171,10 @@ void SpringBoneManager::Substep(float h) {
         const glm::vec3 head = t.position();
         const glm::vec3 restDir = parentRot * joint.restLocal * joint.axis;
 
-        // A head that jumped (a teleport, a new parent) starts over at rest.
-        if (glm::length(joint.current - head) > joint.length * 4.0f + 0.5f) {
+        // A head that jumped (a teleport, a new parent), or a state that a
+        // bad frame left non-finite, starts over at rest.
+        if (!Finite(joint.current) || !Finite(joint.previous) ||
+            glm::length(joint.current - head) > joint.length * 4.0f + 0.5f) {
             joint.current = joint.previous = head + restDir * joint.length;
         }
         const glm::vec3 inertia = (joint.current - joint.previous) * (1.0f - joint.drag);
@@ -186,16 +188,23 @@ void SpringBoneManager::Substep(float h) {
             p = len > 1e-7f ? head + d * (joint.length / len) : head + restDir * joint.length;
         };
         constrain(next);
-        for (SpringBoneCollider* collider : colliders) {
-            if (!collider->isActiveAndEnabled()) continue;
-            const glm::vec3 c = collider->WorldCenter();
-            const float r = collider->WorldRadius() + joint.radius;
-            const glm::vec3 d = next - c;
-            const float len = glm::length(d);
-            if (len < r && len > 1e-7f) {
-                next = c + d * (r / len);
-                constrain(next);
+        // Pushing out of a sphere and holding the length again can leave the
+        // tail a little inside: a few rounds close the gap.
+        for (int round = 0; round < 4; ++round) {
+            bool pushed = false;
+            for (SpringBoneCollider* collider : colliders) {
+                if (!collider->isActiveAndEnabled()) continue;
+                const glm::vec3 c = collider->WorldCenter();
+                const float r = collider->WorldRadius() + joint.radius;
+                const glm::vec3 d = next - c;
+                const float len = glm::length(d);
+                if (len < r - 1e-5f && len > 1e-7f) {
+                    next = c + d * (r / len);
+                    constrain(next);
+                    pushed = true;
+                }
             }
+            if (!pushed) break;
         }
         if (!Finite(next)) {
             brokenChains.push_back(joint.chain);

@@ -51,7 +51,9 @@ void Mesh::Finish() {
         for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
             const auto a = indices[i], b = indices[i + 1], c = indices[i + 2];
             if (a >= n || b >= n || c >= n) continue;
-            glm::vec3 face = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
+            // (c - a) x (b - a): the loader mirrored x, so a face that winds
+            // counter-clockwise in the file winds the other way here.
+            glm::vec3 face = glm::cross(positions[c] - positions[a], positions[b] - positions[a]);
             normals[a] += face;
             normals[b] += face;
             normals[c] += face;

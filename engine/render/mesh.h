@@ -3,6 +3,10 @@
 // of positions and normals) and, when skinned, four bone influences a vertex
 // and the bind poses.
 //
+// Front faces: the engine's world is left-handed, so a triangle (a, b, c)
+// faces the side of (c - a) x (b - a) (what a right-handed file winds
+// counter-clockwise, mirrored in by the loader).
+//
 // The CPU copy is kept: blend shapes are applied on the CPU into the
 // renderer's own position buffer, and tests and bounds read it. GL buffers
 // are made on first draw (render thread, context current) and made again

@@ -11,7 +11,6 @@
 #include "engine/render/mesh_contact_shadow.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
-#include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {
@@ -59,17 +58,6 @@ MeshPass::~MeshPass() {
     }
 }
 
-CameraView MeshPass::ViewFor(const Camera& camera, int width, int height) {
-    CameraView view;
-    view.camera = &camera;
-    view.width = width;
-    view.height = height;
-    view.view = camera.ViewMatrix();
-    view.projection = camera.ProjectionMatrix(height > 0 ? float(width) / float(height) : 1.0f);
-    view.position = camera.transform().position();
-    return view;
-}
-
 unsigned MeshPass::ProgramFor(std::string_view shaderName, bool skinned, MeshShaderPass pass) {
     const MeshProgram* program = shaders_.Get(shaderName, skinned, pass);
     return program ? program->shader.program() : 0;
@@ -114,7 +102,7 @@ void MeshPass::BindMaterial(const MeshProgram& program, const Material& material
             case GL_SAMPLER_2D: {
                 auto texture = material.GetTexture(u.name);
                 glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-                const unsigned handle = texture ? texture->handle() : 0;
+                const unsigned handle = texture ? texture->MipmappedHandle() : 0;
                 glBindTexture(GL_TEXTURE_2D,
                               handle ? handle : DefaultTexture(MeshShaders::DefaultTextureIsWhite(u.name)));
                 glUniform1i(u.location, unit);

@@ -18,7 +18,6 @@
 
 namespace engine {
 
-class Camera;
 class Material;
 class MeshRenderer;
 
@@ -48,9 +47,6 @@ public:
     // The GL program that draws `shaderName` (tests read uniforms back).
     unsigned ProgramFor(std::string_view shaderName, bool skinned,
                         MeshShaderPass pass = MeshShaderPass::Surface);
-
-    // What `camera` sees into a target of this size.
-    static CameraView ViewFor(const Camera& camera, int width, int height);
 
 private:
     struct Item {

@@ -85,6 +85,10 @@ uniform vec4 _SpecularColor;
 uniform float _ShadeStep;
 uniform float _ShadeSoftness;
 uniform float _Cutoff;
+#ifdef HAIR
+uniform float _SpecularShift;
+uniform float _SpecularWidth;
+#endif
 #ifdef FACE
 uniform sampler2D _MakeupTex;
 uniform vec4 _MakeupTex_ST;
@@ -140,10 +144,16 @@ void main() {
     float rim = smoothstep(0.62, 0.8, 1.0 - facing) * _RimColor.a;
     color += _RimColor.rgb * rim * (0.35 + 0.65 * lit);
 #ifdef HAIR
-    // A specular band across the hair where the half vector grazes it.
+    // The band of light across the hair (the "angel ring"): strands run
+    // down the surface, so light glints where a strand lies across the half
+    // vector. The strand is world up projected onto the surface.
     vec3 H = normalize(uKeyDir + V);
-    float nh = dot(N, H);
-    float band = smoothstep(0.86, 0.9, nh) * (1.0 - smoothstep(0.96, 0.99, nh));
+    vec3 strand = vec3(0.0, 1.0, 0.0) - N * N.y;
+    float strandLength = length(strand);
+    strand = strandLength > 1e-4 ? strand / strandLength : vec3(0.0, 0.0, 1.0);
+    float across = abs(dot(strand, H) - _SpecularShift);
+    float band = 1.0 - smoothstep(_SpecularWidth * 0.6, _SpecularWidth, across);
+    band *= smoothstep(0.0, 0.35, dot(N, V)) * smoothstep(0.0, 0.25, dot(N, uKeyDir));
     color += _SpecularColor.rgb * _SpecularColor.a * band * (0.3 + 0.7 * lit);
 #endif
 #ifdef EYE
@@ -241,6 +251,8 @@ glm::vec4 MeshShaders::DefaultColor(std::string_view name) {
 float MeshShaders::DefaultFloat(std::string_view name) {
     if (name == "_ShadeStep") return 0.5f;
     if (name == "_ShadeSoftness") return 0.04f;
+    if (name == "_SpecularWidth") return 0.1f;  // hair band, in units of strand . half vector
+    if (name == "_SpecularShift") return 0.0f;
     return 0.0f;  // _OutlineWidth (no outline), _Cutoff
 }
 

@@ -1,9 +1,7 @@
 #include "engine/render/render_assets.h"
 
-#include "engine/animation/animator_controller.h"
 #include "engine/render/sprite_atlas.h"
 #include "engine/render/texture.h"
-#include "engine/resources/gltf_model.h"
 #include "engine/resources/resources.h"
 
 namespace engine {
@@ -16,8 +14,6 @@ void RegisterRenderAssetLoaders() {
     Resources::RegisterLoader<SpriteAtlas>(
         {".json"},
         [](const std::filesystem::path& file) -> std::shared_ptr<Asset> { return SpriteAtlas::Load(file); });
-    RegisterModelAssetLoader();       // ModelAsset (".glb")
-    RegisterAnimationAssetLoaders();  // AnimatorController (".json")
 }
 
 }  // namespace engine

@@ -71,6 +71,9 @@ float LinearToSrgb(float c) {
 // ---------------------------------------------------------------------------
 // [accessors]
 
+// More elements than any model of ours holds: a count from a damaged file.
+constexpr std::size_t kMaxElements = std::size_t(1) << 24;
+
 struct AccessorReader {
     const tinygltf::Model& model;
     std::string error;
@@ -89,9 +92,14 @@ struct AccessorReader {
         }
         const auto& data = model.buffers[std::size_t(view.buffer)].data;
         if (count == 0) return data.data();
-        const std::size_t end = offset + stride * (count - 1) + elementSize;
-        if (end > view.byteLength || view.byteOffset + view.byteLength > data.size()) {
-            error = "accessor reads past the end of its buffer";
+        // Every size here comes from the file: compare without overflowing.
+        if (view.byteLength > data.size() || view.byteOffset > data.size() - view.byteLength) {
+            error = "buffer view reaches past the end of its buffer";
+            return nullptr;
+        }
+        if (count > kMaxElements || stride > 4096 || elementSize > stride || offset > view.byteLength ||
+            stride * (count - 1) + elementSize > view.byteLength - offset) {
+            error = "accessor reads past the end of its buffer view";
             return nullptr;
         }
         return data.data() + view.byteOffset + offset;
@@ -166,9 +174,18 @@ struct AccessorReader {
             error = "accessor of an unknown component type";
             return false;
         }
+        if (acc.count > kMaxElements) {
+            error = fmt::format("accessor {} has {} elements, more than a model may hold", accessorIndex,
+                                acc.count);
+            return false;
+        }
         out.assign(acc.count * std::size_t(components), 0.0f);
         if (acc.bufferView >= 0) {
-            const auto& view = model.bufferViews.at(std::size_t(acc.bufferView));
+            if (std::size_t(acc.bufferView) >= model.bufferViews.size()) {
+                error = "accessor names a missing buffer view";
+                return false;
+            }
+            const auto& view = model.bufferViews[std::size_t(acc.bufferView)];
             const int stride = acc.ByteStride(view);
             if (stride <= 0) {
                 error = "accessor with a bad stride";
@@ -226,7 +243,11 @@ struct AccessorReader {
             error = "index accessor is not unsigned scalars";
             return false;
         }
-        const auto& view = model.bufferViews.at(std::size_t(acc.bufferView));
+        if (std::size_t(acc.bufferView) >= model.bufferViews.size()) {
+            error = "index accessor names a missing buffer view";
+            return false;
+        }
+        const auto& view = model.bufferViews[std::size_t(acc.bufferView)];
         const int stride = acc.ByteStride(view);
         const std::uint8_t* p = stride > 0 ? View(acc.bufferView, acc.byteOffset, std::size_t(stride),
                                                   std::size_t(size), acc.count)
@@ -756,13 +777,25 @@ Result<std::shared_ptr<ModelAsset>> ModelAsset::LoadBytes(std::span<const std::u
                                                           const std::string& name) {
     tinygltf::TinyGLTF gltf;
     gltf.SetImageLoader(&LoadImageCallback, nullptr);
+    // A binary carries its buffers and images inside; a URI naming a file
+    // beside it (or anywhere else) is never followed.
+    gltf.SetFsCallbacks(tinygltf::FsCallbacks{
+        [](const std::string&, void*) { return false; }, [](const std::string& path, void*) { return path; },
+        [](std::vector<unsigned char>*, std::string* err, const std::string& path, void*) {
+            if (err) *err += fmt::format("external file \"{}\" is not read\n", path);
+            return false;
+        },
+        [](std::string* err, const std::string&, const std::vector<unsigned char>&, void*) { return false; },
+        nullptr});
     tinygltf::Model model;
     std::string err, warn;
     if (bytes.size() < 12 || bytes.size() > 0x7fffffff)
         return Error{fmt::format("\"{}\" is not a glTF binary ({} bytes)", name, bytes.size())};
     const bool ok = gltf.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), unsigned(bytes.size()), "");
     if (!warn.empty()) Log::Warning(fmt::format("glTF \"{}\": {}", name, warn));
-    if (!ok) return Error{fmt::format("\"{}\" is not a readable glTF binary: {}", name, err)};
+    if (!ok)
+        return Error{fmt::format("\"{}\" is not a readable glTF binary: {}", name,
+                                 err.empty() ? "the parser gave no reason" : err)};
     auto asset = std::make_shared<ModelAsset>();
     GltfReader reader(model, *asset);
     if (auto status = reader.Read(name); !status)

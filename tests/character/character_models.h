@@ -40,7 +40,6 @@
 #include "character/save_context.h"
 #include "engine/media/image.h"
 #include "engine/media/png.h"
-#include "engine/render/render_assets.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/prefab.h"
 
@@ -430,9 +429,6 @@ inline std::string ItemAssetPath(const std::string& type, int id, bool texture =
 // holds the catalogue: the body, its controller and textures, the prefab,
 // and the fixture items. Leaves the content root and the catalogue as found.
 inline void WriteFixtureContent(const std::filesystem::path& contentRoot) {
-    engine::RegisterRenderAssetLoaders();
-    engine::Prefab::RegisterLoader();
-    RegisterCharacterComponents();
     const auto previousRoot = engine::Resources::ContentRoot();
     const bool wasLoaded = StyleDB::Animations() != nullptr;
     engine::Resources::SetContentRoot(contentRoot);
