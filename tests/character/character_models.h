@@ -19,8 +19,6 @@
 // (tip-toe: kTiptoeStartDegrees) by kPoseSweepDegrees over one second.
 #pragma once
 
-#include <tiny_gltf.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +40,7 @@
 #include "engine/media/png.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/prefab.h"
+#include "support/gltf_builder.h"
 
 namespace character_test {
 
@@ -50,24 +49,6 @@ inline constexpr float kTiptoeStartDegrees = 20.0f;
 inline constexpr float kPoseSweepDegrees = 40.0f;
 inline constexpr int kFaceBlendShapes = 6;
 
-inline tinygltf::Value ToValue(const nlohmann::json& json) {
-    if (json.is_boolean()) return tinygltf::Value(json.get<bool>());
-    if (json.is_number_integer()) return tinygltf::Value(json.get<int>());
-    if (json.is_number()) return tinygltf::Value(json.get<double>());
-    if (json.is_string()) return tinygltf::Value(json.get<std::string>());
-    if (json.is_array()) {
-        tinygltf::Value::Array array;
-        for (const auto& item : json) array.push_back(ToValue(item));
-        return tinygltf::Value(std::move(array));
-    }
-    if (json.is_object()) {
-        tinygltf::Value::Object object;
-        for (const auto& [key, value] : json.items()) object[key] = ToValue(value);
-        return tinygltf::Value(std::move(object));
-    }
-    return {};
-}
-
 // Makes way for a new file at `file`. NOTE: removed, not overwritten: a
 // content root may hard-link the build's files, which must stay as they are.
 inline void FreshFile(const std::filesystem::path& file) {
@@ -75,130 +56,74 @@ inline void FreshFile(const std::filesystem::path& file) {
     std::filesystem::remove(file);
 }
 
-// A glTF model under construction: nodes with translations only, quads as
-// meshes (one per material), rigid or skinned to one joint, with morph targets.
+// A glTF model under construction, on the tests' builder: nodes with
+// translations only, quads as meshes (one per material), rigid or skinned to
+// one joint, with morph targets; clips that turn one node.
 class GlbWriter {
 public:
-    GlbWriter() {
-        model_.asset.version = "2.0";
-        model_.buffers.emplace_back();
-        model_.scenes.emplace_back();
-        model_.defaultScene = 0;
-    }
-
     int Node(const std::string& name, int parent = -1, glm::vec3 translation = glm::vec3(0.0f),
              const nlohmann::json& extras = nullptr) {
-        tinygltf::Node node;
-        node.name = name;
-        if (translation != glm::vec3(0.0f)) node.translation = {translation.x, translation.y, translation.z};
-        if (!extras.is_null()) node.extras = ToValue(extras);
-        const int index = static_cast<int>(model_.nodes.size());
-        model_.nodes.push_back(node);
+        const int index = builder_.Node(name, parent, translation);
+        if (!extras.is_null())
+            builder_.model.nodes[static_cast<std::size_t>(index)].extras = test_support::ToGltfValue(extras);
         parents_.push_back(parent);
         offsets_.push_back(translation);
-        if (parent < 0) {
-            model_.scenes[0].nodes.push_back(index);
-        } else {
-            model_.nodes[static_cast<std::size_t>(parent)].children.push_back(index);
-        }
         return index;
-    }
-    int Find(const std::string& name) const {
-        for (std::size_t i = 0; i < model_.nodes.size(); ++i)
-            if (model_.nodes[i].name == name) return static_cast<int>(i);
-        return -1;
-    }
-
-    int Material(const std::string& name, const nlohmann::json& extras = nlohmann::json::object()) {
-        tinygltf::Material material;
-        material.name = name;
-        material.extras = ToValue(extras);
-        model_.materials.push_back(material);
-        return static_cast<int>(model_.materials.size()) - 1;
     }
 
     // A mesh on `node`: one quad per material name, `morphs` blend shapes
     // (shape i moves the quads up by i + 1 centimetres), skinned to `joint`
     // when it is a node.
     void Mesh(int node, const std::vector<std::string>& materials, int morphs = 0, int joint = -1) {
-        tinygltf::Mesh mesh;
-        mesh.name = model_.nodes[static_cast<std::size_t>(node)].name + " Mesh";
-        nlohmann::json names = nlohmann::json::array();
-        for (int m = 0; m < morphs; ++m) names.push_back("shape" + std::to_string(m));
-        if (morphs > 0) mesh.extras = ToValue({{"targetNames", names}});
+        std::vector<tinygltf::Primitive> primitives;
         for (std::size_t q = 0; q < materials.size(); ++q) {
             const float x = 0.1f * static_cast<float>(q);
-            const std::vector<glm::vec3> positions = {
-                {x, 0, 0}, {x + 0.1f, 0, 0}, {x + 0.1f, 0.1f, 0}, {x, 0.1f, 0}};
-            const std::vector<glm::vec3> normals(4, glm::vec3(0, 0, 1));
-            const std::vector<glm::vec2> uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-            tinygltf::Primitive primitive;
-            primitive.mode = TINYGLTF_MODE_TRIANGLES;
-            primitive.material = Material(materials[q], {{"shader", "toon"}, {"_Color", {1, 1, 1, 1}}});
-            primitive.attributes["POSITION"] = Vec3(positions);
-            primitive.attributes["NORMAL"] = Vec3(normals);
-            primitive.attributes["TEXCOORD_0"] = Floats(&uvs[0].x, uvs.size(), 2, TINYGLTF_TYPE_VEC2);
+            std::map<std::string, int> attributes = {
+                {"POSITION", builder_.Vec3({{x, 0, 0}, {x + 0.1f, 0, 0}, {x + 0.1f, 0.1f, 0}, {x, 0.1f, 0}})},
+                {"NORMAL", builder_.Vec3(std::vector<glm::vec3>(4, glm::vec3(0, 0, 1)))},
+                {"TEXCOORD_0", builder_.Vec2({{0, 0}, {1, 0}, {1, 1}, {0, 1}})}};
             if (joint >= 0) {
-                const std::vector<std::uint16_t> joints(16, 0);
-                const std::vector<glm::vec4> weights(4, glm::vec4(1, 0, 0, 0));
-                primitive.attributes["JOINTS_0"] =
-                    Add(joints.data(), joints.size() * 2, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
-                        TINYGLTF_TYPE_VEC4, 4);
-                primitive.attributes["WEIGHTS_0"] = Floats(&weights[0].x, 4, 4, TINYGLTF_TYPE_VEC4);
+                attributes["JOINTS_0"] = builder_.Joints(std::vector<glm::u16vec4>(4, glm::u16vec4(0)));
+                attributes["WEIGHTS_0"] = builder_.Vec4(std::vector<glm::vec4>(4, glm::vec4(1, 0, 0, 0)));
             }
-            const std::vector<std::uint32_t> indices = {0, 1, 2, 0, 2, 3};
-            primitive.indices = Add(indices.data(), indices.size() * 4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
-                                    TINYGLTF_TYPE_SCALAR, indices.size());
-            for (int m = 0; m < morphs; ++m) {
-                const std::vector<glm::vec3> deltas(4, glm::vec3(0, 0.01f * static_cast<float>(m + 1), 0));
-                primitive.targets.push_back({{"POSITION", Vec3(deltas)}});
-            }
-            mesh.primitives.push_back(primitive);
+            const int material =
+                builder_.Material(materials[q], {{"shader", "toon"}, {"_Color", {1, 1, 1, 1}}});
+            auto primitive = test_support::GltfBuilder::Triangles(
+                attributes, builder_.Indices({0, 1, 2, 0, 2, 3}), material);
+            for (int m = 0; m < morphs; ++m)
+                primitive.targets.push_back({{"POSITION", builder_.Vec3(std::vector<glm::vec3>(
+                                                              4, glm::vec3(0, 0.01f * float(m + 1), 0)))}});
+            primitives.push_back(primitive);
         }
-        model_.meshes.push_back(mesh);
-        auto& target = model_.nodes[static_cast<std::size_t>(node)];
-        target.mesh = static_cast<int>(model_.meshes.size()) - 1;
-        if (joint >= 0) {
-            tinygltf::Skin skin;
-            skin.joints = {joint};
-            const glm::mat4 inverseBind = glm::translate(glm::mat4(1.0f), -WorldOffset(joint));
-            skin.inverseBindMatrices = Floats(&inverseBind[0][0], 1, 16, TINYGLTF_TYPE_MAT4);
-            model_.skins.push_back(skin);
-            target.skin = static_cast<int>(model_.skins.size()) - 1;
+        nlohmann::json extras = nullptr;
+        if (morphs > 0) {
+            extras = {{"targetNames", nlohmann::json::array()}};
+            for (int m = 0; m < morphs; ++m) extras["targetNames"].push_back("shape" + std::to_string(m));
         }
+        auto& target = builder_.model.nodes[static_cast<std::size_t>(node)];
+        target.mesh = builder_.Mesh(target.name + " Mesh", primitives, extras);
+        if (joint >= 0)
+            builder_.model.nodes[static_cast<std::size_t>(node)].skin =
+                builder_.Skin({joint}, {glm::translate(glm::mat4(1.0f), -WorldOffset(joint))});
     }
 
     // A clip turning `node` about x from `startDegrees` by `sweepDegrees` over one second.
     void TurnClip(const std::string& name, int node, float startDegrees, float sweepDegrees) {
-        tinygltf::Animation animation;
-        animation.name = name;
-        const std::vector<float> times = {0.0f, 0.5f, 1.0f};
-        std::vector<glm::vec4> values;
-        for (float t : times) {
-            const glm::quat q =
-                glm::angleAxis(glm::radians(startDegrees + sweepDegrees * t), glm::vec3(1, 0, 0));
-            values.push_back({q.x, q.y, q.z, q.w});
-        }
-        tinygltf::AnimationSampler sampler;
-        sampler.input = Floats(times.data(), times.size(), 1, TINYGLTF_TYPE_SCALAR);
-        sampler.output = Floats(&values[0].x, values.size(), 4, TINYGLTF_TYPE_VEC4);
-        sampler.interpolation = "LINEAR";
-        animation.samplers.push_back(sampler);
-        tinygltf::AnimationChannel channel;
-        channel.sampler = 0;
-        channel.target_node = node;
-        channel.target_path = "rotation";
-        animation.channels.push_back(channel);
-        model_.animations.push_back(animation);
+        test_support::GltfBuilder::Channel channel;
+        channel.node = node;
+        channel.path = "rotation";
+        channel.times = {0.0f, 0.5f, 1.0f};
+        for (float t : channel.times)
+            channel.rotations.push_back(
+                glm::angleAxis(glm::radians(startDegrees + sweepDegrees * t), glm::vec3(1, 0, 0)));
+        builder_.Animation(name, {channel});
     }
 
     void Write(const std::filesystem::path& file) const {
         FreshFile(file);
-        tinygltf::TinyGLTF writer;
-        std::ostringstream out;
-        tinygltf::Model written = model_;
-        writer.WriteGltfSceneToStream(&written, out, false, true);
-        std::ofstream(file, std::ios::binary) << out.str();
+        const auto bytes = builder_.Glb();
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
 private:
@@ -208,44 +133,8 @@ private:
             offset += offsets_[static_cast<std::size_t>(n)];
         return offset;
     }
-    int Vec3(const std::vector<glm::vec3>& v) {
-        const int accessor = Floats(&v[0].x, v.size(), 3, TINYGLTF_TYPE_VEC3);
-        auto& acc = model_.accessors[static_cast<std::size_t>(accessor)];  // POSITION needs bounds
-        acc.minValues.assign(3, 1e30);
-        acc.maxValues.assign(3, -1e30);
-        for (const auto& p : v)
-            for (int c = 0; c < 3; ++c) {
-                acc.minValues[static_cast<std::size_t>(c)] =
-                    std::min(acc.minValues[static_cast<std::size_t>(c)], double(p[c]));
-                acc.maxValues[static_cast<std::size_t>(c)] =
-                    std::max(acc.maxValues[static_cast<std::size_t>(c)], double(p[c]));
-            }
-        return accessor;
-    }
-    int Floats(const float* data, std::size_t count, int components, int type) {
-        return Add(data, count * static_cast<std::size_t>(components) * sizeof(float),
-                   TINYGLTF_COMPONENT_TYPE_FLOAT, type, count);
-    }
-    int Add(const void* data, std::size_t bytes, int componentType, int type, std::size_t count) {
-        auto& buffer = model_.buffers[0].data;
-        while (buffer.size() % 4) buffer.push_back(0);
-        tinygltf::BufferView view;
-        view.buffer = 0;
-        view.byteOffset = buffer.size();
-        view.byteLength = bytes;
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        buffer.insert(buffer.end(), p, p + bytes);
-        model_.bufferViews.push_back(view);
-        tinygltf::Accessor accessor;
-        accessor.bufferView = static_cast<int>(model_.bufferViews.size()) - 1;
-        accessor.componentType = componentType;
-        accessor.type = type;
-        accessor.count = count;
-        model_.accessors.push_back(accessor);
-        return static_cast<int>(model_.accessors.size()) - 1;
-    }
 
-    tinygltf::Model model_;
+    test_support::GltfBuilder builder_;
     std::vector<int> parents_;
     std::vector<glm::vec3> offsets_;
 };
@@ -294,7 +183,7 @@ inline void WriteCharacterContent(const std::filesystem::path& contentRoot,
     glb.Mesh(glb.Node("EyeBrow", head), {"Mtl_EyeBrow01"}, kFaceBlendShapes);
     glb.Mesh(glb.Node("Pupil", head), {"Mtl_Pupil01"});
     auto collider = [&](const char* name, int bone, float radius) {
-        glb.Node(name, bone, glm::vec3(0.0f), {{"collider", {{"radius", radius}}}});
+        glb.Node(name, bone, glm::vec3(0.0f), nlohmann::json{{"collider", {{"radius", radius}}}});
     };
     collider("Collider_Head", head, 0.105f);
     collider("Collider_Neck", neck, 0.045f);
