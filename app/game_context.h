@@ -123,6 +123,8 @@ public:
 
     // ---- play screen (app/screens/play.cpp) -------------------------------------------------------
     void InitSubPanel();
+    // Every worn item off the character, then every slot of the look record emptied.
+    void ResetModelItem();
     void ShowPlayUI(bool isShow);
     void ShowPlayUI_WithCameraMode(bool isShow);
     void HideUICamera();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/game_context.h"
@@ -171,6 +172,58 @@ TEST_F(CharacterApp, PlayingAgainMakesANewCharacterInTheSavedLook) {
     EXPECT_EQ(AttachedName(EquipPosition::UpperCloth), "OnePiece_Sailor01");
     EXPECT_EQ(AttachedName(EquipPosition::NeckKara), "NeckKara_Sailor01");
     EXPECT_EQ(AttachedName(EquipPosition::MiddleCloth), "");
+}
+
+TEST_F(CharacterApp, ResettingTheLookPutsTheDefaultsOnAfterAQuestion) {
+    ASSERT_NO_FATAL_FAILURE(BootToPlay());
+    ASSERT_TRUE(RunScript("item onepiece 14\nitem hat 1\n")) << failure_;
+    SaveData::Instance()->SetHairPaletteIndex(5);
+    const SaveContext before = *SaveData::Instance()->saveData;
+
+    Message("RemoveAll");
+    ASSERT_EQ(State(), "NotifyPopup");
+    Message("NotifyNo");
+    EXPECT_EQ(*SaveData::Instance()->saveData, before);
+    EXPECT_EQ(AttachedName(EquipPosition::UpperCloth), "OnePiece_Sailor01");
+
+    Message("RemoveAll");
+    Message("NotifyOk");
+    EXPECT_EQ(State(), "Play");
+    EXPECT_EQ(AttachedName(EquipPosition::UpperCloth), "");
+    EXPECT_EQ(AttachedName(EquipPosition::NeckKara), "");
+    EXPECT_EQ(AttachedName(EquipPosition::Hat), "");
+    EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_TiedBack01");
+    EXPECT_EQ(AttachedName(EquipPosition::MiddleCloth), "Skirt_Basic01");
+    EXPECT_EQ(SaveData::Instance()->HairPaletteIndex(), 0);
+    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(34, "hair"));
+    EXPECT_FALSE(SaveData::Instance()->IsEquipedPos(EquipPosition::Hat));
+    // The file keeps the look from before the reset until the next put-on.
+    EXPECT_EQ(WorkingLookFile().itemStates[static_cast<int>(EquipPosition::Hat)].equipItemID, 1);
+}
+
+TEST_F(CharacterApp, LoadingASlotDressesHerInItsLookAndABrokenSlotKeepsTheLook) {
+    ASSERT_NO_FATAL_FAILURE(BootToPlay());
+    ASSERT_TRUE(RunScript("item onepiece 14\n")) << failure_;
+    ASSERT_TRUE(SaveData::Instance()->Save(SaveData::MakeSaveDataName(0)));
+    ASSERT_TRUE(RunScript("item skirts 156\nitem hat 1\n")) << failure_;
+
+    Message("SaveLoadButton");
+    Message("LoadMode");
+    Message("Save1");
+    Message("NotifyOk");
+    EXPECT_EQ(AttachedName(EquipPosition::UpperCloth), "OnePiece_Sailor01");
+    EXPECT_EQ(AttachedName(EquipPosition::NeckKara), "NeckKara_Sailor01");
+    EXPECT_EQ(AttachedName(EquipPosition::MiddleCloth), "");
+    EXPECT_EQ(AttachedName(EquipPosition::Hat), "");
+    EXPECT_EQ(Handler()->currentLowerUnderwear, Handler()->baseLowerUnderwear);
+
+    // A slot file that no longer decodes: the look stays on, in the record and on her.
+    std::ofstream(dir_ / SaveData::MakeSaveDataName(0), std::ios::binary | std::ios::trunc) << "broken";
+    Message("Save1");
+    Message("NotifyOk");
+    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(14, "onepiece"));
+    EXPECT_EQ(AttachedName(EquipPosition::UpperCloth), "OnePiece_Sailor01");
+    EXPECT_EQ(AttachedName(EquipPosition::NeckKara), "NeckKara_Sailor01");
 }
 
 // The shipped content has no model for her yet.
