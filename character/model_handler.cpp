@@ -49,6 +49,15 @@ bool IsSlotIndex(int index) {
     return index >= 0 && index < kEquipSlotCount;
 }
 
+// The first row of `rows` (nothing before the catalogue is loaded) whose index is `index`.
+template <typename Row>
+const Row* RowWithIndex(const std::vector<Row>* rows, int32_t index) {
+    if (!rows) return nullptr;
+    for (const Row& row : *rows)
+        if (row.index == index) return &row;
+    return nullptr;
+}
+
 std::string ReadPath(const nlohmann::json& data, const char* key) {
     auto it = data.find(key);
     return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -212,13 +221,7 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
 
     // 4. By type.
     if (isFacial) {
-        const auto* expressions = StyleDB::Expressions();
-        const ExpressionDB* found = nullptr;
-        for (const auto& expression : expressions ? *expressions : std::vector<ExpressionDB>{})
-            if (expression.index == itemID) {
-                found = &expression;
-                break;
-            }
+        const ExpressionDB* found = RowWithIndex(StyleDB::Expressions(), itemID);
         if (found) {
             SetFacialExpressionValue(*found);
         } else {
@@ -232,13 +235,7 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
         PlaceBodyHeight();
         SetAnimation(row->prefab_name);
     } else if (isEyeball) {
-        const auto* eyeballs = StyleDB::Eyeballs();
-        const EyeballDB* found = nullptr;
-        for (const auto& cell : eyeballs ? *eyeballs : std::vector<EyeballDB>{})
-            if (cell.index == itemID) {
-                found = &cell;
-                break;
-            }
+        const EyeballDB* found = RowWithIndex(StyleDB::Eyeballs(), itemID);
         if (!found) {
             Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
         } else if (colors) {
