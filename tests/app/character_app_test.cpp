@@ -119,8 +119,12 @@ expect-equipped eyeball 3
 
 TEST_F(CharacterApp, TheItemCommandDragsTheListToAButtonOutOfView) {
     ASSERT_NO_FATAL_FAILURE(BootToPlay());
-    // The last hair in display order is below the first screenful.
+    // The panel closed first: the command opens it. The last hair in display
+    // order is below the first screenful.
+    Message("ItemListToggle");
+    ASSERT_FALSE(Context()->inGameSubPanel->activeSelf());
     ASSERT_TRUE(RunScript("item hair 75\nexpect-equipped hair 75\n")) << failure_;
+    EXPECT_TRUE(Context()->inGameSubPanel->activeSelf());
     auto* list = Context()->itemButtonContent->parent()->GetComponent<engine::ui::ScrollRect>();
     ASSERT_NE(list, nullptr);
     EXPECT_GT(list->offset.y, 0.0f);
