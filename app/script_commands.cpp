@@ -349,9 +349,11 @@ bool Item(ScriptRunner& runner, int line, const std::string& argument) {
 
     // The panel first, then the main category and the sub-category, as a user would.
     if (!context->inGameSubPanel) return runner.Fail(line, "there is no item panel");
-    if (!context->inGameSubPanel->activeInHierarchy() && context->toggleButton &&
-        context->toggleButton->activeInHierarchy() && !Press(runner, line, *context->toggleButton))
-        return false;
+    if (!context->inGameSubPanel->activeInHierarchy()) {
+        if (!context->toggleButton || !context->toggleButton->activeInHierarchy())
+            return runner.Fail(line, "the item panel is hidden and no button to open it is shown");
+        if (!Press(runner, line, *context->toggleButton)) return false;
+    }
     const std::string toggleName = "SubCategory " + type;
     if (!Named(context->subCategoryButtons, toggleName)) {
         engine::GameObject* button =

@@ -121,7 +121,7 @@ TEST_F(CharacterApp, TheItemCommandDragsTheListToAButtonOutOfView) {
     ASSERT_NO_FATAL_FAILURE(BootToPlay());
     // The panel closed first: the command opens it. The last hair in display
     // order is below the first screenful.
-    Message("ItemListToggle");
+    ASSERT_TRUE(RunScript("tap Vornika/InGame Canvas/Close Items\n")) << failure_;
     ASSERT_FALSE(Context()->inGameSubPanel->activeSelf());
     ASSERT_TRUE(RunScript("item hair 75\nexpect-equipped hair 75\n")) << failure_;
     EXPECT_TRUE(Context()->inGameSubPanel->activeSelf());
