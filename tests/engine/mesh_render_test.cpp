@@ -63,8 +63,12 @@ protected:
         settings.width = 64;
         settings.height = 64;
         settings.headless = true;
+        settings.api = api_;
         auto window = Window::Create(settings);
         if (!window) GTEST_SKIP() << "no GL context: " << window.error();
+        if (api_ == GlApi::GlesOnly) {
+            ASSERT_TRUE(window.value()->isGles());
+        }
         window_ = std::move(*window);
         auto target = RenderTarget::Create(kSize, kSize, 4);
         ASSERT_TRUE(target) << target.error();
@@ -134,6 +138,7 @@ protected:
         return kSize;
     }
 
+    GlApi api_ = GlApi::DesktopFirst;
     std::unique_ptr<Window> window_;
     std::unique_ptr<RenderTarget> target_;
     std::unique_ptr<MeshPass> pass_;
@@ -488,6 +493,58 @@ TEST_F(MeshRender, TheTestSceneSphereAndBentStripWithOutlinesAndShadows) {
     // The floor darkens beside the sphere's foot, under its shadow.
     const glm::vec2 beside = Project({-0.9f - 0.3f, 0, 0.1f});
     EXPECT_LT(At(image, int(beside.x), int(beside.y))[0], int(room.r * 255) - 8);
+}
+
+// The phone's GL: the same shaders as GLES 3.0, the same pictures.
+class MeshRenderGles : public MeshRender {
+protected:
+    void SetUp() override {
+        api_ = GlApi::GlesOnly;
+        MeshRender::SetUp();
+    }
+};
+
+TEST_F(MeshRenderGles, EveryShaderBuildsAndTheToonSphereAndSkinnedStripDrawAsOnDesktop) {
+    for (const char* shader : {"toon", "toon_hair", "toon_face", "toon_eye", "toon_alpha", "unlit"})
+        for (bool skinned : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} skinned {}", shader, skinned));
+            EXPECT_NE(pass_->ProgramFor(shader, skinned), 0u);
+            EXPECT_NE(pass_->ProgramFor(shader, skinned, MeshShaderPass::Outline), 0u);
+        }
+    EXPECT_EQ(ErrorCount(), 0u);
+
+    GameObject* sphere = Place(SphereGlb(ToonSphere(20.0)));
+    ASSERT_TRUE(sphere);
+    KeyFromUpperLeft();
+    Image image = Render("gles_toon_sphere");
+    int lit = 0, shade = 0, outline = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const Rgb p = At(image, x, y);
+            lit += Near(p, kLit);
+            shade += Near(p, kShade);
+            outline += Near(p, kOutline);
+        }
+    EXPECT_GT(lit, 7000);
+    EXPECT_GT(shade, 6000);
+    EXPECT_GT(outline, 1800);
+    GameObject::Destroy(sphere);
+    RunFrames(1);
+
+    GameObject* strip = Place(StripGlb());
+    ASSERT_TRUE(strip);
+    auto controller = AnimatorController::Parse(
+        R"({"layers": [{"states": [{"name": "Bend", "loop": false, "clip": "Bend"}]}]})");
+    ASSERT_TRUE(controller);
+    strip->GetComponent<Animator>()->MakeController(*controller);
+    strip->GetComponent<Animator>()->Play("Bend", 0, 1.0f);
+    strip->GetComponent<Animator>()->Update(0.0f);
+    LookFrom({0, 1, 6}, {0, 1, 0});
+    image = Render("gles_strip_bent");
+    const glm::vec2 tip = Project({0.9f, 1.0f, 0});
+    const glm::vec2 top = Project({0, 1.8f, 0});
+    EXPECT_TRUE(Near(At(image, int(tip.x), int(tip.y)), {1, 0, 0}));
+    EXPECT_TRUE(Near(At(image, int(top.x), int(top.y)), glm::vec3(kBackground), 2));
 }
 
 }  // namespace
