@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/engine_fixture.h"
 #include "engine/media/png.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_contact_shadow.h"
 #include "engine/render/mesh_pass.h"
@@ -214,6 +215,33 @@ TEST_F(MeshRender, ToonSphereShowsLitAndShadeTonesInsideAnOutlineRing) {
             if (p[1] > 40 && p[1] < 140 && p[0] < 30 && !Near(p, kOutline, 10)) ++blended;
         }
     EXPECT_GT(blended, 100);
+}
+
+TEST_F(MeshRender, ALightInTheSceneTakesOverFromThePassLighting) {
+    ASSERT_TRUE(Place(SphereGlb(ToonSphere(0.0))));
+    KeyFromUpperLeft();  // the pass's own key
+    auto litCentre = [&](const Image& image) {
+        glm::vec2 sum(0.0f);
+        int n = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (Near(At(image, x, y), kLit)) sum += glm::vec2(x, y), ++n;
+        return sum / float(std::max(n, 1));
+    };
+    // A key light in the scene shining from the viewer's lower right.
+    GameObject* lamp = GameObject::Create("Key Light");
+    const Transform& eye = camera_->transform();
+    const glm::vec3 toward = glm::normalize(-eye.up() + eye.right() - eye.forward() * 0.6f);
+    lamp->transform().LookAt(-toward);
+    lamp->AddComponent<Light>()->kind = LightKind::Key;
+    const glm::vec2 fromScene = litCentre(Render("scene_key_light"));
+    EXPECT_GT(fromScene.x, kSize / 2.0f + 10);
+    EXPECT_GT(fromScene.y, kSize / 2.0f + 10);
+
+    lamp->SetActive(false);
+    const glm::vec2 fromPass = litCentre(Render("pass_key_light"));
+    EXPECT_LT(fromPass.x, kSize / 2.0f - 10);
+    EXPECT_LT(fromPass.y, kSize / 2.0f - 10);
 }
 
 TEST_F(MeshRender, TheOutlineKeepsItsWidthOnScreenAtAnyDistance) {
