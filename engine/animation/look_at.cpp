@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene_reader.h"
 
 namespace engine {
 namespace {
@@ -37,11 +39,31 @@ void LookAtSolver::OnEnable() {
 
 void LookAtSolver::OnDisable() {
     std::erase(Solvers(), this);
-    // Hand the bone back as it was before the offset.
-    if (GameObject* head = headBone.get(); head && wrote_ && head->transform().localRotation() == written_)
-        head->transform().SetLocalRotation(base_);
-    wrote_ = false;
+    ReleaseBone();
     blend_ = 0.0f;
+}
+
+void LookAtSolver::ReleaseBone() {
+    // Hand the bone back as it was before the offset.
+    if (GameObject* head = solvedBone_.get(); head && wrote_ && head->transform().localRotation() == written_)
+        head->transform().SetLocalRotation(base_);
+    solvedBone_ = nullptr;
+    wrote_ = false;
+    axesKnown_ = false;
+}
+
+void LookAtSolver::Deserialize(const nlohmann::json& data, SceneReader& reader) {
+    if (auto it = data.find("headBone"); it != data.end()) reader.Bind(headBone, *it);
+    if (auto it = data.find("target"); it != data.end()) reader.Bind(target_, *it);
+    auto angle = [&](const char* name, float& field, float most) {
+        const float value = data.value(name, field);
+        if (std::isfinite(value)) field = std::clamp(value, 0.0f, most);
+    };
+    angle("yawLimit", yawLimit, 180.0f);
+    angle("pitchLimit", pitchLimit, 90.0f);
+    angle("easeSeconds", easeSeconds, 60.0f);
+    if (auto it = data.find("lookEnabled"); it != data.end() && it->is_boolean())
+        lookEnabled_ = it->get<bool>();
 }
 
 void LookAtSolver::RemapReferences(const ObjectMap& map) {
@@ -60,6 +82,10 @@ float LookAtSolver::weight() const {
 void LookAtSolver::Solve(float deltaTime) {
     if (!headBone) headBone = gameObject().name() == "Head" ? &gameObject() : gameObject().FindDeep("Head");
     GameObject* head = headBone.get();
+    if (head != solvedBone_.get()) {
+        ReleaseBone();
+        solvedBone_ = head;
+    }
     if (!head) return;
     Transform& t = head->transform();
 

@@ -1,6 +1,8 @@
 #include "engine/animation/spring_bone_collider.h"
 
 #include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/animation/spring_bone.h"
 #include "engine/scene/game_object.h"
@@ -13,6 +15,13 @@ SpringBoneCollider::~SpringBoneCollider() {
 
 void SpringBoneCollider::OnDestroy() {
     SpringBoneManager::RemoveGlobalCollider(this);
+}
+
+void SpringBoneCollider::Deserialize(const nlohmann::json& data, SceneReader&) {
+    const float r = data.value("radius", radius);
+    if (std::isfinite(r)) radius = std::max(r, 0.0f);
+    if (auto it = data.find("offset"); it != data.end() && it->is_array() && it->size() == 3)
+        offset = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
 }
 
 glm::vec3 SpringBoneCollider::WorldCenter() const {

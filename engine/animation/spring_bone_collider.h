@@ -2,6 +2,8 @@
 // spring-bone chains are kept out of. Registered with
 // SpringBoneManager::AddGlobalCollider, it pushes every manager's chains;
 // destroying it unregisters it.
+//
+// Scene files: {"type": "SpringBoneCollider", "radius": 0.05, "offset": [x, y, z]}
 #pragma once
 
 #include <glm/glm.hpp>
@@ -24,6 +26,7 @@ public:
     float WorldRadius() const;
 
     void OnDestroy() override;
+    void Deserialize(const nlohmann::json& data, SceneReader& reader) override;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<SpringBoneCollider>(*this); }
 };
 

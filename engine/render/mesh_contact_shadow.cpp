@@ -1,8 +1,11 @@
 #include "engine/render/mesh_contact_shadow.h"
 
 #include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene_reader.h"
 
 namespace engine {
 namespace {
@@ -27,6 +30,15 @@ void ContactShadow::OnEnable() {
 
 void ContactShadow::OnDisable() {
     std::erase(Shadows(), this);
+}
+
+void ContactShadow::Deserialize(const nlohmann::json& data, SceneReader& reader) {
+    const float r = data.value("radius", radius), s = data.value("strength", strength);
+    if (std::isfinite(r)) radius = std::max(r, 0.0f);
+    if (std::isfinite(s)) strength = std::clamp(s, 0.0f, 1.0f);
+    if (auto it = data.find("color"); it != data.end() && it->is_array() && it->size() >= 3)
+        color = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+    if (auto it = data.find("follow"); it != data.end()) reader.Bind(follow, *it);
 }
 
 void ContactShadow::RemapReferences(const ObjectMap& map) {

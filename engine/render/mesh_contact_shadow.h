@@ -2,6 +2,9 @@
 // drawn by the mesh pass after opaque meshes and before transparent ones.
 // The disc lies at the object's height, centred under `follow` when set (the
 // hips, so it stays under her as a pose shifts her weight).
+//
+// Scene files: {"type": "ContactShadow", "radius": 0.32, "strength": 0.45,
+//               "color": [r, g, b], "follow": "<object path>"}
 #pragma once
 
 #include <glm/glm.hpp>
@@ -38,6 +41,7 @@ public:
     void OnDisable() override;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<ContactShadow>(*this); }
     void RemapReferences(const ObjectMap& map) override;
+    void Deserialize(const nlohmann::json& data, SceneReader& reader) override;
 };
 
 }  // namespace engine

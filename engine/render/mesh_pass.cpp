@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/log.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_contact_shadow.h"
 #include "engine/render/mesh_renderer.h"
@@ -80,18 +82,49 @@ unsigned MeshPass::DefaultTexture(bool white) {
     return white ? whiteTexture_ : clearTexture_;
 }
 
-void MeshPass::BindCommon(const MeshProgram& program, const CameraView& view) {
+SceneLighting MeshPass::LightingNow() const {
+    SceneLighting now = lighting;
+    bool key = false, fill = false, ambient = false;
+    for (const Light* light : Light::ActiveLights()) {
+        switch (light->kind) {
+            case LightKind::Key:
+                if (key) break;
+                key = true;
+                now.keyDirection = light->towardLight();
+                now.keyColor = light->radiance();
+                break;
+            case LightKind::Fill:
+                if (fill) break;
+                fill = true;
+                now.fillDirection = light->towardLight();
+                now.fillColor = light->radiance();
+                break;
+            case LightKind::Ambient:
+                if (ambient) break;
+                ambient = true;
+                now.ambient = light->radiance();
+                break;
+        }
+    }
+    return now;
+}
+
+void MeshPass::BindCommon(const MeshProgram& program, const CameraView& view, const SceneLighting& light) {
     glUniformMatrix4fv(program.view, 1, GL_FALSE, glm::value_ptr(view.view));
     glUniformMatrix4fv(program.projection, 1, GL_FALSE, glm::value_ptr(view.projection));
     glUniform2f(program.viewport, float(std::max(view.width, 1)), float(std::max(view.height, 1)));
     glUniform3fv(program.cameraPos, 1, glm::value_ptr(view.position));
-    const glm::vec3 key = glm::normalize(lighting.keyDirection);
-    const glm::vec3 fill = glm::normalize(lighting.fillDirection);
+    auto direction = [](glm::vec3 d) {
+        const float length = glm::length(d);
+        return length > 1e-6f && std::isfinite(length) ? d / length : glm::vec3(0, 1, 0);
+    };
+    const glm::vec3 key = direction(light.keyDirection);
+    const glm::vec3 fill = direction(light.fillDirection);
     glUniform3fv(program.keyDir, 1, glm::value_ptr(key));
-    glUniform3fv(program.keyColor, 1, glm::value_ptr(lighting.keyColor));
+    glUniform3fv(program.keyColor, 1, glm::value_ptr(light.keyColor));
     glUniform3fv(program.fillDir, 1, glm::value_ptr(fill));
-    glUniform3fv(program.fillColor, 1, glm::value_ptr(lighting.fillColor));
-    glUniform3fv(program.ambient, 1, glm::value_ptr(lighting.ambient));
+    glUniform3fv(program.fillColor, 1, glm::value_ptr(light.fillColor));
+    glUniform3fv(program.ambient, 1, glm::value_ptr(light.ambient));
     if (program.bones >= 0) glUniform1i(program.bones, kBoneUnit);
 }
 
@@ -266,11 +299,12 @@ void MeshPass::Draw(const CameraView& view) {
     glDisable(GL_BLEND);
     glFrontFace(GL_CCW);
 
+    const SceneLighting light = LightingNow();
     const MeshProgram* current = nullptr;
     auto use = [&](const MeshProgram* program) {
         if (program == current) return;
         program->shader.Use();
-        BindCommon(*program, view);
+        BindCommon(*program, view, light);
         current = program;
     };
     auto cull = [](const Material& material, bool transparent) {

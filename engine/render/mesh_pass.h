@@ -4,7 +4,8 @@
 //   2. inverted-hull outlines of opaque materials with _OutlineWidth > 0
 //   3. contact shadows (soft discs on the ground)
 //   4. transparent submeshes ("toon_alpha"), back to front, no depth writes
-// Lighting is a key light, a fill light and an ambient term (SceneLighting).
+// Lighting is a key light, a fill light and an ambient term (SceneLighting),
+// from the scene's Light components where it has them.
 // The pass draws into whatever framebuffer is bound (the camera's target,
 // multisampled by its owner) and leaves depth test, culling and blending off.
 #pragma once
@@ -36,7 +37,10 @@ public:
 
     void Draw(const CameraView& view) override;
 
+    // The lighting used where the scene has no Light of a kind.
     SceneLighting lighting;
+    // This frame's lighting: `lighting` with the scene's Lights over it.
+    SceneLighting LightingNow() const;
 
     struct Stats {
         int opaque = 0, outlines = 0, shadows = 0, transparent = 0;
@@ -58,7 +62,7 @@ private:
         bool skinned = false;
     };
     void BindMaterial(const MeshProgram& program, const Material& material);
-    void BindCommon(const MeshProgram& program, const CameraView& view);
+    void BindCommon(const MeshProgram& program, const CameraView& view, const SceneLighting& light);
     void DrawItem(const Item& item, const CameraView& view, unsigned boneTexture);
     void DrawShadows(const CameraView& view);
     unsigned DefaultTexture(bool white);

@@ -77,8 +77,10 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowSettings& settings) {
     };
     const int samples = settings.samples > 1 ? settings.samples : 0;
     std::vector<Attempt> attempts;
-    if (samples) attempts.push_back({Profile::Core33, samples});
-    attempts.push_back({Profile::Core33, 0});
+    if (settings.api == GlApi::DesktopFirst) {
+        if (samples) attempts.push_back({Profile::Core33, samples});
+        attempts.push_back({Profile::Core33, 0});
+    }
     attempts.push_back({Profile::Gles30, 0});
     for (const Attempt& attempt : attempts) {
         const Profile profile = attempt.profile;

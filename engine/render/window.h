@@ -16,6 +16,10 @@ struct SDL_Window;
 
 namespace engine {
 
+// Which OpenGL the context speaks: desktop GL 3.3 core (GLES 3.0 when that
+// is refused), or GLES 3.0 only, as phones do (tests run the phone's subset).
+enum class GlApi { DesktopFirst, GlesOnly };
+
 struct WindowSettings {
     int width = 540;  // portrait phone shape, in screen points
     int height = 960;
@@ -27,6 +31,7 @@ struct WindowSettings {
     // cannot read a multisampled window back, so there the window is not
     // multisampled. A driver that refuses it gets a window without.
     int samples = 4;
+    GlApi api = GlApi::DesktopFirst;
 };
 
 class Window {

@@ -131,4 +131,26 @@ TEST_F(LookAt, TwoSolversTurnTwoHeadsAtOnce) {
     EXPECT_LT(MissedBy(), 0.5f);
 }
 
+TEST_F(LookAt, ANewHeadBoneGetsItsOwnAxesAndTheOldOneItsPoseBack) {
+    // The outer neck: each top brings its own "Head", rolled however its file has it.
+    GameObject* top = GameObject::Create("Top", girl_);
+    GameObject* rolled = GameObject::Create("Head", top);
+    rolled->transform().SetLocalPosition({0, 1.5f, 0});
+    const glm::quat roll = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+    rolled->transform().SetLocalRotation(roll);
+
+    target_->transform().SetPosition({1.0f, 1.5f, 1.0f});
+    solver_->SetTarget(target_);
+    Frames(30);
+    ASSERT_LT(MissedBy(), 0.5f);
+
+    solver_->headBone = rolled;
+    Frames(3);
+    EXPECT_EQ(head_->transform().localRotation(), glm::quat(1, 0, 0, 0));  // handed back
+    // The rolled bone's own forward (its +z) turns to the target, as the
+    // first head's did: the axes came from the solver's object again.
+    const glm::vec3 facing = rolled->transform().rotation() * glm::inverse(roll) * glm::vec3(0, 0, 1);
+    EXPECT_LT(AngleBetween(facing, target_->transform().position() - rolled->transform().position()), 0.5f);
+}
+
 }  // namespace

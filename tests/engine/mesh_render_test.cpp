@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/engine_fixture.h"
 #include "engine/media/png.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_contact_shadow.h"
 #include "engine/render/mesh_pass.h"
@@ -63,8 +64,12 @@ protected:
         settings.width = 64;
         settings.height = 64;
         settings.headless = true;
+        settings.api = api_;
         auto window = Window::Create(settings);
         if (!window) GTEST_SKIP() << "no GL context: " << window.error();
+        if (api_ == GlApi::GlesOnly) {
+            ASSERT_TRUE(window.value()->isGles());
+        }
         window_ = std::move(*window);
         auto target = RenderTarget::Create(kSize, kSize, 4);
         ASSERT_TRUE(target) << target.error();
@@ -134,6 +139,7 @@ protected:
         return kSize;
     }
 
+    GlApi api_ = GlApi::DesktopFirst;
     std::unique_ptr<Window> window_;
     std::unique_ptr<RenderTarget> target_;
     std::unique_ptr<MeshPass> pass_;
@@ -209,6 +215,33 @@ TEST_F(MeshRender, ToonSphereShowsLitAndShadeTonesInsideAnOutlineRing) {
             if (p[1] > 40 && p[1] < 140 && p[0] < 30 && !Near(p, kOutline, 10)) ++blended;
         }
     EXPECT_GT(blended, 100);
+}
+
+TEST_F(MeshRender, ALightInTheSceneTakesOverFromThePassLighting) {
+    ASSERT_TRUE(Place(SphereGlb(ToonSphere(0.0))));
+    KeyFromUpperLeft();  // the pass's own key
+    auto litCentre = [&](const Image& image) {
+        glm::vec2 sum(0.0f);
+        int n = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (Near(At(image, x, y), kLit)) sum += glm::vec2(x, y), ++n;
+        return sum / float(std::max(n, 1));
+    };
+    // A key light in the scene shining from the viewer's lower right.
+    GameObject* lamp = GameObject::Create("Key Light");
+    const Transform& eye = camera_->transform();
+    const glm::vec3 toward = glm::normalize(-eye.up() + eye.right() - eye.forward() * 0.6f);
+    lamp->transform().LookAt(-toward);
+    lamp->AddComponent<Light>()->kind = LightKind::Key;
+    const glm::vec2 fromScene = litCentre(Render("scene_key_light"));
+    EXPECT_GT(fromScene.x, kSize / 2.0f + 10);
+    EXPECT_GT(fromScene.y, kSize / 2.0f + 10);
+
+    lamp->SetActive(false);
+    const glm::vec2 fromPass = litCentre(Render("pass_key_light"));
+    EXPECT_LT(fromPass.x, kSize / 2.0f - 10);
+    EXPECT_LT(fromPass.y, kSize / 2.0f - 10);
 }
 
 TEST_F(MeshRender, TheOutlineKeepsItsWidthOnScreenAtAnyDistance) {
@@ -488,6 +521,58 @@ TEST_F(MeshRender, TheTestSceneSphereAndBentStripWithOutlinesAndShadows) {
     // The floor darkens beside the sphere's foot, under its shadow.
     const glm::vec2 beside = Project({-0.9f - 0.3f, 0, 0.1f});
     EXPECT_LT(At(image, int(beside.x), int(beside.y))[0], int(room.r * 255) - 8);
+}
+
+// The phone's GL: the same shaders as GLES 3.0, the same pictures.
+class MeshRenderGles : public MeshRender {
+protected:
+    void SetUp() override {
+        api_ = GlApi::GlesOnly;
+        MeshRender::SetUp();
+    }
+};
+
+TEST_F(MeshRenderGles, EveryShaderBuildsAndTheToonSphereAndSkinnedStripDrawAsOnDesktop) {
+    for (const char* shader : {"toon", "toon_hair", "toon_face", "toon_eye", "toon_alpha", "unlit"})
+        for (bool skinned : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} skinned {}", shader, skinned));
+            EXPECT_NE(pass_->ProgramFor(shader, skinned), 0u);
+            EXPECT_NE(pass_->ProgramFor(shader, skinned, MeshShaderPass::Outline), 0u);
+        }
+    EXPECT_EQ(ErrorCount(), 0u);
+
+    GameObject* sphere = Place(SphereGlb(ToonSphere(20.0)));
+    ASSERT_TRUE(sphere);
+    KeyFromUpperLeft();
+    Image image = Render("gles_toon_sphere");
+    int lit = 0, shade = 0, outline = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const Rgb p = At(image, x, y);
+            lit += Near(p, kLit);
+            shade += Near(p, kShade);
+            outline += Near(p, kOutline);
+        }
+    EXPECT_GT(lit, 7000);
+    EXPECT_GT(shade, 6000);
+    EXPECT_GT(outline, 1800);
+    GameObject::Destroy(sphere);
+    RunFrames(1);
+
+    GameObject* strip = Place(StripGlb());
+    ASSERT_TRUE(strip);
+    auto controller = AnimatorController::Parse(
+        R"({"layers": [{"states": [{"name": "Bend", "loop": false, "clip": "Bend"}]}]})");
+    ASSERT_TRUE(controller);
+    strip->GetComponent<Animator>()->MakeController(*controller);
+    strip->GetComponent<Animator>()->Play("Bend", 0, 1.0f);
+    strip->GetComponent<Animator>()->Update(0.0f);
+    LookFrom({0, 1, 6}, {0, 1, 0});
+    image = Render("gles_strip_bent");
+    const glm::vec2 tip = Project({0.9f, 1.0f, 0});
+    const glm::vec2 top = Project({0, 1.8f, 0});
+    EXPECT_TRUE(Near(At(image, int(tip.x), int(tip.y)), {1, 0, 0}));
+    EXPECT_TRUE(Near(At(image, int(top.x), int(top.y)), glm::vec3(kBackground), 2));
 }
 
 }  // namespace
