@@ -1,6 +1,6 @@
-// The character's component types for scene and prefab files: "ModelHandler",
-// "ColorChanger" and "LookAtSolver" (the engine's solver with its settings
-// read from the file). The app registers them once at start.
+// The character's component types for scene and prefab files: "ModelHandler"
+// and "ColorChanger". The app registers them once at start; the rig's
+// solvers and colliders are the engine's own types.
 #pragma once
 
 void RegisterCharacterComponents();
