@@ -157,7 +157,9 @@ TEST_F(ModelHandlerTest, TheBunnyHoodHidesTheHairAndGivesItBackInStep) {
         TakeOff(c.hat, "hat");
         EXPECT_TRUE(hair->activeSelf());
         // Given back by the hat, the hair is placed on its bone again.
-        if (c.hidesHair) EXPECT_EQ(hair->transform().localPosition(), glm::vec3(0.0f));
+        if (c.hidesHair) {
+            EXPECT_EQ(hair->transform().localPosition(), glm::vec3(0.0f));
+        }
         TakeOff(34, "hair");
         RunFrames(1);
     }
