@@ -8,6 +8,7 @@
 #include "camera/camera_components.h"
 #include "catalogue/string_set_helper.h"
 #include "catalogue/style_db.h"
+#include "character/character_components.h"
 #include "engine/scene/component_registry.h"
 #include "persistence/save_data.h"
 #include "persistence/save_mode_panel.h"
@@ -23,5 +24,6 @@ void RegisterAppComponents() {
     ComponentRegistry::Register<ObjectPool>("ObjectPool");
     ComponentRegistry::Register<ButtonGroupImage>("ButtonGroupImage");
     ComponentRegistry::Register<SaveModePanel>("SaveModePanel");
+    RegisterCharacterComponents();
     RegisterCameraComponents();
 }

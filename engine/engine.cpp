@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/animation/animation_system.h"
+#include "engine/animation/animator_controller.h"
 #include "engine/audio/audio_backend.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -13,8 +15,10 @@
 #include "engine/input/sdl_input.h"
 #include "engine/platform/desktop_platform.h"
 #include "engine/platform/platform.h"
+#include "engine/render/mesh_pass.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/renderer.h"
+#include "engine/resources/gltf_model.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/engine_components.h"
 #include "engine/scene/prefab.h"
@@ -69,6 +73,8 @@ std::unique_ptr<Engine> Engine::Create(EngineSettings settings) {
     if (!settings.contentRoot.empty()) Resources::SetContentRoot(settings.contentRoot);
     RegisterRenderAssetLoaders();
     RegisterTextAssetLoaders();
+    RegisterModelAssetLoader();
+    RegisterAnimationAssetLoaders();
     RegisterEngineComponents();
     Prefab::RegisterLoader();
 
@@ -94,6 +100,8 @@ std::unique_ptr<Engine> Engine::Create(EngineSettings settings) {
             } else {
                 engine->window_ = std::move(window.value());
                 engine->renderer_ = std::move(renderer.value());
+                engine->meshPass_ = std::make_unique<MeshPass>();
+                engine->renderer_->AddScenePass(engine->meshPass_.get());
                 engine->loop_.SetRenderer(engine->renderer_.get());
                 if (Platform::HasCurrent())
                     if (auto* desktop = dynamic_cast<DesktopPlatform*>(&Platform::Current()))
@@ -101,6 +109,9 @@ std::unique_ptr<Engine> Engine::Create(EngineSettings settings) {
             }
         }
     }
+    // Poses are final before LateUpdate reads them and the cameras draw them.
+    engine->animationHook_ =
+        engine->loop_.AddPhaseHook(FramePhase::Animation, [] { AnimationSystem::Step(Time::deltaTime()); });
     engine->loop_.SetUiSize(settings.uiSize);
     if (engine->window_ && settings.events == PlatformEvents::Polled) {
         engine->input_ = std::make_unique<SdlInput>(engine->window_->sdl());
@@ -112,8 +123,11 @@ std::unique_ptr<Engine> Engine::Create(EngineSettings settings) {
 Engine::~Engine() {
     ClearEngineState();
     for (auto step = shutdownSteps_.rbegin(); step != shutdownSteps_.rend(); ++step) (*step)();
+    loop_.RemovePhaseHook(animationHook_);
     loop_.SetInputPoll(nullptr);
     loop_.SetRenderer(nullptr);
+    if (renderer_ && meshPass_) renderer_->RemoveScenePass(meshPass_.get());
+    meshPass_.reset();  // its GL objects go while the context lives
     input_.reset();
     gestures_.reset();
     AudioBackend::SetCurrent(nullptr);

@@ -8,7 +8,10 @@
 //   auto engine = engine::Engine::Create(std::move(settings));
 //   while (!engine->closeRequested()) engine->RunFrame();
 //
-// What runs inside a frame is FrameLoop's; what is drawn is Renderer's.
+// What runs inside a frame is FrameLoop's; what is drawn is Renderer's. The
+// engine hooks the animation step (animators, spring bones, look-at, bone
+// matrices) into the loop's animation phase and gives the renderer the mesh
+// pass, so every camera draws the 3D scene before the UI goes over it.
 #pragma once
 
 #include <filesystem>
@@ -26,6 +29,7 @@
 namespace engine {
 
 class GestureService;
+class MeshPass;
 class Renderer;
 class SdlInput;
 
@@ -70,6 +74,8 @@ public:
     // nullptr when nothing is drawn.
     Window* window() const { return window_.get(); }
     Renderer* renderer() const { return renderer_.get(); }
+    // The 3D scene pass (its lighting is the scene's to set); nullptr when nothing is drawn.
+    MeshPass* meshPass() const { return meshPass_.get(); }
 
     // Lays the UI out for the current window size (hit tests use the last layout).
     void LayoutUi() { loop_.LayoutUi(); }
@@ -92,7 +98,9 @@ private:
     FrameLoop loop_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<MeshPass> meshPass_;
     std::unique_ptr<SdlInput> input_;
+    int animationHook_ = 0;
     std::unique_ptr<GestureService> gestures_;
     std::vector<std::function<void()>> shutdownSteps_;
     bool ownsPlatform_ = false;

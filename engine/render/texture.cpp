@@ -19,6 +19,10 @@ void Texture::OnNewContext() {
     ++g_contextGeneration;
 }
 
+unsigned Texture::ContextGeneration() {
+    return g_contextGeneration;
+}
+
 std::shared_ptr<Texture> Texture::FromImage(Image image, KeepPixels keep) {
     std::shared_ptr<Texture> texture(new Texture());
     texture->width_ = image.width;
@@ -93,6 +97,7 @@ void Texture::Upload() const {
                         GL_UNSIGNED_BYTE, image_.Pixel(0, dirtyFirst_));
     }
     dirtyFirst_ = dirtyEnd_ = 0;
+    mipmapped_ = false;
     if (!keep_) image_ = Image{};
 }
 
@@ -119,6 +124,17 @@ void Texture::Bind(int unit) const {
 
 unsigned Texture::handle() const {
     EnsureUploaded();
+    return id_;
+}
+
+unsigned Texture::MipmappedHandle() const {
+    if (!EnsureUploaded()) return 0;
+    if (owned_ && !mipmapped_) {
+        glBindTexture(GL_TEXTURE_2D, id_);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        mipmapped_ = true;
+    }
     return id_;
 }
 

@@ -44,10 +44,16 @@ public:
     void Bind(int unit = 0) const;
     // The GL name, uploading first; 0 when the image is empty.
     unsigned handle() const;
+    // The GL name with a mip chain (trilinear minification), made once per
+    // upload: for textures drawn on meshes, seen small and at an angle.
+    unsigned MipmappedHandle() const;
 
     // Called by Window when it makes a new context: GL names of the old one
     // are dead. Textures that kept their pixels upload again on next use.
     static void OnNewContext();
+    // Counts the contexts made so far; other GL objects (meshes) use it to
+    // tell that their names belong to a dead context.
+    static unsigned ContextGeneration();
 
 private:
     Texture() = default;
@@ -62,7 +68,8 @@ private:
     int height_ = 0;
     bool keep_ = false;
     bool owned_ = true;
-    mutable int dirtyFirst_ = 0;  // rows still to upload: [dirtyFirst_, dirtyEnd_)
+    mutable bool mipmapped_ = false;  // the uploaded level 0 has its chain
+    mutable int dirtyFirst_ = 0;      // rows still to upload: [dirtyFirst_, dirtyEnd_)
     mutable int dirtyEnd_ = 0;
 };
 

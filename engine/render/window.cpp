@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/render/texture.h"
@@ -30,7 +31,7 @@ bool InitVideo(bool offscreen) {
 
 enum class Profile { Core33, Gles30 };
 
-void SetContextAttributes(Profile profile) {
+void SetContextAttributes(Profile profile, int samples) {
     SDL_GL_ResetAttributes();
     if (profile == Profile::Core33) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -48,6 +49,8 @@ void SetContextAttributes(Profile profile) {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
 }
 
 }  // namespace
@@ -68,8 +71,20 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowSettings& settings) {
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                          (offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     std::string lastError;
-    for (Profile profile : {Profile::Core33, Profile::Gles30}) {
-        SetContextAttributes(profile);
+    struct Attempt {
+        Profile profile;
+        int samples;
+    };
+    const int samples = settings.samples > 1 ? settings.samples : 0;
+    std::vector<Attempt> attempts;
+    if (settings.api == GlApi::DesktopFirst) {
+        if (samples) attempts.push_back({Profile::Core33, samples});
+        attempts.push_back({Profile::Core33, 0});
+    }
+    attempts.push_back({Profile::Gles30, 0});
+    for (const Attempt& attempt : attempts) {
+        const Profile profile = attempt.profile;
+        SetContextAttributes(profile, attempt.samples);
         SDL_Window* sdlWindow =
             SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              settings.width, settings.height, flags);
@@ -95,10 +110,17 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowSettings& settings) {
 
     SDL_GL_MakeCurrent(window->window_, window->context_);
     Texture::OnNewContext();
+    GLint buffers = 0, got = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+    glGetIntegerv(GL_SAMPLES, &got);
+    window->samples_ = buffers > 0 && got > 1 ? got : 0;
+    if (samples && !window->samples_)
+        Log::Info(fmt::format("the window is not multisampled ({} samples asked)", samples));
     SDL_GL_SetSwapInterval(settings.vsync && !offscreen ? 1 : 0);
-    Log::Info(fmt::format("GL context: {} ({}){}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+    Log::Info(fmt::format("GL context: {} ({}){}, {}x multisampled",
+                          reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                          offscreen ? ", offscreen" : ""));
+                          offscreen ? ", offscreen" : "", window->samples_));
     return window;
 }
 

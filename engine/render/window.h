@@ -16,12 +16,22 @@ struct SDL_Window;
 
 namespace engine {
 
+// Which OpenGL the context speaks: desktop GL 3.3 core (GLES 3.0 when that
+// is refused), or GLES 3.0 only, as phones do (tests run the phone's subset).
+enum class GlApi { DesktopFirst, GlesOnly };
+
 struct WindowSettings {
     int width = 540;  // portrait phone shape, in screen points
     int height = 960;
     std::string title = "Vornika";
     bool headless = false;
     bool vsync = true;  // ignored headless: nothing waits for a display there
+    // Multisampling of the window's framebuffer (the engine's anti-aliasing
+    // level; off-screen targets take theirs when made). Desktop GL only: GLES
+    // cannot read a multisampled window back, so there the window is not
+    // multisampled. A driver that refuses it gets a window without.
+    int samples = 4;
+    GlApi api = GlApi::DesktopFirst;
 };
 
 class Window {
@@ -43,6 +53,8 @@ public:
     bool headless() const { return headless_; }
     // True when the context is OpenGL ES (shaders then need the ES #version).
     bool isGles() const { return gles_; }
+    // Samples per pixel of the window's framebuffer (0: not multisampled).
+    int samples() const { return samples_; }
     void Present();
     SDL_Window* sdl() const { return window_; }
 
@@ -52,6 +64,7 @@ private:
     void* context_ = nullptr;  // SDL_GLContext
     bool headless_ = false;
     bool gles_ = false;
+    int samples_ = 0;
 };
 
 }  // namespace engine

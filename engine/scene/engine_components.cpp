@@ -1,6 +1,10 @@
 #include "engine/scene/engine_components.h"
 
+#include "engine/animation/look_at.h"
+#include "engine/animation/spring_bone_collider.h"
 #include "engine/audio/audio_source.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_contact_shadow.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/button.h"
@@ -35,6 +39,10 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<ContentSizeFitter>("ContentSizeFitter");
     ComponentRegistry::Register<ScrollRect>("ScrollRect");
     ComponentRegistry::Register<ColorPicker>("ColorPicker");
+    ComponentRegistry::Register<Light>("Light");
+    ComponentRegistry::Register<ContactShadow>("ContactShadow");
+    ComponentRegistry::Register<LookAtSolver>("LookAtSolver");
+    ComponentRegistry::Register<SpringBoneCollider>("SpringBoneCollider");
     AudioSource::RegisterLoader();
 }
 

@@ -1,0 +1,652 @@
+// The mesh pass, drawn offscreen through a real GL context (SDL's offscreen
+// driver on Mesa) into a 4x multisampled target and measured in pixels:
+// toon tones, the outline ring and its screen-space width, GPU skinning and
+// blend shapes, material properties reaching uniforms, the face's layers,
+// two-tone hair, alpha, the contact shadow. Every picture is also written
+// under the test's temporary root ("pictures/") to be looked at.
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <glm/gtc/type_ptr.hpp>
+#include <set>
+
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
+#include "engine/engine.h"
+#include "engine/engine_fixture.h"
+#include "engine/media/png.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_contact_shadow.h"
+#include "engine/render/mesh_pass.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_target.h"
+#include "engine/render/texture.h"
+#include "engine/render/window.h"
+#include "engine/resources/gltf_model.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "support/model_fixtures.h"
+
+namespace {
+
+using namespace engine;
+using namespace test_support;
+using Rgb = std::array<int, 3>;
+
+constexpr int kSize = 256;
+const glm::vec4 kBackground{0.1f, 0.1f, 0.1f, 1.0f};
+
+Rgb At(const Image& image, int x, int y) {
+    const std::uint8_t* p =
+        image.Pixel(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
+    return {p[0], p[1], p[2]};
+}
+bool Near(const Rgb& pixel, glm::vec3 color, int tolerance = 6) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(pixel[std::size_t(c)] - int(std::lround(color[c] * 255.0f))) > tolerance) return false;
+    return true;
+}
+
+class MeshRender : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        WindowSettings settings;
+        settings.width = 64;
+        settings.height = 64;
+        settings.headless = true;
+        settings.api = api_;
+        auto window = Window::Create(settings);
+        if (!window) GTEST_SKIP() << "no GL context: " << window.error();
+        if (api_ == GlApi::GlesOnly) {
+            ASSERT_TRUE(window.value()->isGles());
+        }
+        window_ = std::move(*window);
+        auto target = RenderTarget::Create(kSize, kSize, 4);
+        ASSERT_TRUE(target) << target.error();
+        target_ = std::move(*target);
+        pass_ = std::make_unique<MeshPass>();
+        // Only the key light, white: a lit surface shows its colour exactly.
+        pass_->lighting.fillColor = glm::vec3(0.0f);
+        pass_->lighting.ambient = glm::vec3(0.0f);
+        pass_->lighting.keyColor = glm::vec3(1.0f);
+        GameObject* eye = GameObject::Create("Camera");
+        camera_ = eye->AddComponent<Camera>();
+        LookFrom({0, 0, 5}, {0, 0, 0});
+    }
+    void TearDown() override {
+        pass_.reset();
+        target_.reset();
+        EngineTest::TearDown();  // renderers and their buffers go while the context lives
+        window_.reset();
+    }
+
+    void LookFrom(glm::vec3 position, glm::vec3 at) {
+        camera_->transform().SetPosition(position);
+        camera_->transform().LookAt(at, std::abs(at.x - position.x) + std::abs(at.z - position.z) < 1e-4f
+                                            ? glm::vec3(0, 0, 1)
+                                            : glm::vec3(0, 1, 0));
+    }
+    // The key light from the viewer's upper left, a little from the front.
+    void KeyFromUpperLeft() {
+        const Transform& t = camera_->transform();
+        pass_->lighting.keyDirection = glm::normalize(t.up() - t.right() - t.forward() * 0.6f);
+    }
+    void KeyFromViewer() { pass_->lighting.keyDirection = -camera_->transform().forward(); }
+
+    Image Render(const std::string& picture, glm::vec4 background = kBackground) {
+        target_->Bind();
+        glClearColor(background.r, background.g, background.b, background.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        pass_->Draw(camera_->View(kSize, kSize));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        Image image = target_->ReadAll();
+        const auto dir = std::filesystem::path(VORNIKA_TEST_TMPDIR) / "pictures";
+        std::filesystem::create_directories(dir);
+        (void)SavePngFile(dir / (picture + ".png"), image);
+        return image;
+    }
+    // Where a world point lands in the picture (x right, y down).
+    glm::vec2 Project(glm::vec3 world) const {
+        const CameraView view = camera_->View(kSize, kSize);
+        const glm::vec4 clip = view.projection * view.view * glm::vec4(world, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {(ndc.x * 0.5f + 0.5f) * kSize, (0.5f - ndc.y * 0.5f) * kSize};
+    }
+    GameObject* Place(const std::vector<std::uint8_t>& glb) {
+        auto model = ModelAsset::LoadBytes(glb, "fixture");
+        EXPECT_TRUE(model) << model.error();
+        if (!model) return nullptr;
+        models_.push_back(*model);
+        return (*model)->Instantiate();
+    }
+    // Pixels from the centre outward along `direction` until `stop` holds.
+    static int Walk(const Image& image, glm::vec2 from, glm::vec2 direction, int start,
+                    const std::function<bool(const Rgb&)>& stop) {
+        for (int r = start; r < kSize; ++r) {
+            const glm::vec2 p = from + direction * float(r);
+            if (stop(At(image, int(p.x), int(p.y)))) return r;
+        }
+        return kSize;
+    }
+
+    GlApi api_ = GlApi::DesktopFirst;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<RenderTarget> target_;
+    std::unique_ptr<MeshPass> pass_;
+    Camera* camera_ = nullptr;
+    std::vector<std::shared_ptr<ModelAsset>> models_;
+};
+
+// A sphere whose lit tone, shade tone and outline are three plain colours.
+nlohmann::json ToonSphere(double outlineWidth) {
+    return {{"shader", "toon"},
+            {"_Color", {1.0, 0.8, 0.6, 1.0}},
+            {"_ShadeColor", {0.5, 0.5, 0.8, 1.0}},
+            {"_RimColor", {1.0, 1.0, 1.0, 0.0}},
+            {"_ShadeStep", 0.5},
+            {"_ShadeSoftness", 0.03},
+            {"_ASEOutlineColor", {0.0, 0.6, 0.0, 1.0}},
+            {"_OutlineWidth", outlineWidth}};
+}
+const glm::vec3 kLit{1.0f, 0.8f, 0.6f};
+const glm::vec3 kShade{0.5f, 0.4f, 0.48f};  // _Color x _ShadeColor
+const glm::vec3 kOutline{0.0f, 0.6f, 0.0f};
+
+TEST_F(MeshRender, ToonSphereShowsLitAndShadeTonesInsideAnOutlineRing) {
+    ASSERT_TRUE(Place(SphereGlb(ToonSphere(20.0))));  // 20 px at 1080 high: 4.7 px here
+    KeyFromUpperLeft();
+    const Image image = Render("toon_sphere");
+    EXPECT_EQ(pass_->stats().opaque, 1);
+    EXPECT_EQ(pass_->stats().outlines, 1);
+
+    int lit = 0, shade = 0, outline = 0;
+    glm::vec2 litCentre(0.0f), shadeCentre(0.0f);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const Rgb p = At(image, x, y);
+            if (Near(p, kLit)) ++lit, litCentre += glm::vec2(x, y);
+            if (Near(p, kShade)) ++shade, shadeCentre += glm::vec2(x, y);
+            if (Near(p, kOutline)) ++outline;
+        }
+    litCentre /= float(std::max(lit, 1));
+    shadeCentre /= float(std::max(shade, 1));
+    // The silhouette of a unit sphere 5 m away with a 30 degree field:
+    // tan(asin(1/5)) / tan(15 degrees) of the half height, 97.5 px.
+    const float radius = std::tan(std::asin(0.2f)) / std::tan(glm::radians(15.0f)) * kSize / 2;
+    const float disc = 3.14159f * radius * radius;
+    EXPECT_GT(lit, disc * 0.25f);
+    EXPECT_GT(shade, disc * 0.2f);
+    // Lit toward the light (upper left), shaded away from it.
+    EXPECT_LT(litCentre.x, kSize / 2.0f - 10);
+    EXPECT_LT(litCentre.y, kSize / 2.0f - 10);
+    EXPECT_GT(shadeCentre.x, kSize / 2.0f + 10);
+    EXPECT_GT(shadeCentre.y, kSize / 2.0f + 10);
+    EXPECT_GT(outline, 2 * 3.14159f * radius * 3.0f);
+
+    // All the way round: sphere, then about 4.7 px of outline, then background.
+    const glm::vec2 centre(kSize / 2.0f);
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        const float a = 2 * 3.14159f * float(i) / 16;
+        const glm::vec2 dir(std::cos(a), std::sin(a));
+        const int edge = Walk(image, centre, dir, 0, [](const Rgb& p) { return Near(p, kOutline, 40); });
+        const int out = Walk(image, centre, dir, edge, [](const Rgb& p) { return !Near(p, kOutline, 40); });
+        EXPECT_NEAR(float(edge), radius, 2.5f);
+        EXPECT_NEAR(float(out - edge), 20.0f * kSize / 1080.0f, 1.5f);
+        EXPECT_TRUE(
+            Near(At(image, int(centre.x + dir.x * float(out + 3)), int(centre.y + dir.y * float(out + 3))),
+                 glm::vec3(kBackground), 2));
+    }
+    // 4x multisampling: the ring's outer edge blends into the background.
+    int blended = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const Rgb p = At(image, x, y);
+            if (p[1] > 40 && p[1] < 140 && p[0] < 30 && !Near(p, kOutline, 10)) ++blended;
+        }
+    EXPECT_GT(blended, 100);
+}
+
+TEST_F(MeshRender, ALightInTheSceneTakesOverFromThePassLighting) {
+    ASSERT_TRUE(Place(SphereGlb(ToonSphere(0.0))));
+    KeyFromUpperLeft();  // the pass's own key
+    auto litCentre = [&](const Image& image) {
+        glm::vec2 sum(0.0f);
+        int n = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (Near(At(image, x, y), kLit)) sum += glm::vec2(x, y), ++n;
+        return sum / float(std::max(n, 1));
+    };
+    // A key light in the scene shining from the viewer's lower right.
+    GameObject* lamp = GameObject::Create("Key Light");
+    const Transform& eye = camera_->transform();
+    const glm::vec3 toward = glm::normalize(-eye.up() + eye.right() - eye.forward() * 0.6f);
+    lamp->transform().LookAt(-toward);
+    lamp->AddComponent<Light>()->kind = LightKind::Key;
+    const glm::vec2 fromScene = litCentre(Render("scene_key_light"));
+    EXPECT_GT(fromScene.x, kSize / 2.0f + 10);
+    EXPECT_GT(fromScene.y, kSize / 2.0f + 10);
+
+    lamp->SetActive(false);
+    const glm::vec2 fromPass = litCentre(Render("pass_key_light"));
+    EXPECT_LT(fromPass.x, kSize / 2.0f - 10);
+    EXPECT_LT(fromPass.y, kSize / 2.0f - 10);
+}
+
+TEST_F(MeshRender, TheOutlineKeepsItsWidthOnScreenAtAnyDistance) {
+    GameObject* sphere = Place(SphereGlb(ToonSphere(30.0)));
+    ASSERT_TRUE(sphere);
+    KeyFromViewer();
+    std::vector<float> widths;
+    for (float distance : {6.0f, 14.0f}) {
+        SCOPED_TRACE(distance);
+        LookFrom({0, 0, distance}, {0, 0, 0});
+        const Image image = Render(fmt::format("outline_at_{}m", int(distance)));
+        const glm::vec2 centre(kSize / 2.0f);
+        const int edge = Walk(image, centre, {1, 0}, 0, [](const Rgb& p) { return Near(p, kOutline, 40); });
+        const int out =
+            Walk(image, centre, {1, 0}, edge, [](const Rgb& p) { return !Near(p, kOutline, 40); });
+        widths.push_back(float(out - edge));
+    }
+    EXPECT_NEAR(widths[0], 30.0f * kSize / 1080.0f, 1.5f);
+    EXPECT_NEAR(widths[0], widths[1], 1.0f);
+}
+
+TEST_F(MeshRender, TheSkinnedStripBendsOnTheGpuWhereItsBonesSay) {
+    GameObject* strip = Place(StripGlb());
+    ASSERT_TRUE(strip);
+    auto controller = AnimatorController::Parse(
+        R"({"layers": [{"states": [{"name": "Bend", "loop": false, "clip": "Bend"}]}]})");
+    ASSERT_TRUE(controller);
+    auto* animator = strip->GetComponent<Animator>();
+    animator->MakeController(*controller);
+    LookFrom({0, 1, 6}, {0, 1, 0});
+    auto* renderer = strip->Find("StripMesh")->GetComponent<SkinnedMeshRenderer>();
+    const glm::vec3 red(1, 0, 0);
+
+    animator->Play("Bend", 0, 0.0f);
+    animator->Update(0.0f);
+    const Image straight = Render("strip_straight");
+    const glm::vec2 top = Project({0, 1.8f, 0});
+    EXPECT_TRUE(Near(At(straight, int(top.x), int(top.y)), red));
+
+    animator->Play("Bend", 0, 1.0f);
+    animator->Update(0.0f);
+    const Image bent = Render("strip_bent");
+    EXPECT_TRUE(Near(At(bent, int(top.x), int(top.y)), glm::vec3(kBackground), 2));
+    // The tip went where the skinning on the CPU puts it: the file's -x, the
+    // engine's +x, which this camera (looking down -z) shows on the left.
+    renderer->UpdateBoneMatrices();
+    std::vector<glm::vec3> baked;
+    renderer->BakeMesh(baked);
+    const glm::vec3 tipMiddle = 0.5f * (baked[16] + baked[17]) - glm::vec3(0.1f, 0, 0);
+    const glm::vec2 tip = Project(tipMiddle);
+    EXPECT_LT(tip.x, kSize / 2.0f - 20);
+    EXPECT_TRUE(Near(At(bent, int(tip.x), int(tip.y)), red));
+    const glm::vec2 lower = Project({0, 0.5f, 0});
+    EXPECT_TRUE(Near(At(bent, int(lower.x), int(lower.y)), red));  // the lower bone stays
+}
+
+TEST_F(MeshRender, ABlendShapeMovesItsVerticesByWeight) {
+    GameObject* quad = Place(MorphQuadGlb());
+    ASSERT_TRUE(quad);
+    auto* renderer = quad->GetComponent<SkinnedMeshRenderer>();
+    LookFrom({0, 0.25f, 4}, {0, 0.25f, 0});
+    const glm::vec3 green(0, 1, 0);
+    const glm::vec2 above = Project({0, 0.75f, 0});  // above the quad's top edge at rest
+
+    struct Case {
+        float weight;
+        float topY;  // of the top edge
+        bool covers;
+    };
+    for (const Case& c :
+         {Case{0, 0.5f, false}, Case{100, 1.0f, true}, Case{40, 0.7f, false}, Case{60, 0.8f, true}}) {
+        SCOPED_TRACE(c.weight);
+        renderer->SetBlendShapeWeight(renderer->mesh->GetBlendShapeIndex("Smile"), c.weight);
+        std::vector<glm::vec3> baked;
+        renderer->BakeMesh(baked);
+        EXPECT_NEAR(baked[2].y, c.topY, 1e-5f);
+        EXPECT_NEAR(baked[0].y, -0.5f, 1e-5f);
+        const Image image = Render(fmt::format("morph_{}", int(c.weight)));
+        EXPECT_EQ(Near(At(image, int(above.x), int(above.y)), green), c.covers);
+    }
+    renderer->SetBlendShapeWeight(7, 100.0f);  // no such shape: ignored
+    EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(7), 0.0f);
+    EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(0), 60.0f);
+}
+
+TEST_F(MeshRender, MaterialPropertiesSetByNameReachTheShadersUniforms) {
+    GameObject* sphere = Place(SphereGlb({{"shader", "toon_face"}}));
+    ASSERT_TRUE(sphere);
+    Material* material = sphere->GetComponent<MeshRenderer>()->material();
+    material->SetColor("_Color", {0.9f, 0.7f, 0.6f, 1.0f});
+    material->SetColor("_makeupColor", {0.8f, 0.1f, 0.2f, 1.0f});
+    material->SetColor("_CheekColor", {1.0f, 0.5f, 0.5f, 0.7f});
+    material->SetFloat("_ShadeStep", 0.37f);
+    material->SetTextureScale("_Diffuse", {0.25f, 0.5f});
+    material->SetTextureOffset("_Diffuse", {0.75f, 0.0f});
+    material->SetColor("_NotInAnyShader", {1, 2, 3, 4});  // harmless
+    material->SetTexture("_NoSuchTexture", nullptr);
+    Render("uniforms");
+
+    const GLuint program = pass_->ProgramFor("toon_face", false);
+    ASSERT_NE(program, 0u);
+    auto uniform = [&](const char* name) {
+        std::array<float, 4> v{-1, -1, -1, -1};
+        const GLint location = glGetUniformLocation(program, name);
+        EXPECT_GE(location, 0) << name;
+        if (location >= 0) glGetUniformfv(program, location, v.data());
+        return v;
+    };
+    EXPECT_EQ(uniform("_Color"), (std::array<float, 4>{0.9f, 0.7f, 0.6f, 1.0f}));
+    EXPECT_EQ(uniform("_makeupColor"), (std::array<float, 4>{0.8f, 0.1f, 0.2f, 1.0f}));
+    EXPECT_EQ(uniform("_CheekColor"), (std::array<float, 4>{1.0f, 0.5f, 0.5f, 0.7f}));
+    EXPECT_EQ(uniform("_Diffuse_ST"), (std::array<float, 4>{0.25f, 0.5f, 0.75f, 0.0f}));
+    EXPECT_FLOAT_EQ(uniform("_ShadeStep")[0], 0.37f);
+    // What the material leaves unset takes the family's default.
+    const glm::vec4 rim = MeshShaders::DefaultColor("_RimColor");
+    EXPECT_EQ(uniform("_RimColor"), (std::array<float, 4>{rim.r, rim.g, rim.b, rim.a}));
+    EXPECT_EQ(ErrorCount(), 0u);
+}
+
+TEST_F(MeshRender, TheFaceLayersSkinMakeupCheekAndTattooInThatOrder) {
+    // Textures: makeup on the left half, cheek on the top half, a tattoo in
+    // the middle; all clear elsewhere.
+    auto texture = [](auto covers) {
+        Image image(64, 64, 4);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                std::uint8_t* p = image.Pixel(x, y);
+                const bool on = covers(x, y);
+                p[0] = p[1] = p[2] = on ? 255 : 0;
+                p[3] = on ? 255 : 0;
+            }
+        return Texture::FromImage(std::move(image));
+    };
+    GameObject* quad = Place(MorphQuadGlb({{"shader", "toon_face"}}));
+    ASSERT_TRUE(quad);
+    Material* face = quad->GetComponent<MeshRenderer>()->material();
+    face->SetColor("_Color", {0.9f, 0.8f, 0.7f, 1.0f});  // skin
+    face->SetColor("_RimColor", {0, 0, 0, 0});
+    face->SetTexture("_MakeupTex", texture([](int x, int) { return x < 32; }));
+    face->SetColor("_makeupColor", {1.0f, 0.0f, 0.0f, 1.0f});
+    face->SetTexture("_CheekTex", texture([](int, int y) { return y < 32; }));
+    face->SetColor("_CheekColor", {0.0f, 0.0f, 1.0f, 0.5f});
+    auto tattoo = texture([](int x, int y) { return std::abs(x - 32) < 6 && std::abs(y - 32) < 6; });
+    {
+        Image dark = *tattoo->image();
+        for (std::size_t i = 0; i < dark.pixels.size(); i += 4)
+            dark.pixels[i] = dark.pixels[i + 1] = dark.pixels[i + 2] = 20;
+        tattoo = Texture::FromImage(std::move(dark));
+    }
+    face->SetTexture("_TatooTex", tattoo);
+    LookFrom({0, 0, 2.2f}, {0, 0, 0});
+    KeyFromViewer();
+    const Image image = Render("face_layers");
+
+    struct Case {
+        const char* where;
+        glm::vec3 world;
+        glm::vec3 color;
+    };
+    // The camera looks down -z: the quad's left half (texture x < 32) is on
+    // the right of the picture, mirrored like everything from the file.
+    const Case cases[] = {
+        {"skin", {-0.3f, -0.3f, 0}, {0.9f, 0.8f, 0.7f}},
+        {"makeup", {0.3f, -0.3f, 0}, {1.0f, 0.0f, 0.0f}},
+        {"cheek over skin", {-0.3f, 0.3f, 0}, {0.45f, 0.4f, 0.85f}},
+        {"cheek over makeup", {0.3f, 0.3f, 0}, {0.5f, 0.0f, 0.5f}},
+        {"tattoo over all", {0.0f, 0.0f, 0}, {20 / 255.0f, 20 / 255.0f, 20 / 255.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const glm::vec2 p = Project(c.world);
+        const Rgb pixel = At(image, int(p.x), int(p.y));
+        EXPECT_TRUE(Near(pixel, c.color, 8)) << pixel[0] << " " << pixel[1] << " " << pixel[2];
+    }
+}
+
+TEST_F(MeshRender, HairShowsTwoTonesAndASpecularBand) {
+    ASSERT_TRUE(Place(SphereGlb({{"shader", "toon_hair"},
+                                 {"_Color", {0.9, 0.6, 0.3, 1.0}},
+                                 {"_Color2", {0.3, 0.15, 0.4, 1.0}},
+                                 {"_SpecularColor", {1.0, 1.0, 1.0, 1.0}},
+                                 {"_RimColor", {0.0, 0.0, 0.0, 0.0}},
+                                 {"_ShadeSoftness", 0.03}})));
+    KeyFromUpperLeft();
+    const Image image = Render("hair_sphere");
+    int lit = 0, shade = 0, band = 0;
+    std::set<int> bandColumns;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const Rgb p = At(image, x, y);
+            if (Near(p, {0.9f, 0.6f, 0.3f})) ++lit;
+            if (Near(p, {0.3f, 0.15f, 0.4f})) ++shade;
+            if (p[0] > 240 && p[1] > 200 && p[2] > 160)
+                ++band, bandColumns.insert(x);  // lit colour plus white
+        }
+    EXPECT_GT(lit, 3000);
+    EXPECT_GT(shade, 3000);
+    EXPECT_LT(band, lit);
+    // A band across the hair: wide, and thin in every column it crosses.
+    EXPECT_GT(bandColumns.size(), 90u);
+    EXPECT_LT(float(band) / float(std::max<std::size_t>(bandColumns.size(), 1)), 20.0f);
+}
+
+TEST_F(MeshRender, AlphaMaterialsBlendOverWhatIsBehindThem) {
+    GameObject* back = Place(MorphQuadGlb({{"shader", "unlit"}, {"_Color", {1.0, 0.0, 0.0, 1.0}}}));
+    GameObject* front = Place(MorphQuadGlb({{"shader", "toon_alpha"}, {"_Color", {0.0, 1.0, 0.0, 0.5}}}));
+    ASSERT_TRUE(back && front);
+    front->transform().SetPosition({0.25f, 0, 0.2f});
+    KeyFromViewer();
+    const Image image = Render("alpha_over");
+    EXPECT_EQ(pass_->stats().transparent, 1);
+    const glm::vec2 both = Project({0.1f, 0, 0.2f});
+    const glm::vec2 frontOnly = Project({0.6f, 0, 0.2f});
+    EXPECT_TRUE(Near(At(image, int(both.x), int(both.y)), {0.5f, 0.5f, 0.0f}, 4));
+    EXPECT_TRUE(Near(At(image, int(frontOnly.x), int(frontOnly.y)), {0.05f, 0.55f, 0.05f}, 4));
+}
+
+TEST_F(MeshRender, AContactShadowDarkensTheFloorUnderHerFeet) {
+    GameObject* feet = GameObject::Create("Feet");
+    auto* shadow = feet->AddComponent<ContactShadow>();
+    shadow->radius = 0.5f;
+    shadow->strength = 0.6f;
+    shadow->color = {0, 0, 0};
+    LookFrom({0, 3, 0.001f}, {0, 0, 0});
+    const Image image = Render("contact_shadow");
+    EXPECT_EQ(pass_->stats().shadows, 1);
+    const glm::vec2 centre = Project({0, 0, 0});
+    int previous = 0;
+    for (float r : {0.0f, 0.15f, 0.3f, 0.45f, 0.6f}) {
+        const glm::vec2 p = Project({r, 0, 0});
+        const int value = At(image, int(p.x), int(p.y))[0];
+        if (r > 0) {
+            EXPECT_GE(value, previous) << r;  // lighter outward
+        }
+        previous = value;
+    }
+    EXPECT_NEAR(At(image, int(centre.x), int(centre.y))[0], 0.4f * kBackground.r * 255, 2);
+    EXPECT_TRUE(Near(At(image, 4, 4), glm::vec3(kBackground), 1));
+}
+
+TEST_F(MeshRender, TheTestSceneSphereAndBentStripWithOutlinesAndShadows) {
+    GameObject* sphere = Place(SphereGlb(ToonSphere(12.0)));
+    StripOptions options;
+    options.tube = true;  // closed, so the inverted hull has a back to show
+    options.material = {{"shader", "toon"},
+                        {"_Color", {0.95, 0.75, 0.8, 1.0}},
+                        {"_ShadeColor", {0.75, 0.7, 0.9, 1.0}},
+                        {"_ASEOutlineColor", {0.3, 0.15, 0.25, 1.0}},
+                        {"_OutlineWidth", 12.0}};
+    GameObject* strip = Place(StripGlb(options));
+    ASSERT_TRUE(sphere && strip);
+    sphere->transform().SetPosition({-0.9f, 0.6f, 0});
+    sphere->transform().SetLocalScale(glm::vec3(0.6f));
+    strip->transform().SetPosition({0.6f, 0, 0});
+    auto controller =
+        AnimatorController::Parse(R"({"layers": [{"states": [{"name": "Bend", "clip": "Bend"}]}]})");
+    ASSERT_TRUE(controller);
+    strip->GetComponent<Animator>()->MakeController(*controller);
+    strip->GetComponent<Animator>()->Play("Bend", 0, 0.5f);
+    strip->GetComponent<Animator>()->Update(0.0f);
+    for (GameObject* on : {sphere, strip}) {
+        GameObject* floor = GameObject::Create("Shadow");
+        floor->transform().SetPosition({on->transform().position().x, 0, 0});
+        floor->AddComponent<ContactShadow>()->radius = 0.55f;
+    }
+    LookFrom({0, 1.8f, 5.5f}, {0, 0.8f, 0});
+    pass_->lighting = SceneLighting{};  // the default rig: key, fill and ambient
+    const glm::vec4 room{0.93f, 0.90f, 0.96f, 1.0f};
+    const Image image = Render("test_scene", room);
+    EXPECT_EQ(pass_->stats().opaque, 2);
+    EXPECT_EQ(pass_->stats().outlines, 2);
+    EXPECT_EQ(pass_->stats().shadows, 2);
+    for (glm::vec3 on : {glm::vec3(-0.9f, 0.6f, 0), glm::vec3(0.6f, 0.5f, 0)}) {
+        const glm::vec2 p = Project(on);
+        EXPECT_FALSE(Near(At(image, int(p.x), int(p.y)), glm::vec3(room), 10));
+    }
+    // The floor darkens beside the sphere's foot, under its shadow.
+    const glm::vec2 beside = Project({-0.9f - 0.3f, 0, 0.1f});
+    EXPECT_LT(At(image, int(beside.x), int(beside.y))[0], int(room.r * 255) - 8);
+}
+
+// The phone's GL: the same shaders as GLES 3.0, the same pictures.
+class MeshRenderGles : public MeshRender {
+protected:
+    void SetUp() override {
+        api_ = GlApi::GlesOnly;
+        MeshRender::SetUp();
+    }
+};
+
+TEST_F(MeshRenderGles, EveryShaderBuildsAndTheToonSphereAndSkinnedStripDrawAsOnDesktop) {
+    for (const char* shader : {"toon", "toon_hair", "toon_face", "toon_eye", "toon_alpha", "unlit"})
+        for (bool skinned : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} skinned {}", shader, skinned));
+            EXPECT_NE(pass_->ProgramFor(shader, skinned), 0u);
+            EXPECT_NE(pass_->ProgramFor(shader, skinned, MeshShaderPass::Outline), 0u);
+        }
+    EXPECT_EQ(ErrorCount(), 0u);
+
+    GameObject* sphere = Place(SphereGlb(ToonSphere(20.0)));
+    ASSERT_TRUE(sphere);
+    KeyFromUpperLeft();
+    Image image = Render("gles_toon_sphere");
+    int lit = 0, shade = 0, outline = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const Rgb p = At(image, x, y);
+            lit += Near(p, kLit);
+            shade += Near(p, kShade);
+            outline += Near(p, kOutline);
+        }
+    EXPECT_GT(lit, 7000);
+    EXPECT_GT(shade, 6000);
+    EXPECT_GT(outline, 1800);
+    GameObject::Destroy(sphere);
+    RunFrames(1);
+
+    GameObject* strip = Place(StripGlb());
+    ASSERT_TRUE(strip);
+    auto controller = AnimatorController::Parse(
+        R"({"layers": [{"states": [{"name": "Bend", "loop": false, "clip": "Bend"}]}]})");
+    ASSERT_TRUE(controller);
+    strip->GetComponent<Animator>()->MakeController(*controller);
+    strip->GetComponent<Animator>()->Play("Bend", 0, 1.0f);
+    strip->GetComponent<Animator>()->Update(0.0f);
+    LookFrom({0, 1, 6}, {0, 1, 0});
+    image = Render("gles_strip_bent");
+    const glm::vec2 tip = Project({0.9f, 1.0f, 0});
+    const glm::vec2 top = Project({0, 1.8f, 0});
+    EXPECT_TRUE(Near(At(image, int(tip.x), int(tip.y)), {1, 0, 0}));
+    EXPECT_TRUE(Near(At(image, int(top.x), int(top.y)), glm::vec3(kBackground), 2));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace engine;
+using namespace test_support;
+
+// The whole frame, as the app gets it: an engine with a headless window, the
+// room camera drawing the 3D scene through the engine's mesh pass, the UI
+// over it, and the engine's animation phase moving the bones.
+TEST(MeshFrame, TheCameraDrawsTheMeshesAndTheUiGoesOverThem) {
+    EngineSettings settings;
+    settings.window = WindowSettings{200, 100, "test", true, false};
+    auto engine = Engine::Create(std::move(settings));
+    ASSERT_TRUE(engine);
+    if (!engine->renderer()) GTEST_SKIP() << "no GL context";
+    ASSERT_TRUE(engine->meshPass());
+
+    auto strip = ModelAsset::LoadBytes(StripGlb(), "strip");
+    ASSERT_TRUE(strip);
+    GameObject* bender = (*strip)->Instantiate();
+    bender->transform().SetPosition({1, 0, 0});  // on the window's left, clear of the panel
+    auto controller = AnimatorController::Parse(
+        R"({"layers": [{"states": [{"name": "Bend", "loop": false, "clip": "Bend"}]}]})");
+    ASSERT_TRUE(controller);
+    bender->GetComponent<Animator>()->MakeController(*controller);
+    bender->GetComponent<Animator>()->Play("Bend");
+    GameObject* eye = GameObject::Create("Room Camera");
+    auto* camera = eye->AddComponent<Camera>();
+    camera->clearColor = {0, 0, 1, 1};
+    eye->transform().SetPosition({0, 1, 6});
+    eye->transform().LookAt({0, 1, 0});
+
+    // A UI panel over the right half of the window.
+    auto* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<ui::Canvas>()->referenceResolution = {200, 100};
+    canvas->AddComponent<ui::RectTransform>();
+    auto* panel = GameObject::Create("Panel", canvas);
+    auto* rect = panel->AddComponent<ui::RectTransform>();
+    rect->anchorMin = {0.5f, 0.0f};
+    rect->anchorMax = {1.0f, 1.0f};
+    rect->sizeDelta = {0, 0};
+    panel->AddComponent<ui::Image>()->color = Color{0, 1, 0, 1};
+
+    // Where the strip's lower half is, and where its tip is once bent (the
+    // file's -x: the window's left, seen from +z).
+    const CameraView view = camera->View(200, 100);
+    auto pixel = [&](glm::vec3 world) {
+        const glm::vec4 clip = view.projection * view.view * glm::vec4(world, 1.0f);
+        return glm::ivec2(int((clip.x / clip.w * 0.5f + 0.5f) * 200),
+                          int((0.5f - clip.y / clip.w * 0.5f) * 100));
+    };
+    const auto red = [](const Image& image, glm::ivec2 p) {
+        const std::uint8_t* c = image.Pixel(p.x, p.y);
+        return c[0] > 200 && c[1] < 40 && c[2] < 40;
+    };
+    auto first = engine->RunFrameAndCapture();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(red(*first, pixel({1, 0.5f, 0})));
+    EXPECT_FALSE(red(*first, pixel({1.9f, 1.0f, 0})));
+    const std::uint8_t* ui = first->Pixel(150, 50);
+    EXPECT_TRUE(ui[0] < 10 && ui[1] > 245 && ui[2] < 10);  // the panel, over the camera's picture
+    const std::uint8_t* sky = first->Pixel(5, 5);
+    EXPECT_TRUE(sky[0] < 10 && sky[2] > 245);
+
+    // A second of frames at 30 fps: the clip has run to its end.
+    for (int i = 0; i < 30; ++i) engine->RunFrame();
+    auto bent = engine->RunFrameAndCapture();
+    ASSERT_TRUE(bent);
+    EXPECT_TRUE(red(*bent, pixel({1.9f, 1.0f, 0})));
+    EXPECT_FALSE(red(*bent, pixel({1, 1.8f, 0})));
+    (void)SavePngFile(std::filesystem::path(VORNIKA_TEST_TMPDIR) / "pictures/engine_frame.png", *bent);
+}
+
+}  // namespace
