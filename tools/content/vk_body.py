@@ -279,7 +279,7 @@ def build_arm(cage, hole_loop, side):
             k = min(int(st), 2)
             f = st - k
             p = pts[k] + (pts[k + 1] - pts[k]) * f
-            taper = 1.0 - 0.12 * st / 3.0
+            taper = 1.0 - 0.20 * st / 3.0
             r = cage.ring(_square_ring(p, dfin, w, o, width * 0.5 * sc * taper, thick * 0.52 * sc * taper))
             cage.bridge(prev, r, tag)
             prev = r
@@ -318,16 +318,16 @@ LEG = [
     (0.418, 0.087, -0.002, 0.045, 0.043, 0.050),
     (0.345, 0.088, 0.004, 0.047, 0.041, 0.058),   # calf
     (0.265, 0.089, 0.008, 0.041, 0.037, 0.049),
-    (0.185, 0.090, 0.012, 0.033, 0.031, 0.037),
-    (0.125, 0.090, 0.015, 0.028, 0.027, 0.030),
+    (0.185, 0.090, 0.012, 0.031, 0.029, 0.035),
+    (0.125, 0.090, 0.016, 0.025, 0.024, 0.027),
 ]
 # Foot slices: z, back (heel) y, front (toe) y, half width back, half width front, centre x
 FOOT = [
-    (0.090, 0.040, -0.014, 0.027, 0.027, 0.090),
-    (0.064, 0.048, -0.048, 0.030, 0.031, 0.091),
-    (0.042, 0.052, -0.092, 0.031, 0.037, 0.092),
-    (0.024, 0.050, -0.128, 0.031, 0.040, 0.093),
-    (0.008, 0.044, -0.144, 0.029, 0.038, 0.094),
+    (0.088, 0.042, -0.012, 0.024, 0.025, 0.090),
+    (0.062, 0.054, -0.044, 0.026, 0.029, 0.091),
+    (0.040, 0.060, -0.088, 0.027, 0.034, 0.092),
+    (0.022, 0.058, -0.126, 0.027, 0.037, 0.093),
+    (0.007, 0.050, -0.142, 0.025, 0.035, 0.094),
 ]
 N_LEG = 12
 
@@ -474,9 +474,19 @@ def _shape(ob):
     # Belly a touch flatter, navel-level softness.
     belly = np.exp(-((p[:, 2] - 0.965) / 0.045) ** 2) * (p[:, 1] < -0.02) * torso
     out[:, 1] += belly * 0.004
+    # Toes: grooves across the front of each foot, the big toe's the deepest.
+    for s in (1, -1):
+        ax = p[:, 0] * s
+        front = smoothstep(-0.080, -0.100, p[:, 1]) * smoothstep(0.004, 0.014, p[:, 2]) * (p[:, 0] * s > 0.04)
+        groove = np.zeros(len(p))
+        for gx, depth, back in ((0.0815, 0.0045, -0.088), (0.0925, 0.0030, -0.100), (0.1015, 0.0027, -0.104),
+                                (0.1095, 0.0024, -0.106)):
+            groove = np.maximum(groove, depth * np.exp(-((ax - gx) / 0.0030) ** 2) * smoothstep(back, back - 0.012, p[:, 1]))
+        out[:, 2] -= groove * front
+        out[:, 1] += groove * front * 0.6
     # Feet: the sole sits flat on the floor.
     low = p[:, 2] < 0.02
-    out[low, 2] = np.maximum(0.0, (p[low, 2] - 0.0035) * 1.2)
+    out[low, 2] += np.maximum(0.0, (p[low, 2] - 0.0035) * 1.2) - p[low, 2]
     set_vertex_array(ob, out)
 
 

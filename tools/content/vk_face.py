@@ -261,8 +261,8 @@ def mouth_curves(shape, n):
     face-plane offsets from (0, MOUTH_Z)."""
     s = np.linspace(-1.0, 1.0, n + 1)
     bell = 1 - s * s
-    w = 0.0115
-    curve = -0.0010 * bell + 0.0011 * s * s
+    w = 0.0110
+    curve = -0.0009 * bell + 0.0005 * s * s
     up, lo = curve + 0.00012, curve.copy()
     if shape == "MouthSmile":
         w = 0.0150

@@ -40,79 +40,94 @@ SOFT = {"curl": (24, 34, 22), "spread": 0.8, "thumb": (16, 18, 12)}
 FLAT = {"curl": (4, 6, 4), "spread": 1.2, "thumb": (4, 6, 4)}
 PEACE = {"curl": (75, 95, 60), "open": ("Index", "Middle"), "spread": 2.5, "thumb": (40, 40, 30)}
 
-# name: (loop seconds, spec). Spec keys: bone names -> (x, y, z) degrees,
-# "hips" -> (x, y, z) metres, "hands" -> (left, right) hand shapes,
-# "motion" -> a name in MOTIONS.
+# name: (loop seconds, spec). Spec keys: bone names -> (x, y, z) degrees, or
+# aim(direction, twist) to point the bone along a direction of the rest
+# pose's world (Blender axes) turned by twist degrees about it;
+# "hips" -> (x, y, z) metres, "chair" or "floor"; "hands" -> (left, right)
+# hand shapes; "motion" -> a name in _motion.
+def aim(direction, twist=0.0):
+    return ("aim", tuple(direction), float(twist))
+
+
 POSES = {
     "Run_Inplace_femaleStandard01": (0.8, {
-        "Spine": (4, 0, 0), "Chest": (2, 0, 0), "Head": (-3, 0, 0),
-        "UpperArm.L": (0, 60, 0), "LowerArm.L": (-70, 0, 0),
-        "hands": (SOFT, SOFT), "motion": "run",
+        "Spine": (5, 0, 0), "Chest": (2, 0, 0), "Head": (-4, 0, 0),
+        "UpperArm.L": aim((0.22, 0.05, -1.0)), "LowerArm.L": aim((0.08, -1.0, -0.05), 0),
+        "hands": (FIST, FIST), "motion": "run",
     }),
     "Idle_Standard01": (3.0, {
-        "Hips": (0, 0, 2), "Spine": (1, -1, 0), "Chest": (0, -1, 0), "Neck": (0, 2, 0), "Head": (2, 4, -3),
-        "UpperArm.L": (4, 38, 0), "LowerArm.L": (-14, 0, 4), "LeftHand": (0, 0, 0),
-        "UpperArm.R": (4, -36, 0), "LowerArm.R": (-16, 0, -4),
+        "Hips": (0, 0, 2), "Spine": (1, -1, 0), "Chest": (0, -1, 0), "Neck": (0, 2, 0), "Head": (3, 4, -3),
+        "Shoulder.L": (0, 4, 0),
+        "UpperArm.L": aim((0.20, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
+        "UpperArm.R": aim((-0.17, 0.0, -1.0), 10), "LowerArm.R": aim((-0.08, -0.26, -1.0), 20),
         "UpperLeg.L": (-2, -3, 0), "LowerLeg.L": (6, 0, 0), "Foot.L": (-3, 0, 6),
         "UpperLeg.R": (1, 2, -4), "Foot.R": (0, 0, -4),
         "hips": (0.006, 0.0, -0.002), "hands": (RELAXED, RELAXED), "motion": "sway",
     }),
     "Pose_Cute01": (3.0, {
-        "Hips": (4, 0, 0), "Spine": (-4, 0, 0), "Chest": (4, 0, 0), "Neck": (6, 0, 0), "Head": (8, 0, 10),
-        "UpperArm.L": (-38, 50, 22), "LowerArm.L": (-100, -30, -30), "LeftHand": (0, 0, -20),
+        "Hips": (4, 0, 0), "Spine": (-4, 0, 0), "Chest": (5, 0, 0), "Neck": (6, 0, 0), "Head": (6, 0, 10),
+        "Shoulder.L": (0, 0, -4),
+        "UpperArm.L": aim((0.12, -0.45, -0.88), 0), "LowerArm.L": aim((-0.30, -0.12, 0.95), -40),
+        "LeftHand": (0, 0, 0),
         "UpperLeg.L": (0, -2, 12), "LowerLeg.L": (14, 0, 0), "Foot.L": (-6, 0, 14),
         "hips": (0.0, 0.004, -0.010), "hands": (FIST, FIST), "motion": "bob",
     }),
     "Pose_Model01": (3.0, {
         "Hips": (0, -2, 6), "Spine": (0, 4, -3), "Chest": (0, 3, -4), "Neck": (0, -4, 0), "Head": (-4, -6, 8),
-        "UpperArm.L": (10, 12, 10), "LowerArm.L": (-40, -70, 40), "LeftHand": (0, 0, 30),
-        "UpperArm.R": (4, -34, -4), "LowerArm.R": (-20, 0, -6),
+        "UpperArm.L": aim((0.55, 0.25, -0.80), 0), "LowerArm.L": aim((-0.55, -0.15, -0.80), 40),
+        "LeftHand": (0, 0, 25),
+        "UpperArm.R": aim((-0.18, 0.02, -1.0), 10), "LowerArm.R": aim((-0.10, -0.25, -1.0), 20),
         "UpperLeg.L": (-4, -2, 10), "LowerLeg.L": (18, 0, 0), "Foot.L": (-6, 0, 12),
         "UpperLeg.R": (0, 3, -2),
-        "hips": (-0.012, 0.0, -0.006), "hands": (SOFT, RELAXED), "motion": "sway",
+        "hips": (-0.012, 0.0, -0.006), "hands": (FLAT, RELAXED), "motion": "sway",
     }),
     "Pose_Peace01": (3.0, {
         "Spine": (0, -2, 0), "Chest": (0, -3, 0), "Head": (4, -8, -10),
-        "UpperArm.R": (-24, -62, -20), "LowerArm.R": (-30, 60, 90), "RightHand": (0, 0, 0),
-        "UpperArm.L": (4, 34, 0), "LowerArm.L": (-18, 0, 4),
+        "UpperArm.R": aim((-0.60, -0.55, -0.58), 0), "LowerArm.R": aim((0.35, -0.05, 0.94), 70),
+        "RightHand": (0, 0, 0),
+        "UpperArm.L": aim((0.20, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
         "UpperLeg.L": (-3, -2, 6), "LowerLeg.L": (8, 0, 0),
         "hips": (0.006, 0.0, -0.003), "hands": (RELAXED, PEACE), "motion": "sway",
     }),
     "Pose_HandsOnHips01": (3.0, {
         "Spine": (-2, 0, 0), "Chest": (-3, 0, 0), "Head": (-5, 0, 4),
-        "UpperArm.L": (6, -4, -10), "LowerArm.L": (-30, -80, 40), "LeftHand": (0, 0, 20),
+        "UpperArm.L": aim((0.55, 0.25, -0.80), 0), "LowerArm.L": aim((-0.55, -0.15, -0.80), 40),
+        "LeftHand": (0, 0, 25),
         "UpperLeg.L": (0, -5, 0), "Foot.L": (0, 0, 10),
         "hips": (0.0, 0.0, -0.003), "hands": (FLAT, FLAT), "motion": "sway",
     }),
     "Sit_Chair01": (3.0, {
         "Hips": (-4, 0, 0), "Spine": (2, 0, 0), "Chest": (0, 0, 0), "Head": (6, 0, 4),
-        "UpperLeg.L": (-88, 0, 3), "LowerLeg.L": (86, 0, 0), "Foot.L": (4, 0, 4),
-        "UpperArm.L": (-26, 28, 6), "LowerArm.L": (-42, -20, 0), "LeftHand": (0, 0, 0),
+        "UpperLeg.L": aim((0.05, -1.0, -0.03)), "LowerLeg.L": aim((0.02, 0.06, -1.0)), "Foot.L": (4, 0, 4),
+        "UpperArm.L": aim((0.12, -0.30, -0.95), -10), "LowerArm.L": aim((-0.12, -0.95, -0.30), -30),
         "hips": "chair", "hands": (SOFT, SOFT), "motion": "breath",
     }),
     "Sit_Floor01": (3.0, {
-        "Hips": (-10, 0, 0), "Spine": (6, 0, 0), "Chest": (6, 0, 0), "Head": (8, 0, 6),
-        "UpperLeg.L": (-72, 0, 6), "LowerLeg.L": (70, 0, 0), "Foot.L": (14, 0, 0),
-        "UpperLeg.R": (-62, 0, -8), "LowerLeg.R": (46, 0, 0), "Foot.R": (20, 0, 0),
-        "UpperArm.L": (24, 28, 0), "LowerArm.L": (-10, 0, 0), "LeftHand": (-50, 0, 0),
+        "Hips": (-12, 0, 0), "Spine": (8, 0, 0), "Chest": (6, 0, 0), "Head": (8, 0, 6),
+        "UpperLeg.L": aim((0.10, -1.0, 0.22)), "LowerLeg.L": aim((0.02, -1.0, -0.28)), "Foot.L": (10, 0, 0),
+        "UpperLeg.R": aim((-0.14, -1.0, 0.30)), "LowerLeg.R": aim((-0.02, -1.0, -0.45)), "Foot.R": (16, 0, 0),
+        "UpperArm.L": aim((0.30, 0.40, -0.87), 0), "LowerArm.L": aim((0.12, 0.28, -0.95), 0),
+        "LeftHand": (-50, 0, 0),
         "hips": "floor", "hands": (FLAT, FLAT), "motion": "breath",
     }),
     "Pose_Wave01": (2.0, {
         "Spine": (0, 2, 0), "Chest": (0, 3, 0), "Head": (0, 4, 6),
-        "UpperArm.R": (-10, 20, -8), "LowerArm.R": (-20, 100, 0), "RightHand": (0, 0, 0),
-        "UpperArm.L": (4, 36, 0), "LowerArm.L": (-14, 0, 4),
+        "UpperArm.R": aim((-0.75, -0.25, 0.45), 0), "LowerArm.R": aim((-0.10, -0.15, 1.0), 80),
+        "RightHand": (0, 0, 0),
+        "UpperArm.L": aim((0.20, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
         "UpperLeg.R": (-2, 2, -6), "LowerLeg.R": (6, 0, 0),
         "hips": (-0.005, 0.0, -0.002), "hands": (RELAXED, FLAT), "motion": "wave",
     }),
     "Pose_Shy01": (3.0, {
         "Hips": (3, 0, 0), "Spine": (4, 0, 0), "Chest": (6, 0, 0), "Neck": (8, 0, 0), "Head": (14, -10, -8),
-        "UpperArm.L": (-14, 32, 12), "LowerArm.L": (-34, -40, -20), "LeftHand": (0, 0, 0),
+        "Shoulder.L": (0, 0, -6),
+        "UpperArm.L": aim((0.08, -0.20, -1.0), 0), "LowerArm.L": aim((-0.55, -0.50, -0.60), -60),
         "UpperLeg.L": (0, -3, 14), "LowerLeg.L": (16, 0, 0), "Foot.L": (-4, 0, 18),
         "hips": (0.0, 0.006, -0.012), "hands": (SOFT, SOFT), "motion": "sway",
     }),
     "Pose_Heart01": (3.0, {
         "Spine": (-3, 0, 0), "Chest": (-4, 0, 0), "Head": (-4, 0, 6),
-        "UpperArm.L": (-10, -118, 10), "LowerArm.L": (-10, -60, 0), "LeftHand": (0, 0, 0),
+        "UpperArm.L": aim((0.45, -0.12, 0.89), 0), "LowerArm.L": aim((-0.60, -0.05, 0.80), 0),
         "UpperLeg.L": (-2, -2, 4), "LowerLeg.L": (5, 0, 0),
         "hips": (0.0, 0.0, -0.002), "hands": (SOFT, SOFT), "motion": "sway",
     }),
@@ -120,6 +135,9 @@ POSES = {
 
 
 def _mirror(e):
+    if e and e[0] == "aim":
+        d = e[1]
+        return ("aim", (-d[0], d[1], d[2]), -e[2])
     return (e[0], -e[1], -e[2])
 
 
@@ -136,7 +154,7 @@ def pose_rotations(spec):
     for name, val in spec.items():
         if name in ("hips", "hands", "motion"):
             continue
-        rots[name] = tuple(val)
+        rots[name] = val if val[0] == "aim" else tuple(val)
         other = _other(name)
         if other and other not in spec:
             rots[other] = _mirror(val)
@@ -198,7 +216,7 @@ def _motion(kind, ph, rots, hips):
             add("UpperLeg." + side, (-58 * lift + 14 * max(0.0, -sg * s), 0, 0))
             add("LowerLeg." + side, (90 * lift + 20 * max(0.0, -sg * s), 0, 0))
             add("Foot." + side, (22 * lift, 0, 0))
-            add("UpperArm." + side, (40 * sg * s, 0, 0))
+            add("UpperArm." + side, (36 * sg * s, 0, 0))
         add("Spine", (0, 0, 4 * s))
         add("Chest", (0, 0, -7 * s))
         hips[2] += 0.018 * abs(c) - 0.012
@@ -210,67 +228,87 @@ def _rest(arm_ob):
     return {b.name: b.matrix_local.to_3x3() for b in arm_ob.data.bones}
 
 
-def _local(B, e):
+def _world_delta(B, e):
+    """A rotation given in the rest pose's world axes, as a bone-local one."""
     q = Euler([math.radians(a) for a in e], "XYZ").to_quaternion()
     return (B.inverted() @ q.to_matrix() @ B).to_quaternion()
 
 
-def _apply(arm_ob, rest, rots, curls, hips):
-    for pb in arm_ob.pose.bones:
-        name = pb.name
-        if name in curls:
-            curl, spread = curls[name]
-            # Bone-local: X across the hand (curl), Z out of the back of the hand.
-            sign = 1.0 if name.endswith(".L") else -1.0
-            q = Quaternion((1, 0, 0), math.radians(-curl)) @ Quaternion((0, 0, 1), math.radians(spread * sign))
-            pb.rotation_quaternion = q
-        else:
-            pb.rotation_quaternion = _local(rest[name], rots.get(name, (0, 0, 0)))
-        if name == "Hips":
-            pb.location = rest[name].inverted() @ Vector(hips)
-        else:
-            pb.location = (0, 0, 0)
+def _curl(name, curl, spread):
+    # Bone-local: X across the hand (the curl axis), Z out of the back of the hand.
+    sign = 1.0 if name.endswith(".L") else -1.0
+    return Quaternion((1, 0, 0), math.radians(-curl)) @ Quaternion((0, 0, 1), math.radians(spread * sign))
+
+
+def base_pose(arm_ob, rest, rots, curls):
+    """Local rotations of a pose: world-axis rotations and aims resolved in
+    hierarchy order (an aim depends on where its parents went)."""
+    pbs = arm_ob.pose.bones
+    for pb in pbs:
+        pb.rotation_quaternion = (1, 0, 0, 0)
+        pb.location = (0, 0, 0)
         pb.scale = (1, 1, 1)
+    out = {}
+    for name, *_ in vk_rig.BONES:
+        pb = pbs[name]
+        val = rots.get(name)
+        if name in curls:
+            pb.rotation_quaternion = _curl(name, *curls[name])
+        elif val is not None and val[0] == "aim":
+            bpy.context.view_layer.update()
+            M = pb.matrix.copy()
+            cur = (pb.tail - pb.head).normalized()
+            target = Vector(val[1]).normalized()
+            q = cur.rotation_difference(target)
+            if val[2]:
+                q = Quaternion(target, math.radians(val[2])) @ q
+            R = (q.to_matrix() @ M.to_3x3()).to_4x4()
+            R.translation = M.translation
+            pb.matrix = R
+        elif val is not None:
+            pb.rotation_quaternion = _world_delta(rest[name], val)
+        out[name] = pb.rotation_quaternion.copy()
+    return out
 
 
-def _hips_target(spec, rots, curls, arm_ob, rest):
-    h = spec.get("hips", (0, 0, 0))
-    if h == "chair":
-        # Thighs level on a seat, feet on the floor below the raised root.
-        return _seat_hips(arm_ob, rest, rots, curls, -SIT_CHAIR_RAISE, "feet")
-    if h == "floor":
-        return _seat_hips(arm_ob, rest, rots, curls, -SIT_FLOOR_RAISE, "seat")
-    return h
+def _apply(arm_ob, rest, base, deltas, hips):
+    for pb in arm_ob.pose.bones:
+        q = base[pb.name]
+        d = deltas.get(pb.name)
+        if d is not None:
+            q = _world_delta(rest[pb.name], d) @ q
+        pb.rotation_quaternion = q
+        pb.location = rest[pb.name].inverted() @ Vector(hips) if pb.name == "Hips" else (0, 0, 0)
 
 
-def _seat_hips(arm_ob, rest, rots, curls, floor, mode):
+def _seat_hips(arm_ob, rest, base, floor, mode):
     """Hips offset that puts the feet (chair) or the seat (floor) on `floor`."""
-    _apply(arm_ob, rest, rots, curls, (0, 0, 0))
+    _apply(arm_ob, rest, base, {}, (0, 0, 0))
     bpy.context.view_layer.update()
     pb = arm_ob.pose.bones
     if mode == "feet":
-        low = min(pb["Foot.L"].tail.z, pb["Foot.R"].tail.z, pb["Foot.L"].head.z - 0.075)
-        dz = floor - (low - 0.016)
-        return (0.0, 0.03, dz)
-    # Floor: the seat is about 9 cm under the hip joints' midpoint, following
-    # the pelvis tilt; the heels rest on the floor too.
+        # The heels: a little under the ankle joints.
+        low = min(pb["Foot.L"].head.z, pb["Foot.R"].head.z) - 0.072
+        return (0.0, 0.03, floor - low)
+    # The seat is about 9 cm under the hip joints.
     hip = (pb["UpperLeg.L"].head + pb["UpperLeg.R"].head) / 2
-    dz = floor - (hip.z - 0.088)
-    return (0.0, 0.02, dz)
+    return (0.0, 0.02, floor - (hip.z - 0.088))
 
 
 def _tiptoe(rots, standing):
     out = dict(rots)
     for s in ("L", "R"):
         f = out.get("Foot." + s, (0, 0, 0))
+        if f and f[0] == "aim":
+            f = (0, 0, 0)
         out["Foot." + s] = (f[0] + TIPTOE_FOOT, f[1], f[2])
         t = out.get("Toe." + s, (0, 0, 0))
         out["Toe." + s] = (t[0] - TIPTOE_FOOT * (0.85 if standing else 0.3), t[1], t[2])
     return out
 
 
-def _ball_height(arm_ob, rest, rots, curls, hips):
-    _apply(arm_ob, rest, rots, curls, hips)
+def _ball_height(arm_ob, rest, base, hips):
+    _apply(arm_ob, rest, base, {}, hips)
     bpy.context.view_layer.update()
     pb = arm_ob.pose.bones
     return min(pb["Toe.L"].head.z, pb["Toe.R"].head.z)
@@ -282,27 +320,35 @@ def build_actions(arm_ob, step_frames=6):
     rest = _rest(arm_ob)
     if arm_ob.animation_data is None:
         arm_ob.animation_data_create()
+    arm_ob.animation_data.action = None
     names = []
     for name, (seconds, spec) in POSES.items():
         frames = int(round(seconds * FPS))
         seated = spec.get("hips") in ("chair", "floor")
-        base_rots = pose_rotations(spec)
+        rots = pose_rotations(spec)
         curls = finger_curls(spec)
-        hips0 = _hips_target(spec, base_rots, curls, arm_ob, rest)
+        flat = base_pose(arm_ob, rest, rots, curls)
+        h = spec.get("hips", (0, 0, 0))
+        if h == "chair":
+            hips0 = _seat_hips(arm_ob, rest, flat, -SIT_CHAIR_RAISE, "feet")
+        elif h == "floor":
+            hips0 = _seat_hips(arm_ob, rest, flat, -SIT_FLOOR_RAISE, "seat")
+        else:
+            hips0 = h
         for variant in ("", "@tiptoe"):
-            rots0 = _tiptoe(base_rots, not seated) if variant else base_rots
+            base = base_pose(arm_ob, rest, _tiptoe(rots, not seated), curls) if variant else flat
             lift = 0.0
             if variant and not seated:
-                lift = _ball_height(arm_ob, rest, base_rots, curls, hips0) - _ball_height(arm_ob, rest, rots0, curls, hips0)
+                lift = _ball_height(arm_ob, rest, flat, hips0) - _ball_height(arm_ob, rest, base, hips0)
             act = bpy.data.actions.new(name + variant)
             act.use_fake_user = True
             arm_ob.animation_data.action = act
             keys = list(range(0, frames, step_frames)) + [frames]
             for frame in keys:
                 ph = 2 * math.pi * (frame % frames) / frames
-                rots, hips = _motion(spec.get("motion", "sway"), ph, dict(rots0), hips0)
+                deltas, hips = _motion(spec.get("motion", "sway"), ph, {}, hips0)
                 hips = (hips[0], hips[1], hips[2] + lift)
-                _apply(arm_ob, rest, rots, curls, hips)
+                _apply(arm_ob, rest, base, deltas, hips)
                 for pb in arm_ob.pose.bones:
                     pb.keyframe_insert("rotation_quaternion", frame=frame, group=pb.name)
                     pb.keyframe_insert("location", frame=frame, group=pb.name)
@@ -310,8 +356,8 @@ def build_actions(arm_ob, step_frames=6):
                 for kp in fc.keyframe_points:
                     kp.interpolation = "BEZIER"
                 fc.modifiers.new("CYCLES")
+            arm_ob.animation_data.action = None
             names.append(act.name)
-    arm_ob.animation_data.action = None
     for pb in arm_ob.pose.bones:
         pb.rotation_quaternion = (1, 0, 0, 0)
         pb.location = (0, 0, 0)

@@ -63,12 +63,12 @@ PALM_WIDTH_KNUCKLE = 0.068
 PALM_THICK = (0.024, 0.027, 0.021)
 # name, segment lengths, width, thickness, fan angle (degrees, toward the thumb)
 FINGERS = [
-    ("Index", (0.026, 0.017, 0.015), 0.0150, 0.0140, 5.0),
-    ("Middle", (0.028, 0.019, 0.016), 0.0155, 0.0145, 1.0),
-    ("Ring", (0.026, 0.018, 0.015), 0.0148, 0.0138, -3.0),
-    ("Little", (0.021, 0.014, 0.013), 0.0130, 0.0124, -8.0),
+    ("Index", (0.024, 0.016, 0.014), 0.0158, 0.0146, 5.0),
+    ("Middle", (0.026, 0.018, 0.015), 0.0162, 0.0150, 1.0),
+    ("Ring", (0.024, 0.017, 0.014), 0.0154, 0.0142, -3.0),
+    ("Little", (0.019, 0.013, 0.012), 0.0136, 0.0128, -8.0),
 ]
-THUMB = ("Thumb", (0.030, 0.023, 0.020), 0.0170, 0.0150)
+THUMB = ("Thumb", (0.026, 0.021, 0.019), 0.0172, 0.0152)
 
 
 def _v(p):
@@ -113,8 +113,8 @@ def finger_layout(side=1):
         out[name] = pts
     # Thumb: from the palm's side near the wrist, forward and along the hand,
     # turned toward the palm.
-    d = _unit(0.78 * a + 0.50 * w - 0.38 * o)
-    base = o0 + a * 0.016 + w * (PALM_WIDTH_WRIST / 2.0 - 0.004) - o * 0.004
+    d = _unit(0.88 * a + 0.34 * w - 0.34 * o)
+    base = o0 + a * 0.022 + w * (PALM_WIDTH_WRIST / 2.0 - 0.003) - o * 0.008
     pts = [base]
     for L in THUMB[1]:
         pts.append(pts[-1] + d * L)

@@ -177,7 +177,7 @@ def mascara(kind="Natural01", w=512, h=256):
     top = v >= 0.5
     t = (v - 0.5) * 2  # 0 on the lid edge, 1 at the band's top
     # The line: thicker toward the outer corner and into the wing.
-    thick = 0.30 + 0.30 * smoothstep(0.05, 0.75, u) - 0.22 * smoothstep(0.9, 1.0, u)
+    thick = 0.40 + 0.30 * smoothstep(0.05, 0.75, u) - 0.25 * smoothstep(0.9, 1.0, u)
     line = smoothstep(thick + 0.06, thick - 0.02, t) * top * smoothstep(0.0, 0.04, u)
     n = {"Long01": 22, "Curl01": 24, "Volume01": 34, "Natural01": 16, "Doll01": 30}.get(kind, 18)
     length = {"Long01": 1.0, "Volume01": 0.85, "Natural01": 0.62, "Doll01": 0.95}.get(kind, 0.75)
@@ -193,7 +193,7 @@ def mascara(kind="Natural01", w=512, h=256):
     upper = np.maximum(line, strands)
     lower = v < 0.5
     tl = (0.45 - v) / 0.45  # 0 at the lower lid edge
-    low_line = smoothstep(0.42, 0.22, tl) * lower * smoothstep(0.25, 0.45, u) * (0.55 + 0.45 * u)
+    low_line = smoothstep(0.55, 0.30, tl) * lower * smoothstep(0.25, 0.45, u) * (0.65 + 0.35 * u)
     low_str = np.zeros_like(u)
     if kind in ("Lower01", "Doll01", "Volume01"):
         for k in range(8):
@@ -238,7 +238,7 @@ def eyeball_cell(n, iris_hex, shape="round"):
     # The white: shaded under the upper lid.
     over(img, (0.70, 0.72, 0.86), smoothstep(0.05, 0.55, y) * 0.85)
     col = np.array(hex_rgba(iris_hex)[:3])
-    rx, ry = 0.60, 0.66
+    rx, ry = 0.65, 0.70
     r = np.hypot(x / rx, (y + 0.02) / ry)
     iris = smoothstep(1.0, 0.965, r)
     # Iris colour: dark top, bright bottom, a deep rim.
