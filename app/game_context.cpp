@@ -185,12 +185,28 @@ void GameContext::AfterLoadPlayScene(const std::string& sceneName) {
         handler->SetLookStore([]() -> LookStore* { return SaveData::Instance(); });
     InitSubPanel();
     InitItems();
-    // FIXME: the first camera preset (SetCameraByDB(0)) comes with the orbit camera.
+    SetCameraByDB(0);
     currentCameraIndex = 0;
     if (auto* label = labelPresetNumber ? labelPresetNumber->GetComponent<engine::ui::Text>() : nullptr)
         label->SetText(std::to_string(currentCameraIndex + 1));
     bOnLookCamera = false;
+    if (ModelHandler* handler = modelHandler.get()) handler->ToggleLookAtCamera(false);
     if (LookCameraToggleImage) LookCameraToggleImage->SetActive(false);
+}
+
+// ---- camera presets -----------------------------------------------------------------------------
+
+void GameContext::SetCameraByDB(std::int32_t dbIndex) {
+    if (ModelHandler* handler = modelHandler.get()) handler->SetCameraPreset(dbIndex);
+}
+
+void GameContext::PresetCameraButtonClicked() {
+    int count = static_cast<int>(StyleDB::CameraSettings().size());
+    currentCameraIndex += 1;
+    if (currentCameraIndex >= count) currentCameraIndex = 0;
+    SetCameraByDB(currentCameraIndex);
+    if (auto* label = labelPresetNumber ? labelPresetNumber->GetComponent<engine::ui::Text>() : nullptr)
+        label->SetText(std::to_string(currentCameraIndex + 1));
 }
 
 // ---- notice popup ------------------------------------------------------------------------------

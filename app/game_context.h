@@ -130,6 +130,13 @@ public:
     void HideUICamera();
     void ShowUICamera();
     void ItemToggle();
+    // The look-at switch: the head turns toward the camera, or lets go.
+    void LookAtLockButtonClicked();
+    // ---- camera presets (app/game_context.cpp) -------------------------------------------------
+    // The preset whose index is `dbIndex`, with the user's offsets cleared.
+    void SetCameraByDB(std::int32_t dbIndex);
+    // The next preset, wrapping, and its number on labelPresetNumber.
+    void PresetCameraButtonClicked();
 
     // ---- item browser (app/screens/item_browser.cpp) -------------------------------------------
     // Puts the saved look on a newly made character; the record is not changed.

@@ -15,6 +15,7 @@
 #include "app/game_context.h"
 #include "app/script_runner.h"
 #include "app/vornika_app.h"
+#include "camera/camera_control.h"
 #include "catalogue/item_categories.h"
 #include "character/equip_position.h"
 #include "character/model_handler.h"
@@ -25,6 +26,7 @@
 #include "engine/platform/scripted_platform.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/scene/camera.h"
 #include "engine/scene/world.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
@@ -241,6 +243,34 @@ bool DumpLook(ScriptRunner& runner, int line, const std::string& argument) {
     if (!look) return runner.Fail(line, "no look record is loaded");
     std::filesystem::path path = InDataDirectory(argument);
     auto status = engine::WriteFileAtomic(path, LookJsonText(*look));
+    if (!status) return runner.Fail(line, status.error());
+    return true;
+}
+
+// The camera as the presets and the user's offsets left it.
+bool DumpCamera(ScriptRunner& runner, int line, const std::string& argument) {
+    GameContext* context = runner.app().context();
+    ModelHandler* handler = context ? context->modelHandler.get() : nullptr;
+    if (!handler) return runner.Fail(line, "no character in the scene");
+    CameraControl* control = handler->cameraControl();
+    engine::Camera* camera = control ? control->camera() : nullptr;
+    if (!camera || !control->OrbitTarget) return runner.Fail(line, "the character's camera is not set up");
+    const glm::vec3 position = camera->transform().position();
+    const glm::vec3 target = control->OrbitTarget->transform().position();
+    auto vec = [](glm::vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); };
+    nlohmann::json dump = {{"applied", handler->curSelectedCameraPreset.index},
+                           {"chosen", handler->curSelectedIndexCameraPreset},
+                           {"menuHidden", handler->isHideMainMenu},
+                           {"label", context->currentCameraIndex + 1},
+                           {"yaw", control->UserRotateX_Accum},
+                           {"pitch", control->UserRotateY_Accum},
+                           {"zoom", control->UserZoom_Accum},
+                           {"pan", control->UserSpanHeight},
+                           {"distance", glm::length(target - position)},
+                           {"position", vec(position)},
+                           {"target", vec(target)},
+                           {"lookAtCamera", handler->GetLookAtCameraState()}};
+    auto status = engine::WriteFileAtomic(InDataDirectory(argument), dump.dump(1) + "\n");
     if (!status) return runner.Fail(line, status.error());
     return true;
 }
@@ -567,6 +597,10 @@ constexpr ScriptCommand kCommands[] = {
     {"expect-quit", "N", "Run up to N frames; holds when the app quits within them.", ExpectQuit},
     {"dump-look", "FILE", "Write the look record as JSON (relative paths are inside the data directory).",
      DumpLook},
+    {"dump-camera", "FILE",
+     "Write the camera as JSON: applied and chosen preset, yaw, pitch, zoom, pan, distance, position, target "
+     "(relative paths are inside the data directory).",
+     DumpCamera},
     {"item", "TYPE ID",
      "Press the item browser's button for item ID of TYPE (\"onepiece 14\"; \"facial\" and \"eyeball\" ids "
      "are "

@@ -13,6 +13,7 @@
 #include "engine/input/scale_gesture_recognizer.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
 
 namespace {
 
@@ -72,7 +73,19 @@ void CameraControl::InitFirstOrbit() {
         return;
     }
     mainCamera_ = main;
+    // The rig named by the scene or prefab when it holds the main camera;
+    // the main camera's parent otherwise.
     Orbiter = main->gameObject().parent();
+    if (!orbiterPath_.empty()) {
+        engine::GameObject* named = engine::World::Get().Find(orbiterPath_);
+        if (named && main->gameObject().parent() == named) {
+            Orbiter = named;
+        } else {
+            Logger::LogWarning(fmt::format(
+                "CameraControl : the rig {} is not the main camera's parent; the camera's parent is used",
+                orbiterPath_));
+        }
+    }
     if (!Orbiter)
         Logger::LogWarning(
             "CameraControl : the main camera has no parent rig; the pan moves the camera alone");
@@ -265,6 +278,7 @@ std::unique_ptr<engine::Component> CameraControl::Clone() const {
     copy->bChange = bChange;
     copy->testOrbitTargetHeight = testOrbitTargetHeight;
     copy->testOrbitPos = testOrbitPos;
+    copy->orbiterPath_ = orbiterPath_;
     return copy;
 }
 
@@ -274,4 +288,7 @@ void CameraControl::Deserialize(const nlohmann::json& data, engine::SceneReader&
     ReadSetting(data, "CameraControl", "bChange", bChange);
     ReadSetting(data, "CameraControl", "testOrbitTargetHeight", testOrbitTargetHeight);
     ReadSetting(data, "CameraControl", "testOrbitPos", testOrbitPos);
+    // An object path in the room: the prefab is made before it knows the scene.
+    if (auto it = data.find("Orbiter"); it != data.end() && it->is_string())
+        orbiterPath_ = it->get<std::string>();
 }

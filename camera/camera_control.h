@@ -7,8 +7,9 @@
 // the user's offsets stay on top of it until a preset clears them.
 // BackupCamera / RestoreCamera keep one copy of the whole camera state.
 //
-// The main camera must be a child of a rig object (`Orbiter`); the pan moves
-// the rig with the target. What the presets are and when they change is
+// The main camera must be a child of a rig object (`Orbiter`, which a scene
+// file may name by object path: {"type": "CameraControl", "Orbiter":
+// "Camera Rig"}); the pan moves the rig with the target. What the presets are and when they change is
 // ModelHandler's and GameContext's.
 //
 // World: y up, left-handed; a positive angle about the up axis turns
@@ -17,6 +18,7 @@
 
 #include <glm/glm.hpp>
 #include <memory>
+#include <string>
 
 #include "engine/scene/component.h"
 #include "engine/scene/ref.h"
@@ -118,6 +120,7 @@ private:
     bool IsUsablePreset(glm::vec3 distFromTarget, float orbiterHeight) const;
 
     engine::Ref<engine::Camera> mainCamera_;
+    std::string orbiterPath_;  // the scene's rig by object path; empty: the camera's parent
     bool rigMissingLogged_ = false;
     // How far the rig stands above where it stood before any pan: a preset
     // puts the rig back before it applies UserSpanHeight again, so the rig

@@ -12,8 +12,10 @@
 // its rig references, the body's animator controller and the two lower-body
 // textures are settings of that prefab.
 //
-// FIXME: the camera presets, the makeup and screenshot framing and the
-// look-at switch come with the orbit camera.
+// The framing lives here too (model_handler_view.cpp): the camera presets
+// with the set the menu selects, the screenshot framing, the makeup
+// close-up and the look-at switch. They drive the CameraControl on the same
+// object.
 #pragma once
 
 #include <array>
@@ -35,6 +37,7 @@ struct ItemDB;
 struct ExpressionDB;
 struct PaletteDB;
 class ColorChanger;
+class CameraControl;
 
 namespace engine {
 class Texture;
@@ -137,6 +140,22 @@ public:
     void SetHairShader(const std::string& name, engine::Color color);
     void SetEyebrowColor(engine::Color color);
 
+    // ---- framing (model_handler_view.cpp) ----
+    // Applies preset `index` with set 2 while the menu is hidden, set 1 otherwise.
+    // A number no preset row has is logged and changes nothing.
+    void SetCameraPreset(int32_t index, bool resetUserSetting);
+    // The user's choice: remembered, and applied with the user's offsets cleared.
+    void SetCameraPreset(int32_t index);
+    void SetMenuHide(bool hidden);
+    void SetScreenShotMode();
+    void RestoreScreenShotMode();
+    void SetMakeUpMode();
+    void RestoreMakeUpMode();
+    void ToggleLookAtCamera(bool on);
+    bool GetLookAtCameraState() const;
+    // The orbit camera beside this handler (nullptr when there is none).
+    CameraControl* cameraControl() const;
+
     // The ColorChanger beside this handler (nullptr when there is none).
     ColorChanger* colorChanger() const;
     // The controller every part plays: the body's.
@@ -155,7 +174,8 @@ private:
     void PlaceAttachedModel(engine::GameObject& object, EquipPosition slot, const ItemDB& itemDB);
 
     LookStoreSource lookStore_;
-    int linkDepth_ = 0;  // AttachItem's recursion into linked items
+    bool makeUpModeOn_ = false;  // between SetMakeUpMode and RestoreMakeUpMode
+    int linkDepth_ = 0;          // AttachItem's recursion into linked items
     std::string animatorControllerPath_;
     std::string lowerUnderwearPath_, lowerUnderwearNakedPath_;
 };

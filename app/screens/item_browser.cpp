@@ -40,7 +40,7 @@ const PaletteDB* PaletteWithIndex(std::int32_t index) {
 void GameContext::HandleMainCategory(const std::string& itemType) {
     PlayEffect(SoundCase::Select);
     if (itemType != "makeup" && isExitFromMakeUpMode) {
-        // FIXME: ModelHandler::RestoreMakeUpMode() (hair, hat and camera come back).
+        if (ModelHandler* handler = modelHandler.get()) handler->RestoreMakeUpMode();
         isExitFromMakeUpMode = false;
     }
     Logger::Log("MainCategory Changed To :" + itemType);
@@ -49,7 +49,7 @@ void GameContext::HandleMainCategory(const std::string& itemType) {
         SetSubCategory(category.subCategories);
         if (itemType == "makeup") {
             isExitFromMakeUpMode = true;
-            // FIXME: ModelHandler::SetMakeUpMode() (hair 34, hat hidden, camera preset 1).
+            if (ModelHandler* handler = modelHandler.get()) handler->SetMakeUpMode();
         }
         return;
     }

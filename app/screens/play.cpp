@@ -52,9 +52,12 @@ void GameContext::Play::HandleMessage(const std::string& msg) {
                 controller->CloseMessagePopup();
             },
             [controller] { controller->CloseMessagePopup(); });
+    } else if (msg == "CameraModeChange") {
+        context->PresetCameraButtonClicked();
+    } else if (msg == "ChangeLookAtLock") {
+        context->LookAtLockButtonClicked();
     }
-    // FIXME: "CameraModeChange" and "ChangeLookAtLock" come with the orbit
-    // camera and the look-at switch; "ExitButton" and "TutorialButton" do nothing.
+    // "ExitButton" and "TutorialButton" are accepted and do nothing.
 }
 
 // ---- controller operations of the play screen ----------------------------------------------
@@ -93,5 +96,11 @@ void GameContext::ItemToggle() {
     bool shown = IsShown(inGameSubPanel);
     if (auto* element = bannerArea ? bannerArea->GetComponent<engine::ui::LayoutElement>() : nullptr)
         element->flexibleHeight = shown ? 0.2f : 0.15f;
-    // FIXME: the camera framing follows the panel (SetMenuHide) once the character lands.
+    if (ModelHandler* handler = modelHandler.get()) handler->SetMenuHide(!shown);
+}
+
+void GameContext::LookAtLockButtonClicked() {
+    bOnLookCamera = !bOnLookCamera;
+    if (ModelHandler* handler = modelHandler.get()) handler->ToggleLookAtCamera(bOnLookCamera);
+    SetShown(LookCameraToggleImage, bOnLookCamera);
 }

@@ -2,46 +2,20 @@
 // input queue, seen by the gesture service as a finger and a mouse give them.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <memory>
+#include <glm/glm.hpp>
 #include <string>
 
 #include "app/script_runner.h"
 #include "app_fixture.h"
-#include "engine/input/gesture_service.h"
-#include "engine/input/pan_gesture_recognizer.h"
-#include "engine/input/scale_gesture_recognizer.h"
+#include "camera/camera_control.h"
+#include "character/model_handler.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/game_object.h"
 #include "engine/ui/ui_system.h"
 
 namespace {
 
-// What one recogniser was told, summed over its executing updates.
-struct Totals {
-    int updates = 0;
-    float dx = 0, dy = 0;
-    float scale = 1;  // the product of the multipliers
-};
-
-template <typename T>
-std::shared_ptr<T> Probe(Totals& totals, int minTouches, int maxTouches) {
-    auto gesture = std::make_shared<T>();
-    gesture->MinimumTouches = minTouches;
-    gesture->MaximumTouches = maxTouches;
-    gesture->StateUpdated = [&totals](engine::GestureRecognizer& g) {
-        if (!g.IsExecuting()) return;
-        ++totals.updates;
-        if (auto* pan = dynamic_cast<engine::PanGestureRecognizer*>(&g)) {
-            totals.dx += pan->DeltaX();
-            totals.dy += pan->DeltaY();
-        } else if (auto* scale = dynamic_cast<engine::ScaleGestureRecognizer*>(&g)) {
-            totals.scale *= scale->ScaleMultiplier();
-        }
-    };
-    return gesture;
-}
-
-// NOTE: one recogniser executes at a time; the probes are the only ones
-// until the play scene carries the camera.
+// The script's fingers reach the orbit camera on the character.
 class ScriptGestures : public AppFixture {
 protected:
     void SetUp() override {
@@ -52,12 +26,11 @@ protected:
         app_->LayoutUi();
         ASSERT_EQ(engine::ui::UiSystem::Get().HitTest({270, 400}), nullptr);
         ASSERT_EQ(engine::ui::UiSystem::Get().HitTest({270, 480}), nullptr);  // the wheel's point
-        auto* service = engine::GestureService::Instance();
-        ASSERT_NE(service, nullptr);
-        service->AddGesture(drag_ = Probe<engine::PanGestureRecognizer>(dragTotals_, 1, 1));
-        service->AddGesture(pan_ = Probe<engine::PanGestureRecognizer>(panTotals_, 2, 3));
-        service->AddGesture(scale_ = Probe<engine::ScaleGestureRecognizer>(scaleTotals_, 2, 2));
-        service->SetMouseForTouch(true);
+        ModelHandler* handler = Context()->modelHandler.get();
+        ASSERT_NE(handler, nullptr);
+        camera_ = handler->cameraControl();
+        ASSERT_NE(camera_, nullptr);
+        ASSERT_NE(camera_->camera(), nullptr);
     }
     bool Run(const std::string& script) {
         ScriptRunner runner(*app_, "gestures.vks");
@@ -65,44 +38,50 @@ protected:
         failure_ = runner.failure();
         return passed;
     }
+    float Distance() const {
+        return glm::length(camera_->OrbitTarget->transform().position() -
+                           camera_->camera()->transform().position());
+    }
 
-    Totals dragTotals_, panTotals_, scaleTotals_;
-    std::shared_ptr<engine::PanGestureRecognizer> drag_, pan_;
-    std::shared_ptr<engine::ScaleGestureRecognizer> scale_;
+    CameraControl* camera_ = nullptr;
     std::string failure_;
 };
 
 }  // namespace
 
-TEST_F(ScriptGestures, DragPinchAndWheelArriveAsFingersAndTheWheel) {
+TEST_F(ScriptGestures, DragPinchAndWheelMoveTheCamera) {
+    // One finger orbits: half a degree of yaw a pixel, a quarter of pitch
+    // against the finger (30 up the window: y up).
     ASSERT_TRUE(Run("drag 270 400 40 -30")) << failure_;
-    const int dragUpdates = dragTotals_.updates;
-    EXPECT_GT(dragUpdates, 0);
-    EXPECT_NEAR(dragTotals_.dx, 40, 1e-3);
-    EXPECT_NEAR(dragTotals_.dy, 30, 1e-3);  // 30 up the window: y up
+    EXPECT_NEAR(camera_->UserRotateX_Accum, 20.0f, 1e-3);
+    EXPECT_NEAR(camera_->UserRotateY_Accum, -7.5f, 1e-3);
+    EXPECT_EQ(camera_->UserSpanHeight, 0.0f);
 
+    // Two and three fingers slide the view up, never turning it.
+    float pan = 0.0f;
     for (int fingers : {2, 3}) {
         SCOPED_TRACE(fingers);
-        panTotals_ = {};
         ASSERT_TRUE(Run("drag 270 400 0 -50 " + std::to_string(fingers))) << failure_;
-        EXPECT_NEAR(panTotals_.dx, 0, 1e-3);
-        EXPECT_NEAR(panTotals_.dy, 50, 1e-3);
+        EXPECT_GT(camera_->UserSpanHeight, pan);
+        pan = camera_->UserSpanHeight;
     }
-    EXPECT_EQ(dragTotals_.updates, dragUpdates);  // more fingers than a drag takes
+    EXPECT_NEAR(camera_->UserRotateX_Accum, 20.0f, 1e-3);
+    EXPECT_NEAR(camera_->UserRotateY_Accum, -7.5f, 1e-3);
 
-    // The multiplier is 1 + (ratio - 1) x zoom speed; at zoom speed 1 the
-    // updates multiply up to the whole change of the distance.
+    // Fingers apart bring the camera nearer; together, farther.
+    const float start = Distance();
     ASSERT_TRUE(Run("pinch 270 400 1.5")) << failure_;
-    EXPECT_NEAR(scaleTotals_.scale, 1.5f, 1e-4);
-    scaleTotals_ = {};
+    const float nearer = Distance();
+    EXPECT_LT(nearer, start);
+    EXPECT_NEAR(camera_->UserZoom_Accum, nearer, 1e-3);
     ASSERT_TRUE(Run("pinch 270 400 0.5")) << failure_;
-    EXPECT_NEAR(scaleTotals_.scale, 0.5f, 1e-4);
-    EXPECT_NEAR(panTotals_.dy, 50, 1e-3);  // a pinch does not pan
+    EXPECT_GT(Distance(), nearer);
+    EXPECT_EQ(camera_->UserSpanHeight, pan);  // a pinch does not pan
 
-    scaleTotals_ = {};
-    ASSERT_TRUE(Run("wheel 2\nwheel -0.5")) << failure_;
-    EXPECT_EQ(scaleTotals_.updates, 2);
-    EXPECT_NEAR(scaleTotals_.scale, std::pow(engine::GestureService::kWheelNotchScale, 1.5f), 1e-4);
+    const float beforeWheel = Distance();
+    ASSERT_TRUE(Run("wheel 2")) << failure_;
+    EXPECT_LT(Distance(), beforeWheel);
+    EXPECT_GE(Distance(), CameraControl::zoomMin - 1e-3f);
 }
 
 TEST_F(ScriptGestures, ArgumentsThatAreNoGestureFailTheLine) {
@@ -129,5 +108,8 @@ TEST_F(ScriptGestures, ArgumentsThatAreNoGestureFailTheLine) {
         EXPECT_FALSE(Run(c.line));
         EXPECT_EQ(failure_, std::string("gestures.vks:1: ") + c.failure);
     }
-    EXPECT_EQ(dragTotals_.updates + panTotals_.updates + scaleTotals_.updates, 0);
+    EXPECT_EQ(camera_->UserRotateX_Accum, 0.0f);
+    EXPECT_EQ(camera_->UserRotateY_Accum, 0.0f);
+    EXPECT_EQ(camera_->UserZoom_Accum, -1.0f);
+    EXPECT_EQ(camera_->UserSpanHeight, 0.0f);
 }

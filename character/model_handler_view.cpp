@@ -1,0 +1,138 @@
+// ModelHandler: how she is framed. The camera presets with their two sets
+// (menu shown, menu hidden), the screenshot framing, the makeup close-up and
+// the switch that turns her head toward the camera. The orbit camera itself
+// is the CameraControl on the same object.
+#include <fmt/format.h>
+
+#include "app/logger.h"
+#include "camera/camera_control.h"
+#include "catalogue/style_db.h"
+#include "character/model_handler.h"
+#include "engine/animation/look_at.h"
+#include "engine/scene/camera.h"
+
+namespace {
+
+// The hair the makeup close-up puts on: short, clear of the face.
+constexpr int32_t kMakeUpHair = 34;
+constexpr int32_t kScreenShotPreset = 0;
+constexpr int32_t kMakeUpPreset = 1;
+
+const CameraDB* FindPreset(int32_t index) {
+    for (const CameraDB& row : StyleDB::CameraSettings())
+        if (row.index == index) return &row;
+    return nullptr;
+}
+
+int32_t EquippedID(LookStore* look, EquipPosition pos) {
+    if (!look) return -1;
+    const ItemState* state = look->GetItemState(pos);
+    return state ? state->equipItemID : -1;
+}
+
+}  // namespace
+
+CameraControl* ModelHandler::cameraControl() const {
+    return gameObject().GetComponent<CameraControl>();
+}
+
+// ---- presets -------------------------------------------------------------------------
+
+void ModelHandler::SetCameraPreset(int32_t index) {
+    curSelectedIndexCameraPreset = index;
+    SetCameraPreset(index, true);
+}
+
+void ModelHandler::SetCameraPreset(int32_t index, bool resetUserSetting) {
+    const CameraDB* preset = FindPreset(index);
+    if (!preset) {
+        // NOTE: a number no row has keeps the camera, the preset applied last
+        // and her height as they are.
+        Logger::LogError(fmt::format("SetCameraPreset : no camera preset {}; the camera stays", index));
+        return;
+    }
+    curSelectedCameraPreset = *preset;
+    CameraControl* control = cameraControl();
+    if (!control) Logger::LogError("SetCameraPreset : the character has no CameraControl");
+    if (isHideMainMenu) {
+        if (control)
+            control->SetCamera(preset->pos_x2, preset->pos_y2, preset->pos_z2, preset->orbiterHeight2_y,
+                               resetUserSetting);
+        ModelOffsetY_CameraMode = preset->modelHeight2_y;
+    } else {
+        if (control)
+            control->SetCamera(preset->pos_x1, preset->pos_y1, preset->pos_z1, preset->orbiterHeight1_y,
+                               resetUserSetting);
+        ModelOffsetY_CameraMode = preset->modelHeight1_y;
+    }
+    PlaceBodyHeight();
+}
+
+void ModelHandler::SetMenuHide(bool hidden) {
+    isHideMainMenu = hidden;
+    SetCameraPreset(curSelectedIndexCameraPreset, false);
+}
+
+// ---- screenshot framing -------------------------------------------------------------------
+
+void ModelHandler::SetScreenShotMode() {
+    if (CameraControl* control = cameraControl()) control->BackupCamera();
+    prevMenuHide = isHideMainMenu;
+    isHideMainMenu = true;
+    SetCameraPreset(kScreenShotPreset, true);
+}
+
+void ModelHandler::RestoreScreenShotMode() {
+    isHideMainMenu = prevMenuHide;
+    // NOTE: her height stays that of preset 0 until the next preset is applied.
+    if (CameraControl* control = cameraControl()) control->RestoreCamera();
+}
+
+// ---- makeup close-up -----------------------------------------------------------------------
+
+void ModelHandler::SetMakeUpMode() {
+    LookStore* look = Look();
+    prevHairStyle = EquippedID(look, EquipPosition::Hair);
+    prevHat = EquippedID(look, EquipPosition::Hat);
+    if (prevHairStyle != -1) {
+        RemoveItem(-1, "hair");
+        AttachItem(kMakeUpHair, "hair");
+    }
+    if (prevHat != -1) {
+        if (engine::GameObject* hat = currentHat()) hat->SetActive(false);
+    }
+    // NOTE: pressing "makeup" again while the close-up is on frames her
+    // afresh but keeps the view from before the close-up as the one to go
+    // back to; backing up the close-up itself would strand the camera there.
+    if (CameraControl* control = cameraControl(); control && !makeUpModeOn_) control->BackupCamera();
+    makeUpModeOn_ = true;
+    SetCameraPreset(kMakeUpPreset, true);
+}
+
+void ModelHandler::RestoreMakeUpMode() {
+    if (currentHair()) {
+        RemoveItem(-1, "hair");
+        if (prevHairStyle != -1) AttachItem(prevHairStyle, "hair");
+    }
+    if (engine::GameObject* hat = currentHat()) hat->SetActive(true);
+    makeUpModeOn_ = false;
+    if (CameraControl* control = cameraControl()) control->RestoreCamera();
+}
+
+// ---- looking at the camera -------------------------------------------------------------------
+
+void ModelHandler::ToggleLookAtCamera(bool on) {
+    bOnLookAtCamera = on;
+    engine::Camera* main = engine::Camera::Main();
+    if (on && !main) Logger::LogError("ToggleLookAtCamera : no main camera to look at");
+    for (engine::LookAtSolver* solver : {lookAtHead.get(), lookAtOuterNeck.get()}) {
+        if (!solver) continue;
+        // Off keeps the target: the solver eases her head back by itself.
+        if (on && main) solver->SetTarget(&main->gameObject());
+        solver->SetLookEnabled(on);
+    }
+}
+
+bool ModelHandler::GetLookAtCameraState() const {
+    return bOnLookAtCamera;
+}
