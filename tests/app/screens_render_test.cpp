@@ -96,7 +96,12 @@ TEST_F(ScreensRender, ACanvasWhoseDrawingIsOffLeavesNoUiPixels) {
     Context()->HideUICamera();
     auto hidden = app_->RunFrameAndCapture();
     ASSERT_TRUE(hidden);
-    EXPECT_EQ(CountNotBackground(*hidden, 0, 0, hidden->width, hidden->height), 0);
+    // She stays in the room view; where the controls were, only the room is left:
+    // the item panel below her feet, the column of buttons right of her, the
+    // settings button.
+    EXPECT_EQ(CountNotBackground(*hidden, 0, 620, hidden->width, hidden->height), 0);
+    EXPECT_EQ(CountNotBackground(*hidden, 440, 0, hidden->width, 600), 0);
+    EXPECT_EQ(CountNotBackground(*hidden, 0, 0, 120, 120), 0);
     // The objects stay active while the canvas is not drawn.
     EXPECT_TRUE(Context()->inGameCanvas->activeInHierarchy());
     Context()->ShowUICamera();

@@ -68,8 +68,12 @@ TEST_F(ScriptGestures, DragPinchAndWheelMoveTheCamera) {
     EXPECT_NEAR(camera_->UserRotateX_Accum, 20.0f, 1e-3);
     EXPECT_NEAR(camera_->UserRotateY_Accum, -7.5f, 1e-3);
 
-    // Fingers apart bring the camera nearer; together, farther.
+    // Fingers apart bring the camera nearer; together, farther. The upper
+    // body view stands inside the pinch's range (the whole body stands beyond it).
+    ASSERT_TRUE(Run("message CameraModeChange\nmessage CameraModeChange")) << failure_;
+    pan = camera_->UserSpanHeight;
     const float start = Distance();
+    ASSERT_LT(start, CameraControl::zoomMax);
     ASSERT_TRUE(Run("pinch 270 400 1.5")) << failure_;
     const float nearer = Distance();
     EXPECT_LT(nearer, start);

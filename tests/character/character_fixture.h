@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera_components.h"
 #include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
 #include "character/character_components.h"
@@ -27,6 +28,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_assets.h"
 #include "engine/resources/resources.h"
+#include "engine/scene/camera.h"
 #include "engine/scene/prefab.h"
 #include "engine/scene/world.h"
 #include "support/log_capture.h"
@@ -46,6 +48,10 @@ protected:
         engine_ = engine::Engine::Create(std::move(settings));
         ASSERT_NE(engine_, nullptr) << "an engine of an earlier test is still alive";
         RegisterCharacterComponents();
+        RegisterCameraComponents();
+        // The room's camera rig, which the character's orbit camera takes.
+        auto* rig = engine::GameObject::Create("Camera Rig");
+        engine::GameObject::Create("Main Camera", rig)->AddComponent<engine::Camera>();
         StyleDB::LoadDB();
         ASSERT_NE(StyleDB::Animations(), nullptr);
         engine::GameObject::Create("BG_Loc")->transform().SetLocalPosition({0, 0, 6});
