@@ -1,0 +1,147 @@
+// Framing in the running app on the built character: the preset button and
+// its label, the look-at button, the item panel switching the set, the
+// makeup close-up entered and left through the main categories, and what
+// the frames show: the whole body for preset 0, the face large in makeup.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <glm/glm.hpp>
+#include <string>
+
+#include "app/game_context.h"
+#include "app_fixture.h"
+#include "camera/camera_control.h"
+#include "catalogue/style_db.h"
+#include "character/model_handler.h"
+#include "engine/animation/look_at.h"
+#include "engine/media/image.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/game_object.h"
+#include "engine/ui/text.h"
+
+namespace {
+
+// Where her skin falls in a frame drawn without the UI.
+struct SkinBox {
+    int count = 0;
+    int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+};
+
+// Skin and its shade: warm, red above blue; the room's wall is cool (blue above red).
+SkinBox MeasureSkin(engine::Image& frame) {
+    SkinBox box;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = frame.Pixel(x, y);
+            if (p[0] < 150 || p[0] < p[2] + 12 || p[0] < p[1]) continue;
+            ++box.count;
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+        }
+    return box;
+}
+
+class FramingApp : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Boot({}, NeedsDrawing::Yes));
+        ASSERT_NO_FATAL_FAILURE(ToPlay());
+        handler_ = Context()->modelHandler.get();
+        ASSERT_NE(handler_, nullptr) << "the built character is missing";
+        control_ = handler_->cameraControl();
+        ASSERT_NE(control_, nullptr);
+    }
+    std::string Label() const {
+        auto* text = Context()->labelPresetNumber->GetComponentInChildren<engine::ui::Text>();
+        return text ? text->text() : "(no label)";
+    }
+    // Her skin in a frame with the UI left out.
+    SkinBox SkinWithoutUi() {
+        Context()->HideUICamera();
+        auto frame = app_->RunFrameAndCapture();
+        Context()->ShowUICamera();
+        if (!frame) {
+            ADD_FAILURE() << "no frame";
+            return {};
+        }
+        return MeasureSkin(*frame);
+    }
+
+    ModelHandler* handler_ = nullptr;
+    CameraControl* control_ = nullptr;
+};
+
+TEST_F(FramingApp, ThePresetButtonCyclesThePresetsAndItsLabelCounts) {
+    EXPECT_EQ(Context()->currentCameraIndex, 0);
+    EXPECT_EQ(Label(), "1");
+    EXPECT_EQ(handler_->curSelectedCameraPreset.index, 0);
+    const int count = static_cast<int>(StyleDB::CameraSettings().size());
+    ASSERT_GE(count, 3);
+    control_->UserRotateX_Accum = 25.0f;
+    for (int press = 1; press <= count; ++press) {
+        SCOPED_TRACE(press);
+        Message("CameraModeChange");
+        const int expected = press % count;
+        EXPECT_EQ(Context()->currentCameraIndex, expected);
+        EXPECT_EQ(handler_->curSelectedIndexCameraPreset, expected);
+        EXPECT_EQ(handler_->curSelectedCameraPreset.index, expected);
+        EXPECT_EQ(Label(), std::to_string(expected + 1));
+        EXPECT_EQ(control_->UserRotateX_Accum, 0.0f);  // a chosen preset drops the user's orbit
+    }
+}
+
+TEST_F(FramingApp, TheLookAtButtonSwitchesTheHeadAndItsMark) {
+    ASSERT_FALSE(handler_->GetLookAtCameraState());
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        Message("ChangeLookAtLock");
+        EXPECT_EQ(Context()->bOnLookCamera, on);
+        EXPECT_EQ(handler_->GetLookAtCameraState(), on);
+        EXPECT_EQ(handler_->lookAtHead->lookEnabled(), on);
+        EXPECT_EQ(Context()->LookCameraToggleImage->activeSelf(), on);
+    }
+}
+
+TEST_F(FramingApp, ThePanelSwitchesTheSetAndMakeupIsACloseUpUntilAnotherCategory) {
+    Message("ItemListToggle");  // hidden: set 2
+    EXPECT_TRUE(handler_->isHideMainMenu);
+    const CameraDB& full = StyleDB::CameraSettings()[0];
+    EXPECT_EQ(control_->DistFromTarget, glm::vec3(full.pos_x2, full.pos_y2, full.pos_z2));
+    Message("ItemListToggle");
+    EXPECT_FALSE(handler_->isHideMainMenu);
+    EXPECT_EQ(control_->DistFromTarget, glm::vec3(full.pos_x1, full.pos_y1, full.pos_z1));
+
+    const glm::vec3 before = control_->camera()->transform().position();
+    Context()->HandleMainCategory("makeup");
+    EXPECT_EQ(handler_->curSelectedCameraPreset.index, 1);
+    Context()->HandleMainCategory("makeup");  // every press frames her again
+    Context()->HandleMainCategory("props");
+    const glm::vec3 after = control_->camera()->transform().position();
+    EXPECT_NEAR(glm::length(after - before), 0.0f, 1e-3f);
+}
+
+// Preset 0 with the menu hidden (the save preview, photos) holds all of her;
+// the makeup close-up fills the view with her face.
+TEST_F(FramingApp, PresetZeroShowsTheWholeBodyAndMakeupTheFaceLarge) {
+    Message("ItemListToggle");
+    const SkinBox whole = SkinWithoutUi();
+    ASSERT_GT(whole.count, 0);
+    const int height = 960, width = 540;
+    EXPECT_GT(whole.top, 0);                            // head inside the frame
+    EXPECT_LT(whole.bottom, height - 1);                // feet inside the frame
+    EXPECT_GT(whole.bottom - whole.top, height * 0.7);  // and she is most of its height
+    EXPECT_LT(whole.right - whole.left, width * 0.6);
+
+    Message("ItemListToggle");
+    Context()->HandleMainCategory("makeup");
+    const SkinBox face = SkinWithoutUi();
+    // The face spans most of the width and covers a large share of the view.
+    EXPECT_GT(face.right - face.left, width * 0.6);
+    EXPECT_GT(face.count, whole.count * 2);
+    EXPECT_LT(face.top, height / 3);
+}
+
+}  // namespace
