@@ -1,0 +1,73 @@
+// One frame of the play screen with the character dressed in the default
+// look, the look-at switch on, the item panel shown and the orbit camera on
+// her: the main thread's CPU for the frame without drawing (update,
+// animation, spring bones, look-at, UI layout and draw list), and the whole
+// frame's wall time with drawing under the software renderer at the phone
+// sizes 540x960 and 1080x1920.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/game_context.h"
+#include "app/vornika_app.h"
+#include "character/model_handler.h"
+#include "engine/core/log.h"
+
+namespace {
+
+std::unique_ptr<VornikaApp> BootToPlay(const std::string& name, bool render, int width, int height) {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const auto dir = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir);
+    AppOptions options;
+    options.contentRoot = VORNIKA_CONTENT_ROOT;
+    options.dataDirectory = dir;
+    options.scripted = true;
+    options.render = render;
+    options.width = width;
+    options.height = height;
+    auto app = VornikaApp::Create(options);
+    if (!app) return nullptr;
+    app->RunFrame();
+    app->context()->HandleUIMessage("UserAgreeOK");
+    app->context()->HandleUIMessage("LoginClose");
+    app->RunFrame();
+    app->context()->HandleUIMessage("PlayButton");
+    for (int i = 0; i < 5; ++i) app->RunFrame();
+    if (!app->context()->modelHandler) return nullptr;
+    app->context()->HandleUIMessage("ChangeLookAtLock");
+    for (int i = 0; i < 10; ++i) app->RunFrame();
+    return app;
+}
+
+void BM_PlayFrameMainThreadCpu(benchmark::State& state) {
+    auto app = BootToPlay("vornika-bench-play-cpu", false, 1080, 1920);
+    if (!app) {
+        state.SkipWithError("no play screen with the character");
+        return;
+    }
+    for (auto _ : state) app->RunFrame();
+}
+BENCHMARK(BM_PlayFrameMainThreadCpu)->Unit(benchmark::kMillisecond);
+
+void BM_PlayFrameDrawnWallTime(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    auto app = BootToPlay("vornika-bench-play-drawn", true, width, height);
+    if (!app) {
+        state.SkipWithError("no play screen with the character (or no GL context)");
+        return;
+    }
+    for (auto _ : state) app->RunFrame();
+    state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
+}
+BENCHMARK(BM_PlayFrameDrawnWallTime)
+    ->Args({540, 960})
+    ->Args({1080, 1920})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
