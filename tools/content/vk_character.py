@@ -40,20 +40,21 @@ COLLIDERS = [
 ]
 
 
-def skin_props(outline=1.6):
+def skin_props(outline=1.6, step=0.45):
     return {
         "_Color": SKIN,
-        "_ShadeColor": [0.94, 0.76, 0.76, 1.0],
+        "_ShadeColor": [0.95, 0.83, 0.84, 1.0],
         "_RimColor": [1.0, 0.92, 0.88, 0.25],
         "_ASEOutlineColor": OUTLINE_SKIN,
         "_OutlineWidth": outline,
-        "_ShadeStep": 0.52,
+        "_ShadeStep": step,
         "_ShadeSoftness": 0.05,
     }
 
 
 def face_props(outline=0.0):
-    p = skin_props(outline)
+    # The face keeps lit to its edges: a terminator across it reads as dirt.
+    p = skin_props(outline, step=0.30)
     # Makeup layers start empty (no texture): the colours are what the
     # default lips and cheek items would choose.
     p.update({"_makeupColor": hex_rgba("#E8919A"), "_CheekColor": hex_rgba("#F4A6A6")})

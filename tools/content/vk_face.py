@@ -145,7 +145,7 @@ def _surface_along(dirs, centre, rmax=0.2, iters=40):
 SHELL_CENTRE = np.array((0.0, 0.004, 1.42))
 
 
-def build_shell_points(seg=104, rings=76):
+def build_shell_points(seg=88, rings=64):
     """A UV-sphere's vertices pushed out to the head surface; faces as quads
     (and triangles at the poles)."""
     dirs = []
