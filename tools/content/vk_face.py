@@ -461,6 +461,13 @@ def _ear(side):
     return np.array(verts), faces
 
 
+def ear_points(side):
+    """The ear's vertices and quads (side 1: her left), in the character's
+    rest pose (world space, the head scaled)."""
+    v, faces = _ear(side)
+    return vk_rig.head_to_world(v), faces
+
+
 def build_face_mesh(surf, shell_v, shell_f):
     """"Face": the shell and ears (material 0, "Mtl_Face01") and the mouth
     layer (material 1, "Mtl_Mouse01"). Returns the object and the vertex range
