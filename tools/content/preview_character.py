@@ -165,10 +165,8 @@ def main(out, what):
     if "body" in what:
         pose(arm, "Idle_Standard01", 0)
         paths = [shot("body_front", (0, -3.6, 0.95), (0, 0, 0.80), 50),
-                 shot("body_three", (2.3, -2.8, 1.1), (0, 0, 0.80), 50)]
-        bpy.data.objects["vk_wall"].hide_render = True
-        paths.append(shot("body_back", (0, 3.6, 0.95), (0, 0, 0.80), 50))
-        bpy.data.objects["vk_wall"].hide_render = False
+                 shot("body_three", (1.75, -2.9, 1.1), (0, 0, 0.80), 50),
+                 shot("body_back", (0, 3.6, 0.95), (0, 0, 0.80), 50)]
         P.montage(paths, os.path.join(out, "body.png"), scale=1)
     if "face" in what:
         pose(arm, None)
