@@ -201,8 +201,14 @@ TEST_F(CharacterApp, ResettingTheLookPutsTheDefaultsOnAfterAQuestion) {
     EXPECT_EQ(SaveData::Instance()->HairPaletteIndex(), 0);
     EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(34, "hair"));
     EXPECT_FALSE(SaveData::Instance()->IsEquipedPos(EquipPosition::Hat));
-    // The file keeps the look from before the reset until the next put-on.
+    // The file keeps the look from before the reset until the next put-on:
+    // quitting now and starting again brings that look back.
     EXPECT_EQ(WorkingLookFile().itemStates[static_cast<int>(EquipPosition::Hat)].equipItemID, 1);
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    ASSERT_NO_FATAL_FAILURE(ToPlay());
+    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(14, "onepiece"));
+    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(1, "hat"));
+    EXPECT_EQ(AttachedName(EquipPosition::UpperCloth), "OnePiece_Sailor01");
 }
 
 TEST_F(CharacterApp, LoadingASlotDressesHerInItsLookAndABrokenSlotKeepsTheLook) {
