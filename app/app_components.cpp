@@ -7,6 +7,7 @@
 #include "app/screens/object_pool.h"
 #include "catalogue/string_set_helper.h"
 #include "catalogue/style_db.h"
+#include "character/character_components.h"
 #include "engine/scene/component_registry.h"
 #include "persistence/save_data.h"
 #include "persistence/save_mode_panel.h"
@@ -22,4 +23,5 @@ void RegisterAppComponents() {
     ComponentRegistry::Register<ObjectPool>("ObjectPool");
     ComponentRegistry::Register<ButtonGroupImage>("ButtonGroupImage");
     ComponentRegistry::Register<SaveModePanel>("SaveModePanel");
+    RegisterCharacterComponents();
 }

@@ -22,10 +22,13 @@
 #include "app/screens/user_agree.h"
 #include "app/string_format.h"
 #include "catalogue/style_db.h"
+#include "character/color_changer.h"
+#include "character/model_handler.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
+#include "engine/resources/gltf_model.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/prefab.h"
 #include "engine/scene/scene.h"
@@ -79,6 +82,9 @@ void GameContext::Start() {
     equipItemButtonPool = gameObject().AddComponent<ObjectPool>();
     equipItemButtonPool->SetOriginType(equipItemButtonTemplate.get());
     engine::Platform::Current().SetFocusListener([this](bool focus) { OnApplicationFocus(focus); });
+    // The palette's ColorChanger colours whichever character is current.
+    if (auto* colors = gameObject().GetComponent<ColorChanger>())
+        colors->handlerLookup = [this] { return modelHandler.get(); };
 }
 
 void GameContext::Update() {
@@ -160,19 +166,26 @@ void GameContext::OnLevelFinishedLoading(engine::Scene& scene, engine::LoadScene
 
 void GameContext::AfterLoadPlayScene(const std::string& sceneName) {
     if (sceneName != "RoomScene") return;
+    targetModel = nullptr;
+    modelHandler = nullptr;
+    // The prefab puts the character's components on the model of the same
+    // path; without the model there is no character to make.
     const std::string modelPath = "Character/Girl 01";
-    auto model = engine::Resources::Load<engine::Prefab>(modelPath);
-    if (model) {
-        targetModel = model->Instantiate();
-    } else {
-        // The screens still open without the character; only dressing needs it.
+    auto prefab = engine::Resources::Load<engine::Prefab>(modelPath);
+    if (!engine::Resources::Load<engine::ModelAsset>(modelPath) || !prefab) {
         Logger::LogError("Resource with path : " + modelPath + "is null");
-        targetModel = nullptr;
+        Logger::LogError(
+            "The character is missing: the screens open without her, and the look is kept as saved");
+    } else {
+        targetModel = prefab->Instantiate();
+        modelHandler = targetModel ? targetModel->GetComponent<ModelHandler>() : nullptr;
+        if (!modelHandler) Logger::LogError(modelPath + " has no ModelHandler: the look is kept as saved");
     }
+    if (ModelHandler* handler = modelHandler.get())
+        handler->SetLookStore([]() -> LookStore* { return SaveData::Instance(); });
     InitSubPanel();
-    // FIXME: the saved look (InitItems) and the first camera preset
-    // (SetCameraByDB(0)) are put on the character here once it carries its
-    // ModelHandler.
+    InitItems();
+    // FIXME: the first camera preset (SetCameraByDB(0)) comes with the orbit camera.
     currentCameraIndex = 0;
     if (auto* label = labelPresetNumber ? labelPresetNumber->GetComponent<engine::ui::Text>() : nullptr)
         label->SetText(std::to_string(currentCameraIndex + 1));

@@ -39,6 +39,8 @@ class Text;
 
 class StyleDB;
 class SaveData;
+class ModelHandler;
+class ColorChanger;
 class NotifyPopupPanel;
 class ObjectPool;
 
@@ -121,6 +123,8 @@ public:
 
     // ---- play screen (app/screens/play.cpp) -------------------------------------------------------
     void InitSubPanel();
+    // Every worn item off the character, then every slot of the look record emptied.
+    void ResetModelItem();
     void ShowPlayUI(bool isShow);
     void ShowPlayUI_WithCameraMode(bool isShow);
     void HideUICamera();
@@ -128,6 +132,8 @@ public:
     void ItemToggle();
 
     // ---- item browser (app/screens/item_browser.cpp) -------------------------------------------
+    // Puts the saved look on a newly made character; the record is not changed.
+    void InitItems();
     void HandleMainCategory(const std::string& itemType);
     void SetSubCategory(const std::vector<std::string>& itemTypes);
     void HandleSubCategory(const std::string& category);
@@ -144,11 +150,15 @@ public:
     void SetColorByDB(std::int32_t index);
     // The picker's value-changed handler while the palette is open.
     void ColorChanged(engine::Color newColor);
+    // The ColorChanger beside the controller, which colours the current character's hair and
+    // eyebrows; the character's own when the host has none.
+    ColorChanger* PaletteColorChanger() const;
 
     // ---- fields, in the order of the controller's description ------------------------------------
     std::unique_ptr<StateManager> stateManager;
     StyleDB* itemDB = nullptr;
     Ref targetModel;
+    engine::Ref<ModelHandler> modelHandler;
     std::string CurrentStateName;
     std::string iconAtlas = "UI/icon_atlas";
     std::string iconAtlas2 = "UI/icon_atlas2";

@@ -11,7 +11,9 @@
 #include "app/game_context.h"
 #include "app/script_runner.h"
 #include "app/vornika_app.h"
+#include "catalogue/item_categories.h"
 #include "character/equip_position.h"
+#include "character/model_handler.h"
 #include "engine/core/log.h"
 #include "engine/input/input_queue.h"
 #include "engine/media/png.h"
@@ -19,7 +21,9 @@
 #include "engine/platform/scripted_platform.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/world.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
+#include "engine/ui/toggle.h"
 #include "engine/ui/ui_system.h"
 #include "persistence/save_data.h"
 
@@ -242,6 +246,156 @@ bool Tap(ScriptRunner& runner, int line, const std::string& argument) {
     return runner.Step(line);
 }
 
+// ---- pressing the item browser as a finger does -------------------------------------------
+
+// The object itself or a descendant of it.
+bool IsWithin(const engine::GameObject* hit, const engine::GameObject& object) {
+    for (const engine::GameObject* o = hit; o; o = o->parent())
+        if (o == &object) return true;
+    return false;
+}
+
+// A press and release at the centre of `object`, through hit-testing; fails
+// the line when the object is not shown or something else would take the press.
+bool Press(ScriptRunner& runner, int line, engine::GameObject& object) {
+    runner.app().LayoutUi();
+    auto& ui = engine::ui::UiSystem::Get();
+    auto rect = ui.ScreenRectOf(object);
+    if (!rect || rect->empty()) return runner.Fail(line, fmt::format("{} is not shown", object.Path()));
+    const glm::vec2 centre{rect->x + rect->w / 2, rect->y + rect->h / 2};
+    engine::GameObject* hit = ui.HitTest(centre);
+    if (!IsWithin(hit, object))
+        return runner.Fail(line, fmt::format("a press on {} would land on {}", object.Path(),
+                                             hit ? hit->Path() : std::string("nothing")));
+    engine::Log::Info(fmt::format("press {} at {:.0f},{:.0f}", object.Path(), centre.x, centre.y));
+    engine::InputQueue::Get().PushTap(centre);
+    return runner.Step(line);
+}
+
+// Drags the scroll view that holds `object` (a finger on the view, moved,
+// held still so the list does not coast, lifted) until the object lies
+// inside the view.
+bool ScrollIntoView(ScriptRunner& runner, int line, engine::GameObject& object) {
+    engine::GameObject* view = object.parent();
+    while (view && !view->GetComponent<engine::ui::ScrollRect>()) view = view->parent();
+    if (!view) return true;  // not in a scroll view: nothing to scroll
+    const auto* scroll = view->GetComponent<engine::ui::ScrollRect>();
+    auto& ui = engine::ui::UiSystem::Get();
+    std::optional<engine::RectF> last;
+    for (int drag = 0; drag < 50; ++drag) {
+        runner.app().LayoutUi();
+        auto rect = ui.ScreenRectOf(object);
+        auto frame = ui.ScreenRectOf(*view);
+        if (!rect || !frame || frame->empty())
+            return runner.Fail(line, fmt::format("{} is not shown", view->Path()));
+        // Past the edge by a little more than a drag needs to count as one:
+        // a shorter move would be a press on whatever is under the finger.
+        constexpr float margin = 24.0f;
+        glm::vec2 move{0.0f, 0.0f};
+        if (scroll->vertical) {
+            if (rect->y < frame->y) move.y = frame->y - rect->y + margin;
+            if (rect->bottom() > frame->bottom()) move.y = -(rect->bottom() - frame->bottom() + margin);
+        }
+        if (scroll->horizontal) {
+            if (rect->x < frame->x) move.x = frame->x - rect->x + margin;
+            if (rect->right() > frame->right()) move.x = -(rect->right() - frame->right() + margin);
+        }
+        if (move == glm::vec2(0.0f)) return true;
+        if (last && last->x == rect->x && last->y == rect->y)
+            return runner.Fail(line, fmt::format("{} does not scroll into view", object.Path()));
+        last = rect;
+        // One swipe stays inside the view.
+        move = glm::clamp(move, -0.8f * glm::vec2(frame->w, frame->h) * 0.5f,
+                          0.8f * glm::vec2(frame->w, frame->h) * 0.5f);
+        const glm::vec2 start{frame->x + frame->w / 2, frame->y + frame->h / 2};
+        if (!IsWithin(ui.HitTest(start), *view))
+            return runner.Fail(line, fmt::format("{} takes no press", view->Path()));
+        using engine::PointerEvent;
+        using engine::PointerPhase;
+        auto& input = engine::InputQueue::Get();
+        input.Push(PointerEvent::Touch(PointerPhase::Down, start));
+        constexpr int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+            input.Push(PointerEvent::Touch(PointerPhase::Move, start + move * (float(i) / steps)));
+        for (int i = 0; i < 24; ++i)
+            input.Push(PointerEvent::Touch(PointerPhase::Move, start + move));  // held still: no coasting
+        input.Push(PointerEvent::Touch(PointerPhase::Up, start + move));
+        if (!runner.Step(line)) return false;
+    }
+    return runner.Fail(line, fmt::format("{} does not scroll into view", object.Path()));
+}
+
+// The object of `objects` with this name.
+engine::GameObject* Named(const std::vector<GameContext::Ref>& objects, const std::string& name) {
+    for (const auto& object : objects)
+        if (object && object->name() == name) return object.get();
+    return nullptr;
+}
+
+bool Item(ScriptRunner& runner, int line, const std::string& argument) {
+    auto space = argument.find(' ');
+    int id = 0;
+    if (space == std::string::npos || !ParseInt(TrimScriptText(argument.substr(space + 1)), id))
+        return runner.Fail(line, "item needs a type and an id");
+    const std::string type = argument.substr(0, space);
+    GameContext* context = runner.app().context();
+    if (!context) return runner.Fail(line, "the app has no controller");
+    const MainCategory* main = nullptr;
+    for (const auto& category : MainCategories())
+        if (std::find(category.subCategories.begin(), category.subCategories.end(), type) !=
+            category.subCategories.end())
+            main = &category;
+    if (!main) return runner.Fail(line, fmt::format("{} is not a sub-category of the item browser", type));
+
+    // The panel first, then the main category and the sub-category, as a user would.
+    if (!context->inGameSubPanel) return runner.Fail(line, "there is no item panel");
+    if (!context->inGameSubPanel->activeInHierarchy()) {
+        if (!context->toggleButton || !context->toggleButton->activeInHierarchy())
+            return runner.Fail(line, "the item panel is hidden and no button to open it is shown");
+        if (!Press(runner, line, *context->toggleButton)) return false;
+    }
+    const std::string toggleName = "SubCategory " + type;
+    if (!Named(context->subCategoryButtons, toggleName)) {
+        engine::GameObject* button =
+            context->inGameSubPanel->FindDeep(fmt::format("Category {}", main->name));
+        if (!button) return runner.Fail(line, fmt::format("no button for the main category {}", main->name));
+        if (!Press(runner, line, *button)) return false;
+    }
+    engine::GameObject* toggle = Named(context->subCategoryButtons, toggleName);
+    if (!toggle) return runner.Fail(line, fmt::format("no toggle for the sub-category {}", type));
+    auto* toggled = toggle->GetComponent<engine::ui::Toggle>();
+    if (context->itemCategoryFilter != type || (toggled && !toggled->isOn())) {
+        if (!ScrollIntoView(runner, line, *toggle) || !Press(runner, line, *toggle)) return false;
+    }
+    engine::GameObject* button = Named(context->itemButtons, fmt::format("Item {} {}", type, id));
+    if (!button) return runner.Fail(line, fmt::format("the {} list has no item {}", type, id));
+    return ScrollIntoView(runner, line, *button) && Press(runner, line, *button);
+}
+
+bool ExpectAttached(ScriptRunner& runner, int line, const std::string& argument) {
+    auto space = argument.find(' ');
+    if (space == std::string::npos) return runner.Fail(line, "expect-attached needs SLOT NAME|any|none");
+    const std::string slotName = argument.substr(0, space);
+    const std::string expected = TrimScriptText(argument.substr(space + 1));
+    EquipPosition slot = EquipPosition::None;
+    for (int i = 0; i < kEquipSlotCount; ++i)
+        if (EquipPositionName(static_cast<EquipPosition>(i)) == slotName)
+            slot = static_cast<EquipPosition>(i);
+    if (slot == EquipPosition::None)
+        return runner.Fail(line, fmt::format("{} is not an equip slot", slotName));
+    GameContext* context = runner.app().context();
+    ModelHandler* handler = context ? context->modelHandler.get() : nullptr;
+    engine::GameObject* attached = handler ? handler->GetCurrentItem(slot) : nullptr;
+    const std::string holds =
+        attached ? attached->name() : (handler ? "nothing" : "nothing (there is no character)");
+    const bool holds_expected = expected == "none"  ? attached == nullptr
+                                : expected == "any" ? attached != nullptr
+                                                    : attached && attached->name() == expected;
+    if (!holds_expected)
+        return runner.Fail(line, fmt::format("the {} slot holds {}, not {}", slotName, holds, expected));
+    return true;
+}
+
 // The frame is read at the end of the next frame, as every capture is.
 bool Screenshot(ScriptRunner& runner, int line, const std::string& argument) {
     std::filesystem::path path = InDataDirectory(argument);
@@ -316,6 +470,17 @@ constexpr ScriptCommand kCommands[] = {
     {"expect-quit", "N", "Run up to N frames; holds when the app quits within them.", ExpectQuit},
     {"dump-look", "FILE", "Write the look record as JSON (relative paths are inside the data directory).",
      DumpLook},
+    {"item", "TYPE ID",
+     "Press the item browser's button for item ID of TYPE (\"onepiece 14\"; \"facial\" and \"eyeball\" ids "
+     "are "
+     "expression and eyeball rows) as a user would: the item panel opened, the main category and the "
+     "sub-category chosen when they are not, the list dragged until the button is in view. Runs a frame per "
+     "press.",
+     Item},
+    {"expect-attached", "SLOT NAME|any|none",
+     "The character's equip slot SLOT (\"Hair\", \"UpperCloth\", \"NeckKara\", ...) holds the model named "
+     "NAME (\"Hair_TiedBack01\"), any model, or none.",
+     ExpectAttached},
     {"tap", "OBJECT-PATH",
      "A real pointer press and release at the centre of the object (\"Vornika/Title Canvas/Title Panel/Play "
      "Button\"), through hit-testing: a hidden or covered control does not answer. Runs one frame.",

@@ -1,5 +1,52 @@
 #include "character/equip_position.h"
 
+#include <fmt/format.h>
+
+#include "app/logger.h"
+
+namespace {
+
+struct TypeSlot {
+    std::string_view type;
+    EquipPosition pos;
+};
+constexpr TypeSlot kTypeSlots[] = {
+    {"hair", EquipPosition::Hair},
+    {"hat", EquipPosition::Hat},
+    {"shirts", EquipPosition::UpperCloth},
+    {"onepiece", EquipPosition::UpperCloth},
+    {"skirts", EquipPosition::MiddleCloth},
+    {"socks", EquipPosition::LowerCloth},
+    {"shoes", EquipPosition::Shoe},
+    {"eyebrow", EquipPosition::Eyebrow},
+    {"mascara", EquipPosition::Mascara},
+    {"eyeshadow", EquipPosition::Eyeshadow},
+    {"cheek", EquipPosition::Cheek},
+    {"lens", EquipPosition::Lens},
+    {"lips", EquipPosition::Lips},
+    {"tatoo", EquipPosition::Tatoo},
+    {"glasses", EquipPosition::Glasses},
+    {"earring", EquipPosition::Earring},
+    {"necklace", EquipPosition::Necklace},
+    {"left_bracelet", EquipPosition::BraceletLeft},
+    {"right_bracelet", EquipPosition::BraceletRight},
+    {"hand_prop", EquipPosition::Hand_Prop},
+    {"bag", EquipPosition::Bag},
+    {"wing", EquipPosition::Wing},
+    {"etc", EquipPosition::Etc},
+    {"facial", EquipPosition::Facial},
+    {"animation", EquipPosition::Animation},
+    {"underwear", EquipPosition::UnderWear},
+    {"skin", EquipPosition::Skin},
+    {"eyeshadow_color", EquipPosition::EyeshadowColor},
+    {"neck_kara", EquipPosition::NeckKara},
+    {"eyeball", EquipPosition::Eyeball},
+    {"cheek_color", EquipPosition::CheekColor},
+    {"bg", EquipPosition::Background},
+};
+
+}  // namespace
+
 std::string_view EquipPositionName(EquipPosition position) {
     switch (position) {
         case EquipPosition::None:
@@ -72,4 +119,12 @@ std::string_view EquipPositionName(EquipPosition position) {
             return "Count";
     }
     return "";
+}
+
+EquipPosition ItemTypeToPos(std::string_view itemType) {
+    for (const auto& slot : kTypeSlots) {
+        if (slot.type == itemType) return slot.pos;
+    }
+    Logger::LogError(fmt::format("ItemType To Pos asked wrong type : {}", itemType));
+    return EquipPosition::None;
 }

@@ -49,3 +49,8 @@ inline constexpr int32_t kEquipSlotCount = static_cast<int32_t>(EquipPosition::C
 
 // The member's name ("None", "Hair", ..., "Count"); "" for a value without a member.
 std::string_view EquipPositionName(EquipPosition position);
+
+// The slot of an item type string (compared exactly: "wing" is Wing, "wings"
+// is no slot). Any other string logs "ItemType To Pos asked wrong type : "
+// with it and answers None.
+EquipPosition ItemTypeToPos(std::string_view itemType);

@@ -24,13 +24,14 @@
 
 #include "character/equip_position.h"
 #include "character/item_state.h"
+#include "character/look_store.h"
 #include "character/save_context.h"
 #include "engine/media/image.h"
 #include "engine/scene/component.h"
 #include "persistence/account_info.h"
 #include "persistence/save_slots.h"
 
-class SaveData : public engine::Component {
+class SaveData : public engine::Component, public LookStore {
 public:
     using SaveContext = ::SaveContext;
     using AccountInfo = ::AccountInfo;
@@ -50,20 +51,21 @@ public:
     std::unique_ptr<AccountInfo> m_accountInfo;
 
     // ---- the look record ----
-    // The slot for an item type string; logs and answers None for an unknown one.
+    // The slot for an item type string; logs and answers None for an unknown
+    // one. The table is the equip slots' own (character/equip_position.h).
     static EquipPosition ItemTypeToPos(std::string_view itemType);
     // A type that maps to None changes no slot.
-    void SetEquipItem(int32_t itemID, const std::string& itemType);
+    void SetEquipItem(int32_t itemID, const std::string& itemType) override;
     bool IsEquipedItem(int32_t itemID, const std::string& itemType) const;
     ItemState* GetItemState(const std::string& itemType);
-    ItemState* GetItemState(EquipPosition pos);
-    bool IsEquipedPos(EquipPosition pos) const;
+    ItemState* GetItemState(EquipPosition pos) override;
+    bool IsEquipedPos(EquipPosition pos) const override;
     // Empties the slot; its colours, position and rot stay.
     void RemoveEquipItem(EquipPosition pos);
     void RemoveEquipItemAll();
-    int32_t HairPaletteIndex() const;
-    void SetHairPaletteIndex(int32_t index);
-    int32_t BrowPaletteIndex() const;
+    int32_t HairPaletteIndex() const override;
+    void SetHairPaletteIndex(int32_t index) override;
+    int32_t BrowPaletteIndex() const override;
     void SetBrowPaletteIndex(int32_t index);
 
     // ---- looks on the device ----

@@ -6,6 +6,8 @@
 #include "app/ui_helpers.h"
 #include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
+#include "character/color_changer.h"
+#include "character/model_handler.h"
 #include "engine/ui/color_picker.h"
 #include "engine/ui/image.h"
 #include "persistence/save_data.h"
@@ -92,14 +94,22 @@ void GameContext::SetColorByDB(std::int32_t index) {
         Logger::LogError("save data is null");
         return;
     }
+    // Without hair (or without a character) nothing is recoloured, but the
+    // choice is kept: every later hair takes the stored entry.
+    const PaletteDB& entry = (*palette)[static_cast<std::size_t>(index)];
+    ColorChanger* colors = PaletteColorChanger();
     if (currentColorTarget == ColorChangeTarget::Hair1 || currentColorTarget == ColorChangeTarget::Hair2) {
-        // FIXME: ColorChanger::SetHairShader with the entry's hair_color ("_Color"), hair_color2 ("_Color2"),
-        // hair_rimColor ("_RimColor"), hair_specularColor ("_SpecularColor") and hair_color2 * 0.9 in rgb,
-        // alpha 1 ("_ASEOutlineColor"), once the character lands.
+        if (colors) colors->ApplyHairPalette(entry);
         data->SetHairPaletteIndex(index);
     } else if (currentColorTarget == ColorChangeTarget::Eyebrow) {
-        // FIXME: ColorChanger::SetEyebrowColor(the entry's brow_color) once the character lands.
+        if (colors) colors->ApplyBrowPalette(entry);
         data->SetBrowPaletteIndex(index);
     }
     data->Save("SaveData.dat");
+}
+
+ColorChanger* GameContext::PaletteColorChanger() const {
+    if (auto* colors = gameObject().GetComponent<ColorChanger>()) return colors;
+    ModelHandler* handler = modelHandler.get();
+    return handler ? handler->colorChanger() : nullptr;
 }

@@ -1,9 +1,9 @@
 // The item browser of the play screen: main categories, the sub-category
 // toggles, the item buttons, and the put-on and take-off rules on the look
-// record. Operations of GameContext.
-//
-// FIXME: the character model (ModelHandler) does not exist yet; every place
-// where the browser changes the model is marked and does only the record side.
+// record, each paired with the change of the character (ModelHandler), and
+// the restore of the saved look onto a new character. Operations of
+// GameContext. Without a character (its model missing) the record side
+// still works.
 #include <fmt/format.h>
 
 #include <array>
@@ -14,6 +14,8 @@
 #include "app/logger.h"
 #include "catalogue/item_categories.h"
 #include "catalogue/style_db.h"
+#include "character/color_changer.h"
+#include "character/model_handler.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -23,16 +25,12 @@
 
 namespace {
 
-// Slots that always hold an item: pressing the worn one again keeps it on.
-// FIXME: ask ModelHandler::bHasDefaultItemCategory once the character lands.
-bool HasDefaultItemCategory(std::string_view itemType) {
-    static constexpr std::string_view types[] = {
-        "eyebrow", "mascara", "eyeshadow",       "cheek",      "lens",
-        "lips",    "tatoo",   "facial",          "animation",  "underwear",
-        "skin",    "eyeball", "eyeshadow_color", "cheek_color"};
-    for (auto type : types)
-        if (type == itemType) return true;
-    return false;
+const PaletteDB* PaletteWithIndex(std::int32_t index) {
+    const auto* pallets = StyleDB::Pallets();
+    if (!pallets) return nullptr;
+    for (const PaletteDB& row : *pallets)
+        if (row.index == index) return &row;
+    return nullptr;
 }
 
 }  // namespace
@@ -79,6 +77,7 @@ void GameContext::SetSubCategory(const std::vector<std::string>& itemTypes) {
     auto* group = panel->GetComponent<engine::ui::ToggleGroup>();
     for (const std::string& type : itemTypes) {
         auto* copy = engine::GameObject::Instantiate(*templateObject, panel);
+        copy->SetName("SubCategory " + type);  // unique in the bar, so scripts can name it
         copy->transform().SetLocalScale(glm::vec3(1.0f));
         const CategoryDB* category = StyleDB::GetCategory(type);
         // Without a category row the toggle has no sprites; it still works.
@@ -176,6 +175,8 @@ void GameContext::MakeItemButton(const std::string& itemType, std::int32_t itemI
         return;
     }
     auto* copy = engine::GameObject::Instantiate(*templateObject, itemButtonContent.get());
+    copy->SetName(
+        fmt::format("Item {} {}", itemType, itemIndex));  // unique in the list, so scripts can name it
     copy->transform().SetLocalScale(glm::vec3(1.0f));
     copy->transform().SetLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
 
@@ -205,30 +206,33 @@ void GameContext::ItemButtonClicked(std::int32_t itemIndex, const std::string& i
         Logger::LogError("save data is null");
         return;
     }
+    ModelHandler* handler = modelHandler.get();
 
     if (data->IsEquipedItem(itemIndex, itemType)) {
-        if (HasDefaultItemCategory(itemType)) return;
-        // FIXME: ModelHandler::RemoveItem(itemIndex, itemType).
-        data->RemoveEquipItem(SaveData::ItemTypeToPos(itemType));
+        if (ModelHandler::bHasDefaultItemCategory(itemType)) return;
+        if (handler) handler->RemoveItem(itemIndex, itemType);
+        data->RemoveEquipItem(ItemTypeToPos(itemType));
         return;  // a take-off does not write the working look
     }
 
-    EquipPosition slot = SaveData::ItemTypeToPos(itemType);
+    const EquipPosition slot = ItemTypeToPos(itemType);
     if (data->IsEquipedPos(slot)) {
-        // FIXME: ModelHandler::RemoveItem(the slot's id, itemType).
+        // NOTE: the previous item is taken off under the new item's type; the
+        // two share the slot, and the ids are unique within the list.
+        if (handler) handler->RemoveItem(data->GetItemState(slot)->equipItemID, itemType);
         data->RemoveEquipItem(slot);
     }
     data->SetEquipItem(itemIndex, itemType);
-    // FIXME: ModelHandler::AttachItem(itemIndex, itemType).
+    if (handler) handler->AttachItem(itemIndex, itemType);
 
     if (itemType == "onepiece" && data->IsEquipedPos(EquipPosition::MiddleCloth)) {
-        const ItemState* skirt = data->GetItemState(EquipPosition::MiddleCloth);
-        // FIXME: ModelHandler::RemoveItem(skirt's id, skirt's type).
-        data->RemoveEquipItem(SaveData::ItemTypeToPos(skirt->equipItemType));
+        const ItemState skirt = *data->GetItemState(EquipPosition::MiddleCloth);
+        if (handler) handler->RemoveItem(skirt.equipItemID, skirt.equipItemType);
+        data->RemoveEquipItem(ItemTypeToPos(skirt.equipItemType));
     } else if (slot == EquipPosition::MiddleCloth) {
         const ItemState* upper = data->GetItemState(EquipPosition::UpperCloth);
         if (upper && upper->equipItemType == "onepiece") {
-            // FIXME: ModelHandler::RemoveItem(upper's id, "onepiece").
+            if (handler) handler->RemoveItem(upper->equipItemID, "onepiece");
             data->RemoveEquipItem(EquipPosition::UpperCloth);
         }
     }
@@ -241,4 +245,42 @@ void GameContext::SetSelectItemButton(engine::GameObject* target) {
     if (prevTarget.get() != target && target && target->childCount() > 0)
         SetUIImageSprite(target->GetChild(0), "Img_UI_Backboard02");
     prevTarget = target;
+}
+
+// ---- restoring the saved look -----------------------------------------------------------
+
+void GameContext::InitItems() {
+    ModelHandler* handler = modelHandler.get();
+    SaveData* data = SaveData::Instance();
+    if (!handler) {
+        Logger::LogError("InitItems : there is no character to dress");
+        return;
+    }
+    if (!data || !data->saveData) {
+        Logger::LogError("save data is null");
+        return;
+    }
+    handler->AttachItem(0, "animation");
+
+    // NOTE: a saved palette index the catalogue lacks leaves that colour as the
+    // model made it; the rest of the look still goes on.
+    const PaletteDB* hair = PaletteWithIndex(data->HairPaletteIndex());
+    const PaletteDB* brow = PaletteWithIndex(data->BrowPaletteIndex());
+    if (!hair)
+        Logger::LogError(fmt::format("hair palette {} is not in the catalogue", data->HairPaletteIndex()));
+    if (!brow)
+        Logger::LogError(fmt::format("eyebrow palette {} is not in the catalogue", data->BrowPaletteIndex()));
+    ColorChanger* colors = PaletteColorChanger();
+
+    for (int i = 0; i < kEquipSlotCount; ++i) {
+        const auto pos = static_cast<EquipPosition>(i);
+        const ItemState* state = data->GetItemState(pos);
+        if (!state || state->equipItemID == -1) continue;
+        // A copy: attaching never changes the record, but the record is not ours.
+        const ItemState worn = *state;
+        handler->AttachItem(worn.equipItemID, worn.equipItemType, worn.color1, worn.color2);
+        if (pos == EquipPosition::Eyebrow && brow && colors) colors->ApplyBrowPalette(*brow);
+        if (pos == EquipPosition::Hair && hair && colors) colors->ApplyHairPalette(*hair);
+    }
+    handler->SetHeadScale(0.9f);
 }

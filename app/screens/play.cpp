@@ -1,8 +1,10 @@
 #include "app/screens/play.h"
 
 #include "app/ui_helpers.h"
+#include "character/model_handler.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout_element.h"
+#include "persistence/save_data.h"
 
 GameContext::Play::Play(GameContext* context)
     : SceneBase(context, static_cast<std::int32_t>(UIState::Play), "Play") {}
@@ -38,15 +40,32 @@ void GameContext::Play::HandleMessage(const std::string& msg) {
         context->SetState(UIState::SystemPopup);
     } else if (msg == "ItemListToggle") {
         context->ItemToggle();
+    } else if (msg == "RemoveAll") {
+        // The reset changes the record in memory only: the file keeps the old
+        // look until the next put-on or palette choice.
+        GameContext* controller = context;
+        context->MessagePopup(
+            37,
+            [controller] {
+                controller->ResetModelItem();
+                if (ModelHandler* handler = controller->modelHandler.get()) handler->SetDefaultItem();
+                controller->CloseMessagePopup();
+            },
+            [controller] { controller->CloseMessagePopup(); });
     }
-    // FIXME: "CameraModeChange", "ChangeLookAtLock" and "RemoveAll" act on the
-    // character and arrive with it; "ExitButton" and "TutorialButton" do nothing.
+    // FIXME: "CameraModeChange" and "ChangeLookAtLock" come with the orbit
+    // camera and the look-at switch; "ExitButton" and "TutorialButton" do nothing.
 }
 
 // ---- controller operations of the play screen ----------------------------------------------
 
 void GameContext::InitSubPanel() {
     HandleMainCategory("cloths");
+}
+
+void GameContext::ResetModelItem() {
+    if (ModelHandler* handler = modelHandler.get()) handler->RemoveAll();
+    if (SaveData* data = SaveData::Instance()) data->RemoveEquipItemAll();
 }
 
 void GameContext::ShowPlayUI(bool isShow) {

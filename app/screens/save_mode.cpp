@@ -6,6 +6,7 @@
 
 #include "app/logger.h"
 #include "app/ui_helpers.h"
+#include "character/model_handler.h"
 #include "persistence/save_data.h"
 #include "persistence/save_mode_panel.h"
 #include "persistence/save_slots.h"
@@ -93,13 +94,16 @@ void GameContext::SaveMode::SaveLoadAction(std::int32_t slotIndex) {
     if (!data->IsSlotSaved(n)) return;
     context->MessagePopup(
         kAskLoad,
-        [n] {
+        [this, n] {
             SaveData* save = SaveData::Instance();
             if (!save) return;
-            // FIXME: GameContext::ResetModelItem() also takes every item off the
-            // model, and the after-load step runs InitItems, once the character lands.
-            save->RemoveEquipItemAll();
-            save->LoadSlot(n, [] {});
+            // NOTE: the worn items come off the character while the record
+            // still says what they are; the record is then replaced by the
+            // slot's look. A slot that does not load leaves the record as it
+            // was (it is not emptied first), and that look goes back on.
+            if (ModelHandler* handler = context->modelHandler.get()) handler->RemoveAll();
+            save->LoadSlot(n, nullptr);
+            context->InitItems();
         },
         close);
 }

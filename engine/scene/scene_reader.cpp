@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/log.h"
+#include "engine/resources/gltf_model.h"
 #include "engine/scene/component_registry.h"
 #include "engine/scene/world.h"
 
@@ -84,6 +85,8 @@ void SceneReader::ReadObject(GameObject& object, const nlohmann::json& descripti
         transform.SetLocalRotation(Transform::FromEulerDegrees(ReadVec3(description["rotation"], {0, 0, 0})));
     transform.SetLocalScale(ReadVec3(description.value("scale", nlohmann::json()), transform.localScale()));
 
+    if (auto it = description.find("model"); it != description.end()) AddModel(object, *it);
+
     if (auto it = description.find("components"); it != description.end() && it->is_array()) {
         for (auto& data : *it) {
             if (!data.is_object() || !data.contains("type") || !data["type"].is_string()) {
@@ -119,6 +122,22 @@ void SceneReader::ReadObject(GameObject& object, const nlohmann::json& descripti
             raw->SetParent(&object, KeepWorld::No);
         }
     }
+}
+
+void SceneReader::AddModel(GameObject& object, const nlohmann::json& value) {
+    if (!value.is_string()) {
+        Log::Error(
+            fmt::format("scene {}: the model of {} is not a resource path", sourceName_, object.name()));
+        return;
+    }
+    const std::string path = value.get<std::string>();
+    auto model = Resources::Load<ModelAsset>(path);
+    if (!model) {
+        Log::Error(fmt::format("scene {}: model {} of {} not found", sourceName_, path, object.name()));
+        return;
+    }
+    // `object` is still detached, so the copy joins it without any hooks.
+    GameObject::Instantiate(model->root(), &object);
 }
 
 GameObject* SceneReader::Lookup(const std::string& path, GameObject* base,

@@ -5,6 +5,11 @@
 //                 "components": [{"type": "Text", "text": "Hello"}],
 //                 "children": [ ... ]}]}
 //
+// An object may name a model asset, "model": "Character/Girl 01" (a ".glb"):
+// a copy of the model's tree becomes the object's first child, before the
+// children the entry lists, so references can reach into it by path
+// ("./Girl 01/Hips/Spine"). A model that does not load is logged and left out.
+//
 // Component settings are read by Component::Deserialize. References to other
 // objects are object paths ("Host/Title Canvas/Version"), resolved when the
 // whole tree exists; a path starting with "./" is relative to the object that
@@ -83,6 +88,7 @@ public:
 private:
     std::unique_ptr<GameObject> BuildAt(const nlohmann::json& description, int depth);
     void ReadObject(GameObject& object, const nlohmann::json& description, int depth);
+    void AddModel(GameObject& object, const nlohmann::json& value);
     GameObject* Lookup(const std::string& path, GameObject* base, const std::vector<GameObject*>& roots);
     void ReportMissing(const std::string& path, const char* why);
 

@@ -50,7 +50,7 @@ protected:
     void Restart() {
         app_.reset();
         AppOptions options;
-        options.contentRoot = VORNIKA_CONTENT_ROOT;
+        options.contentRoot = contentRoot_;
         options.dataDirectory = dir_;
         options.scripted = true;
         options.language = language_;
@@ -115,6 +115,8 @@ protected:
     }
 
     std::filesystem::path dir_;
+    // The content the app boots on: the build's, unless a test gives its own.
+    std::filesystem::path contentRoot_ = VORNIKA_CONTENT_ROOT;
     std::unique_ptr<VornikaApp> app_;
 
 private:

@@ -1,7 +1,7 @@
 // The item browser on the shipped content: sub-category toggles, item
 // buttons and their icons, the selection frame, and the put-on and take-off
-// rules on the look record and the working look file. The character model
-// does not exist yet, so only the record side is checked.
+// rules on the look record and the working look file. The record side only:
+// character_app_test.cpp checks what the same presses do to the character.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,0 +1,506 @@
+// ModelHandler: lifecycle and slots, AttachItem and its steps, RemoveItem
+// and the defaults. Pose animation, the face, the head and the palette
+// colours are in model_handler_pose.cpp.
+//
+// [SECTIONS]
+//   lifecycle and slots
+//   AttachItem and its steps
+//   RemoveItem and defaults
+#include "character/model_handler.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/logger.h"
+#include "catalogue/html_color.h"
+#include "catalogue/style_db.h"
+#include "character/color_changer.h"
+#include "engine/animation/animator.h"
+#include "engine/animation/animator_controller.h"
+#include "engine/animation/look_at.h"
+#include "engine/animation/spring_bone.h"
+#include "engine/animation/spring_bone_collider.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+#include "engine/resources/gltf_model.h"
+#include "engine/resources/resources.h"
+#include "engine/scene/scene_reader.h"
+#include "engine/scene/world.h"
+
+using engine::GameObject;
+
+namespace {
+
+constexpr const char* kBackgroundLocation = "BG_Loc";
+// Linked items chain (a top brings its collar); a catalogue whose links
+// loop is cut here instead of recursing for ever.
+constexpr int kMaxLinkDepth = 8;
+
+bool HasTexName(const std::string& texName) {
+    return !texName.empty() && texName != "null";
+}
+
+int SlotIndex(EquipPosition pos) {
+    return static_cast<int>(pos);
+}
+
+bool IsSlotIndex(int index) {
+    return index >= 0 && index < kEquipSlotCount;
+}
+
+// The first row of `rows` (nothing before the catalogue is loaded) whose index is `index`.
+template <typename Row>
+const Row* RowWithIndex(const std::vector<Row>* rows, int32_t index) {
+    if (!rows) return nullptr;
+    for (const Row& row : *rows)
+        if (row.index == index) return &row;
+    return nullptr;
+}
+
+std::string ReadPath(const nlohmann::json& data, const char* key) {
+    auto it = data.find(key);
+    return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// lifecycle and slots
+
+ModelHandler::ModelHandler() = default;
+ModelHandler::~ModelHandler() = default;
+
+void ModelHandler::Deserialize(const nlohmann::json& data, engine::SceneReader& reader) {
+    struct Binding {
+        const char* key;
+        ObjectRef* field;
+    };
+    const Binding bindings[] = {
+        {"baseBody", &baseBody},     {"upperBody", &upperBody},   {"lowerBody", &lowerBody},
+        {"hairTarget", &hairTarget}, {"shoeTarget", &shoeTarget}, {"leftHand", &leftHand},
+        {"rightHand", &rightHand},   {"baseHead", &baseHead},     {"eye", &eye},
+        {"eyeBrow", &eyeBrow},       {"eyeLid", &eyeLid},         {"basePupil", &basePupil},
+    };
+    for (const auto& binding : bindings)
+        if (auto it = data.find(binding.key); it != data.end()) reader.Bind(*binding.field, *it);
+    if (auto it = data.find("lookAtHead"); it != data.end()) reader.Bind(lookAtHead, *it);
+    if (auto it = data.find("lookAtOuterNeck"); it != data.end()) reader.Bind(lookAtOuterNeck, *it);
+    if (auto it = data.find("CollidersForPhysics"); it != data.end())
+        reader.BindList(CollidersForPhysics, *it);
+    // Assets by resource path, loaded when the handler wakes.
+    animatorControllerPath_ = ReadPath(data, "animatorController");
+    lowerUnderwearPath_ = ReadPath(data, "baseLowerUnderwear");
+    lowerUnderwearNakedPath_ = ReadPath(data, "baseLowerUnderwearNaked");
+}
+
+// NOTE: the scene-start work happens on waking, not at the first frame: the
+// controller dresses the new character in the frame that makes it, and the
+// lower-body texture chosen by a skirt must not be reset afterwards.
+void ModelHandler::Awake() {
+    background_loc = engine::World::Get().Find(kBackgroundLocation);
+    if (!background_loc) Logger::LogError("can't find background location!");
+
+    if (!lowerUnderwearPath_.empty()) {
+        baseLowerUnderwear = engine::Resources::Load<engine::Texture>(lowerUnderwearPath_);
+        if (!baseLowerUnderwear)
+            Logger::LogError(fmt::format("lower-body texture {} is missing", lowerUnderwearPath_));
+    }
+    // Without its own setting, the body's lower half keeps the texture it was made with.
+    if (!baseLowerUnderwear) {
+        if (auto* material = ColorChanger::MainMaterial(lowerBody.get()))
+            baseLowerUnderwear = material->GetTexture("_Diffuse");
+    }
+    if (!lowerUnderwearNakedPath_.empty()) {
+        baseLowerUnderwearNaked = engine::Resources::Load<engine::Texture>(lowerUnderwearNakedPath_);
+        if (!baseLowerUnderwearNaked)
+            Logger::LogError(fmt::format("lower-body texture {} is missing", lowerUnderwearNakedPath_));
+    }
+    currentLowerUnderwear = baseLowerUnderwear;
+
+    auto* animator = baseBody ? baseBody->GetComponent<engine::Animator>() : nullptr;
+    if (!animator) {
+        Logger::LogError("ModelHandler : the body has no animator");
+    } else if (!animatorControllerPath_.empty()) {
+        auto asset = engine::Resources::Load<engine::AnimatorController>(animatorControllerPath_);
+        if (asset) {
+            animator->MakeController(asset);
+        } else {
+            Logger::LogError(fmt::format("animator controller {} is missing", animatorControllerPath_));
+        }
+    }
+}
+
+void ModelHandler::OnDestroy() {
+    // The handler goes with its character: every worn slot comes off.
+    RemoveAll();
+}
+
+GameObject* ModelHandler::GetCurrentItem(EquipPosition pos) const {
+    const int index = SlotIndex(pos);
+    return IsSlotIndex(index) ? currentItem[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+void ModelHandler::SetCurrentItem(EquipPosition pos, GameObject* object) {
+    const int index = SlotIndex(pos);
+    if (IsSlotIndex(index)) currentItem[static_cast<std::size_t>(index)] = object;
+}
+
+ColorChanger* ModelHandler::colorChanger() const {
+    return gameObject().GetComponent<ColorChanger>();
+}
+
+std::shared_ptr<const engine::RuntimeAnimatorController> ModelHandler::bodyController() const {
+    auto* animator = baseBody ? baseBody->GetComponent<engine::Animator>() : nullptr;
+    return animator ? animator->runtimeAnimatorController() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// AttachItem and its steps
+
+std::string ModelHandler::LoadItemPath(const ItemDB& itemDB) const {
+    const std::string& type = itemDB.type;
+    struct Folder {
+        const char* folder;
+        std::initializer_list<const char*> types;
+    };
+    static const Folder folders[] = {
+        {"Hair/", {"hair"}},
+        {"Cloths/", {"cloths", "shirts", "skirts", "onepiece", "socks", "shoes"}},
+        {"Underwear/", {"underwear"}},
+        {"Accesary/", {"hat", "glasses", "earring", "necklace", "left_bracelet", "right_bracelet"}},
+        {"AttachItem/", {"neck_kara"}},
+        // NOTE: "eyeshadowColor", not the type string "eyeshadow_color": a colour item has no asset.
+        // "cheek" is a texture item like the rest of the makeup and lives with it.
+        {"Makeup/",
+         {"skin", "eyebrow", "mascara", "eyeshadow", "eyeshadowColor", "cheek", "lens", "lips", "tatoo",
+          "ear"}},
+        {"Background/", {"bg"}},
+    };
+    for (const auto& entry : folders)
+        for (const char* candidate : entry.types)
+            if (type == candidate) return std::string("Item/") + entry.folder;
+    Logger::LogError("ItemType Path is not defined : " + type);
+    return "Item/";
+}
+
+void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType, engine::Color, engine::Color) {
+    AttachItem(itemID, itemType);
+}
+
+void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
+    // 1. The row; "facial" and "eyeball" have none (their tables are their own).
+    const ItemDB* row = StyleDB::GetItemDB(itemID, itemType);
+    const bool isFacial = itemType == "facial";
+    const bool isEyeball = itemType == "eyeball";
+    if (!row && !isFacial && !isEyeball) {
+        // Every later step needs the row: the model stays as it was, the record as the caller made it.
+        Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
+        return;
+    }
+    const bool isTexture = StyleDB::IsTextureType(itemType);
+    const bool isColor = StyleDB::IsColorType(itemType);
+    ColorChanger* colors = colorChanger();
+
+    // 2. Textures, and the skirt that needs the bare lower body.
+    if (isTexture) {
+        ApplyTextureItem(*row);
+    } else if (itemType == "skirts" && HasTexName(row->tex_name)) {
+        currentLowerUnderwear = baseLowerUnderwearNaked;
+        if (colors) colors->ApplyTexture(EquipPosition::LowerCloth, currentLowerUnderwear);
+    }
+
+    // 3. Colours.
+    if (isColor) {
+        if (auto color = ParseHtmlString(row->color)) {
+            if (colors) colors->ApplyColor(ItemTypeToPos(row->type), *color);
+        } else {
+            Logger::LogError("Color Parsing Error : " + row->color);
+        }
+    }
+
+    // 4. By type.
+    if (isFacial) {
+        const ExpressionDB* found = RowWithIndex(StyleDB::Expressions(), itemID);
+        if (found) {
+            SetFacialExpressionValue(*found);
+        } else {
+            Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
+        }
+        return;  // no link and no palette for an expression
+    }
+    if (itemType == "animation") {
+        ModelOffsetY_Animation = row->offset_y;
+        isSittingMotion = row->index == 5 || row->index == 6;
+        PlaceBodyHeight();
+        SetAnimation(row->prefab_name);
+    } else if (isEyeball) {
+        const EyeballDB* found = RowWithIndex(StyleDB::Eyeballs(), itemID);
+        if (!found) {
+            Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
+        } else if (colors) {
+            colors->ApplyEyeSight(found->tiling_x, found->tiling_y, found->offset_x, found->offset_y);
+        }
+    } else if (!isColor && !isTexture) {
+        AttachModelItem(*row);
+    }
+
+    // 5. The linked item goes on the model only; the record keeps the user's pick.
+    if (row) {
+        if (row->add_index_1 >= 0) {
+            if (linkDepth_ >= kMaxLinkDepth) {
+                Logger::LogError(fmt::format("AttachItem : the links of {} {} go deeper than {}; cut here",
+                                             itemType, itemID, kMaxLinkDepth));
+            } else {
+                ++linkDepth_;
+                AttachItem(row->add_index_1, row->add_type_1);
+                --linkDepth_;
+            }
+        } else if (row->add_index_1 == -2 && !isTexture) {
+            ShowLinkedSlot(row->add_type_1, false);
+        }
+    }
+
+    // 6. and 7. Hair and eyebrows take their palette colours.
+    if (itemType == "hair") ApplyHairPalette();
+    if (itemType == "eyebrow") ApplyBrowPalette();
+}
+
+void ModelHandler::ShowLinkedSlot(const std::string& linkedType, bool shown) {
+    GameObject* object = GetCurrentItem(ItemTypeToPos(linkedType));
+    if (!object) return;
+    object->SetActive(shown);
+    if (shown) SyncAnimationTime(object);
+}
+
+void ModelHandler::ApplyTextureItem(const ItemDB& itemDB) {
+    // A missing asset hands on nothing, which changes nothing.
+    auto texture = engine::Resources::Load<engine::Texture>(LoadItemPath(itemDB) + itemDB.tex_name);
+    if (auto* colors = colorChanger()) colors->ApplyTexture(ItemTypeToPos(itemDB.type), texture);
+}
+
+void ModelHandler::AttachModelItem(const ItemDB& itemDB) {
+    const std::string path = LoadItemPath(itemDB) + itemDB.prefab_name;
+    Logger::Log("Load Resource with path : " + path);
+    const EquipPosition slot = ItemTypeToPos(itemDB.type);
+    if (slot == EquipPosition::None) {
+        // A model without a slot could never be taken off again.
+        Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemDB.index, itemDB.type));
+        return;
+    }
+    // NOTE: a slot holds one model. Callers take the old one off first; one
+    // left behind is replaced rather than left on the character untracked.
+    if (GameObject* previous = GetCurrentItem(slot)) GameObject::Destroy(previous);
+    SetCurrentItem(slot, nullptr);
+
+    auto model = engine::Resources::Load<engine::ModelAsset>(path);
+    if (!model) {
+        Logger::LogError("Resource with path : " + path + "is null");
+        Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemDB.index, itemDB.type));
+        return;
+    }
+    GameObject* object = model->Instantiate(nullptr);
+    SetCurrentItem(slot, object);
+    PlaceAttachedModel(*object, slot, itemDB);
+    SyncAnimationTime(object);
+
+    // The skin colour reaches the new garment's copy of the body skin.
+    if (LookStore* look = Look(); look && look->IsEquipedPos(EquipPosition::Skin)) {
+        if (const ItemState* skin = look->GetItemState(EquipPosition::Skin))
+            AttachItem(skin->equipItemID, skin->equipItemType);
+    }
+}
+
+void ModelHandler::PlaceAttachedModel(GameObject& object, EquipPosition slot, const ItemDB& itemDB) {
+    auto parentTo = [&](GameObject* parent, bool resetScale) {
+        // A rig part the prefab lacks (logged when it was bound) leaves the item on the body root.
+        if (!parent) parent = baseBody.get();
+        object.SetParent(parent, engine::KeepWorld::Yes);
+        if (resetScale) object.transform().SetLocalScale(glm::vec3(1.0f));
+    };
+    switch (slot) {
+        case EquipPosition::Hair:
+        case EquipPosition::Hat:
+            parentTo(hairTarget.get(), true);
+            for (auto* springs :
+                 object.GetComponentsInChildren<engine::SpringBoneManager>(engine::IncludeInactive::Yes)) {
+                springs->SetWindEnabled(false);
+                for (auto& collider : CollidersForPhysics)
+                    if (collider) engine::SpringBoneManager::AddGlobalCollider(collider.get());
+            }
+            break;
+        case EquipPosition::UpperCloth: {
+            parentTo(baseBody.get(), false);
+            if (upperBody) upperBody->SetActive(false);
+            myNeckObject = nullptr;
+            FindNeck(&object);
+            // NOTE: a top without a "Head" leaves the outer-neck solver without
+            // a head bone (it then turns nothing) and the head scale on the
+            // body's own head only.
+            if (!myNeckObject)
+                Logger::LogWarning(
+                    fmt::format("UpperCloth {} has no Head; its neck does not turn", itemDB.prefab_name));
+            if (lookAtOuterNeck) lookAtOuterNeck->headBone = myNeckObject.get();
+            if (LookStore* look = Look(); look && look->IsEquipedPos(EquipPosition::UnderWear)) {
+                const ItemState* underwear = look->GetItemState(EquipPosition::UnderWear);
+                if (const ItemDB* row =
+                        underwear ? StyleDB::GetItemDB(underwear->equipItemID, underwear->equipItemType)
+                                  : nullptr)
+                    ApplyTextureItem(*row);
+            }
+            SetHeadScale(0.9f);
+            break;
+        }
+        case EquipPosition::LowerCloth:
+            parentTo(baseBody.get(), true);
+            if (lowerBody) lowerBody->SetActive(false);
+            if (auto* colors = colorChanger())
+                colors->ApplyTexture(EquipPosition::LowerCloth, currentLowerUnderwear);
+            break;
+        case EquipPosition::Shoe:
+            parentTo(shoeTarget.get(), true);
+            shoesAngle = itemDB.offset_y;
+            break;
+        case EquipPosition::Glasses:
+        case EquipPosition::Earring:
+            parentTo(baseHead.get(), true);
+            break;
+        case EquipPosition::BraceletLeft:
+            parentTo(leftHand.get(), true);
+            break;
+        case EquipPosition::BraceletRight:
+            parentTo(rightHand.get(), true);
+            break;
+        case EquipPosition::Background:
+            if (!background_loc) {
+                Logger::LogError("can't find background location!");
+                background_loc = engine::World::Get().Find(kBackgroundLocation);
+            }
+            // Without a location the background stays where it was made, at the scene's root.
+            if (background_loc) object.SetParent(background_loc.get(), engine::KeepWorld::Yes);
+            break;
+        default:
+            parentTo(baseBody.get(), false);
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// RemoveItem and defaults
+
+void ModelHandler::RemoveItem(int32_t itemID, const std::string& itemType) {
+    int32_t id = itemID;
+    std::string type = itemType;
+    // One pass per item: the item itself, then each linked item in turn.
+    for (int pass = 0; pass <= kMaxLinkDepth; ++pass) {
+        const EquipPosition slot = ItemTypeToPos(type);
+        const bool isTexture = StyleDB::IsTextureType(type);
+        // 1. The slot's model (a texture item has none: its texture stays until replaced).
+        if (!isTexture) {
+            if (GameObject* object = GetCurrentItem(slot)) GameObject::Destroy(object);
+        }
+        SetCurrentItem(slot, nullptr);
+
+        // 2. What the slot's model had changed on the body.
+        if (slot == EquipPosition::UpperCloth) {
+            if (upperBody) upperBody->SetActive(true);
+            myNeckObject = nullptr;
+            if (lookAtOuterNeck) lookAtOuterNeck->headBone = nullptr;
+        } else if (slot == EquipPosition::Shoe) {
+            shoesAngle = 0.0f;
+            SyncShoesAngleAll();
+        } else if (slot == EquipPosition::LowerCloth) {
+            if (lowerBody) lowerBody->SetActive(true);
+            if (auto* colors = colorChanger())
+                colors->ApplyTexture(EquipPosition::LowerCloth, currentLowerUnderwear);
+        }
+
+        // 3. to 6. The row's link, or the skirt's lower-body texture.
+        const ItemDB* row = StyleDB::GetItemDB(id, type);
+        if (!row) return;
+        if (row->add_index_1 >= 0) {
+            id = row->add_index_1;
+            type = row->add_type_1;
+            continue;
+        }
+        if (row->add_index_1 == -2) {
+            if (!isTexture) ShowLinkedSlot(row->add_type_1, true);
+        } else if (type == "skirts" && HasTexName(row->tex_name)) {
+            currentLowerUnderwear = baseLowerUnderwear;
+            if (auto* colors = colorChanger())
+                colors->ApplyTexture(EquipPosition::LowerCloth, baseLowerUnderwear);
+        }
+        return;
+    }
+    Logger::LogError(fmt::format("RemoveItem : the links of {} {} go deeper than {}; cut here", itemType,
+                                 itemID, kMaxLinkDepth));
+}
+
+void ModelHandler::RemoveAll() {
+    LookStore* look = Look();
+    if (!look) return;
+    for (int i = 0; i < kEquipSlotCount; ++i) {
+        const auto pos = static_cast<EquipPosition>(i);
+        if (!look->IsEquipedPos(pos)) continue;
+        if (const ItemState* state = look->GetItemState(pos))
+            RemoveItem(state->equipItemID, state->equipItemType);
+    }
+}
+
+namespace {
+
+struct DefaultItem {
+    EquipPosition pos;
+    int32_t id;
+    const char* type;
+};
+// The slots with a default item, and what goes there (socks' slot puts on a skirt).
+constexpr DefaultItem kDefaultItems[] = {
+    {EquipPosition::Hair, 34, "hair"},          {EquipPosition::LowerCloth, 158, "skirts"},
+    {EquipPosition::Eyebrow, 7, "eyebrow"},     {EquipPosition::Mascara, 268, "mascara"},
+    {EquipPosition::Eyeshadow, 0, "eyeshadow"}, {EquipPosition::Cheek, 2, "cheek"},
+    {EquipPosition::Lens, 41, "lens"},          {EquipPosition::Lips, 8, "lips"},
+    {EquipPosition::Tatoo, 6, "tatoo"},         {EquipPosition::Facial, 0, "facial"},
+    {EquipPosition::Animation, 0, "animation"}, {EquipPosition::UnderWear, 49, "underwear"},
+    {EquipPosition::Skin, 0, "skin"},           {EquipPosition::EyeshadowColor, 8, "eyeshadow_color"},
+    {EquipPosition::Eyeball, 0, "eyeball"},     {EquipPosition::CheekColor, 20, "cheek_color"},
+    {EquipPosition::Background, 4, "bg"},
+};
+
+}  // namespace
+
+void ModelHandler::SetDefaultItem(EquipPosition pos) {
+    LookStore* look = Look();
+    if (pos == EquipPosition::Hair && look) look->SetHairPaletteIndex(0);
+    for (const auto& item : kDefaultItems) {
+        if (item.pos != pos) continue;
+        if (look) look->SetEquipItem(item.id, item.type);
+        AttachItem(item.id, item.type);
+    }
+}
+
+void ModelHandler::SetDefaultItem() {
+    for (int i = 0; i < kEquipSlotCount; ++i) SetDefaultItem(static_cast<EquipPosition>(i));
+}
+
+bool ModelHandler::bHasDefaultItemCategory(const std::string& itemType) {
+    switch (ItemTypeToPos(itemType)) {
+        case EquipPosition::Eyebrow:
+        case EquipPosition::Mascara:
+        case EquipPosition::Eyeshadow:
+        case EquipPosition::Cheek:
+        case EquipPosition::Lens:
+        case EquipPosition::Lips:
+        case EquipPosition::Tatoo:
+        case EquipPosition::Facial:
+        case EquipPosition::Animation:
+        case EquipPosition::UnderWear:
+        case EquipPosition::Skin:
+        case EquipPosition::EyeshadowColor:
+        case EquipPosition::Eyeball:
+        case EquipPosition::CheekColor:
+            return true;
+        default:
+            return false;
+    }
+}

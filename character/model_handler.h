@@ -1,0 +1,161 @@
+// ModelHandler: turns catalogue items into what the user sees on the
+// character. It attaches item models under the right bones, hides the body
+// parts a garment replaces, hands texture and colour items to the
+// ColorChanger on the same object, poses the face, plays the pose animation
+// with every attached part in step, places backgrounds, follows the linked
+// items of the catalogue and restores defaults. It keeps the object attached
+// for each equip slot. The look record (a LookStore handed in by the
+// controller) says what should be worn; it is written here only by the
+// defaults and the hair palette reset.
+//
+// The handler sits on the character object made from "Character/Girl 01";
+// its rig references, the body's animator controller and the two lower-body
+// textures are settings of that prefab.
+//
+// FIXME: the camera presets, the makeup and screenshot framing and the
+// look-at switch come with the orbit camera.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/camera_db.h"
+#include "character/equip_position.h"
+#include "character/look_store.h"
+#include "engine/core/color.h"
+#include "engine/scene/component.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/ref.h"
+
+struct ItemDB;
+struct ExpressionDB;
+struct PaletteDB;
+class ColorChanger;
+
+namespace engine {
+class Texture;
+class RuntimeAnimatorController;
+class LookAtSolver;
+class SpringBoneCollider;
+}  // namespace engine
+
+class ModelHandler : public engine::Component {
+public:
+    using ObjectRef = engine::Ref<engine::GameObject>;
+    // Answers the look record in use, or nullptr when there is none.
+    using LookStoreSource = std::function<LookStore*()>;
+
+    ModelHandler();
+    ~ModelHandler() override;
+
+    // ---- the body rig, bound from the prefab by object path ----
+    ObjectRef baseBody;
+    ObjectRef upperBody;
+    ObjectRef lowerBody;
+    ObjectRef hairTarget;
+    ObjectRef shoeTarget;
+    ObjectRef leftHand, rightHand;
+    // The model object attached for each slot, indexed by EquipPosition value.
+    std::array<ObjectRef, kEquipSlotCount> currentItem;
+    std::string currentAnimName = "Run_Inplace_femaleStandard01";
+    ObjectRef background_loc;
+    std::shared_ptr<engine::Texture> baseLowerUnderwear;
+    std::shared_ptr<engine::Texture> baseLowerUnderwearNaked;
+    std::shared_ptr<engine::Texture> currentLowerUnderwear;
+    std::vector<engine::Ref<engine::SpringBoneCollider>> CollidersForPhysics;
+    ObjectRef baseHead;
+    ObjectRef eye;
+    ObjectRef eyeBrow;
+    ObjectRef eyeLid;
+    ObjectRef basePupil;
+    engine::Ref<engine::LookAtSolver> lookAtHead;
+    engine::Ref<engine::LookAtSolver> lookAtOuterNeck;
+    float ModelOffsetY_Animation = 0.0f;
+    float ModelOffsetY_CameraMode = 0.0f;
+    bool isSittingMotion = false;
+    int32_t prevHairStyle = -1;
+    int32_t prevHat = -1;
+    bool prevMenuHide = false;
+    CameraDB curSelectedCameraPreset;
+    int32_t curSelectedIndexCameraPreset = 0;
+    bool isHideMainMenu = false;
+    ObjectRef myNeckObject;
+    bool bOnLookAtCamera = false;
+    float shoesAngle = 0.0f;
+    float headScale = 1.0f;
+
+    // The look record the handler reads (and SetDefaultItem writes).
+    void SetLookStore(LookStoreSource source) { lookStore_ = std::move(source); }
+    LookStore* Look() const { return lookStore_ ? lookStore_() : nullptr; }
+
+    // ---- slots ----
+    engine::GameObject* currentHair() const { return GetCurrentItem(EquipPosition::Hair); }
+    engine::GameObject* currentHat() const { return GetCurrentItem(EquipPosition::Hat); }
+    engine::GameObject* currentShoe() const { return GetCurrentItem(EquipPosition::Shoe); }
+    engine::GameObject* currentUpperCloth() const { return GetCurrentItem(EquipPosition::UpperCloth); }
+    engine::GameObject* currentMiddleCloth() const { return GetCurrentItem(EquipPosition::MiddleCloth); }
+    engine::GameObject* currentLowerCloth() const { return GetCurrentItem(EquipPosition::LowerCloth); }
+    // Any position 0 to 39; nothing for None, Count and the rest.
+    engine::GameObject* GetCurrentItem(EquipPosition pos) const;
+    void SetCurrentItem(EquipPosition pos, engine::GameObject* object);
+
+    // ---- assembly ----
+    void AttachItem(int32_t itemID, const std::string& itemType);
+    // The colours are accepted and not used: they come from the catalogue and the palettes.
+    void AttachItem(int32_t itemID, const std::string& itemType, engine::Color color1, engine::Color color2);
+    // Takes the item, and the items it links, off the model; the record is the caller's.
+    void RemoveItem(int32_t itemID, const std::string& itemType);
+    void RemoveAll();
+    void SetDefaultItem(EquipPosition pos);
+    void SetDefaultItem();
+    // The slots with a default item: picking the worn one again keeps it on.
+    static bool bHasDefaultItemCategory(const std::string& itemType);
+    std::string LoadItemPath(const ItemDB& itemDB) const;
+    void ApplyTextureItem(const ItemDB& itemDB);
+    void AttachModelItem(const ItemDB& itemDB);
+
+    // ---- pose animation ----
+    void SetAnimation(const std::string& stateName);
+    void SetAnimatorTime(engine::GameObject* target, float time);
+    void SyncAnimationAll();
+    void SyncAnimationTime(engine::GameObject* target);
+    void SyncShoesAngleAll();
+
+    // ---- face ----
+    void SetFacialExpressionValue(const ExpressionDB& expression);
+    void SetBlendShapeWeight(engine::GameObject* target, int index, float value);
+    void SetDefaultExpression(engine::GameObject* target);
+
+    // ---- head, neck and the palette colours ----
+    void SetHeadScale(float scale);
+    void CheckMyNeck(engine::GameObject* target);
+    void FindNeck(engine::GameObject* parent);
+    void SetHairShader(const std::string& name, engine::Color color);
+    void SetEyebrowColor(engine::Color color);
+
+    // The ColorChanger beside this handler (nullptr when there is none).
+    ColorChanger* colorChanger() const;
+    // The controller every part plays: the body's.
+    std::shared_ptr<const engine::RuntimeAnimatorController> bodyController() const;
+
+    void Awake() override;
+    void OnDestroy() override;
+    void Deserialize(const nlohmann::json& data, engine::SceneReader& reader) override;
+
+private:
+    void PlaceBodyHeight();
+    void ApplyHairPalette();
+    void ApplyBrowPalette();
+    // Hides or shows the model attached in the slot of `linkedType` (a -2 link).
+    void ShowLinkedSlot(const std::string& linkedType, bool shown);
+    void PlaceAttachedModel(engine::GameObject& object, EquipPosition slot, const ItemDB& itemDB);
+
+    LookStoreSource lookStore_;
+    int linkDepth_ = 0;  // AttachItem's recursion into linked items
+    std::string animatorControllerPath_;
+    std::string lowerUnderwearPath_, lowerUnderwearNakedPath_;
+};
