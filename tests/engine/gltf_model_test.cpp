@@ -86,6 +86,11 @@ TEST_F(GltfModel, EachCopyOwnsItsBonesAndMaterials) {
         model->root().Find("StripMesh")->GetComponent<SkinnedMeshRenderer>()->material()->GetColor("_Color"),
         glm::vec4(1, 0, 0, 1));
 
+    // Where a copy is, its skinned mesh is (transparent meshes sort by it).
+    a->transform().SetPosition({5, 0, 0});
+    EXPECT_LT(glm::distance(ra->WorldCenter(), glm::vec3(5, 1, 0)), 1e-5f);
+    EXPECT_LT(glm::distance(rb->WorldCenter(), glm::vec3(0, 1, 0)), 1e-5f);
+
     // Only live copies draw; the template never does.
     const auto& active = MeshRenderer::ActiveRenderers();
     EXPECT_EQ(std::count(active.begin(), active.end(), ra), 1);
