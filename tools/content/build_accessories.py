@@ -1,0 +1,75 @@
+"""Builds the accessories, hair, backgrounds and makeup pictures of the
+catalogue in one Blender launch:
+
+blender -b --factory-startup -t 1 --python-exit-code 1 -P tools/content/build_accessories.py -- CONTENT_ROOT/Resources [NAME ...]
+
+Every catalogue row of the types below whose prefab_name or tex_name has a
+recipe is written under Item/<folder>/; rows without one are listed at the
+end (not an error: the catalogue may run ahead of the content). With NAMEs,
+only those are built."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import vk_accessories_common as C  # noqa: E402
+import vk_accessories_hairstyles as HS  # noqa: E402
+
+MODEL_TYPES = ("hair", "hat", "glasses", "earring", "necklace", "left_bracelet", "right_bracelet", "bg")
+TEXTURE_TYPES = ("eyebrow", "mascara", "eyeshadow", "cheek", "lens", "lips", "tatoo", "skin", "ear")
+
+
+def recipes():
+    """{prefab_name: (type, builder)}; builder() answers (root, node extras)."""
+    out = {}
+    for name in HS.STYLES:
+        out[name] = ("hair", lambda n=name: _hair(n))
+    return out
+
+
+def _hair(name):
+    arm, ob, springs = HS.build(name)
+    return arm, {arm.name: {"springBones": springs}} if springs else {}
+
+
+def build_one(name):
+    kind, fn = recipes()[name]
+    root, extras = fn()
+    return kind, root, extras
+
+
+def main():
+    argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
+    if not argv:
+        raise SystemExit("usage: build_accessories.py -- CONTENT_ROOT/Resources [NAME ...]")
+    out_root = argv[0]
+    only = set(argv[1:])
+    t0 = time.time()
+    C.reset()
+    table = recipes()
+    missing = []
+    built = 0
+    for row in C.catalogue_rows(MODEL_TYPES):
+        name = row["prefab_name"]
+        if only and name not in only:
+            continue
+        if name not in table:
+            missing.append(name)
+            continue
+        kind, root, extras = build_one(name)
+        path = C.asset_path(out_root, row, ".glb")
+        C.export_glb(root, path, extras)
+        C.check_glb(path, name)
+        for ob in C.descendants(root):
+            data = ob.data
+            C.bpy.data.objects.remove(ob, do_unlink=True)
+        built += 1
+        print("vk_accessories: %s (%.1f s)" % (path, time.time() - t0))
+    print("vk_accessories: %d models in %.1f s" % (built, time.time() - t0))
+    if missing:
+        print("vk_accessories: no recipe yet for " + ", ".join(missing))
+
+
+if __name__ == "__main__":
+    main()
