@@ -15,6 +15,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import vk_accessories_common as C  # noqa: E402
 import vk_accessories_hairstyles as HS  # noqa: E402
+import vk_accessories_hats as HT  # noqa: E402
+import vk_accessories_jewelry as J  # noqa: E402
 
 MODEL_TYPES = ("hair", "hat", "glasses", "earring", "necklace", "left_bracelet", "right_bracelet", "bg")
 TEXTURE_TYPES = ("eyebrow", "mascara", "eyeshadow", "cheek", "lens", "lips", "tatoo", "skin", "ear")
@@ -25,6 +27,10 @@ def recipes():
     out = {}
     for name in HS.STYLES:
         out[name] = ("hair", lambda n=name: _hair(n))
+    for name in HT.HATS:
+        out[name] = ("hat", lambda n=name: HT.build(n))
+    for name in J.names():
+        out[name] = ("jewelry", lambda n=name: J.build(n)[1:])
     return out
 
 
@@ -60,7 +66,10 @@ def main():
         kind, root, extras = build_one(name)
         path = C.asset_path(out_root, row, ".glb")
         C.export_glb(root, path, extras)
-        C.check_glb(path, name)
+        if row["type"] == "necklace":
+            C.check_glb(path, name, forbid_nodes=(), need_nodes=("Neck", "Chest", "Hips"))
+        else:
+            C.check_glb(path, name)
         for ob in C.descendants(root):
             data = ob.data
             C.bpy.data.objects.remove(ob, do_unlink=True)

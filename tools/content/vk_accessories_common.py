@@ -71,7 +71,7 @@ def catalogue_rows(types):
         with open(os.path.join(DB_DIR, name), encoding="utf-8") as f:
             data = json.load(f)
         if isinstance(data, list):
-            rows += [r for r in data if isinstance(r, dict) and r.get("type") in types]
+            rows += [r for r in data if isinstance(r, dict) and r.get("type") in types and "index" in r]
     return rows
 
 

@@ -117,12 +117,14 @@ def taper_profile(f, start=0.55, power=0.9, root=0.08):
 def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, lift=0.006, out_dir=None,
                bend=9.0, flare=0.0, curl=0.0, curl_start=0.7, sway=None, taper=0.55, chain=None, n=8,
                scalp_samples=10, step=0.008, margin=0.004, root_depth=0.0, max_len=0.9, tip_power=0.9,
-               flat=0.35, inward=None):
+               flat=0.35, inward=None, wave=None, drape=0.0):
     """A clump over the scalp through `scalp_dirs`, then falling `fall` metres
     (or down to `tip_z`). bend: how fast it turns to the pull (per metre);
     flare: outward pull; curl: the tip's turn towards the head (radians);
     sway: an extra pull direction; inward: the curl's direction (default: to
-    the vertical axis)."""
+    the vertical axis); wave: (amplitude, wavelength, phase, helix) of waves
+    or curls over the hanging part; drape: below the chin, a pull to her
+    back (+1) or her front (-1), so long hair falls off the shoulders."""
     head = col.head
     dirs = slerp_dirs(scalp_dirs, scalp_samples)
     pts = []
@@ -144,6 +146,9 @@ def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, l
         rn = np.linalg.norm(radial)
         radial = radial / rn if rn > 1e-6 else np.array((0, 1.0, 0))
         pull = DOWN + radial * flare
+        if drape:
+            low = float(np.clip((-0.07 - P[2]) / 0.06, 0.0, 1.0))
+            pull = pull + np.array((0.0, drape * 1.1 * low, 0.0))
         if sway is not None:
             pull = pull + np.asarray(sway)
         T = T + pull * (bend * step)
@@ -162,6 +167,8 @@ def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, l
     pts = np.array(pts)
     if curl and len(pts) - release > 3:
         pts = _curl_tip(pts, release, curl, curl_start, inward)
+    if wave and len(pts) - release > 3:
+        pts = _wave(col, pts, release, *wave, margin=margin + thick)
     w, h = clump_profile(pts, release, width, thick, taper, tip_power)
     return Clump(pts, w, h, release, chain, n, flat)
 
@@ -204,6 +211,23 @@ def _curl_tip(pts, release, curl, start, inward):
         axis /= np.linalg.norm(axis)
         seg = pts[k] - pts[k0]
         pts[k] = pts[k0] + _rotate(seg, axis, ang)
+    return pts
+
+
+def _wave(col, pts, release, amp, wavelength, phase=0.0, helix=0.0, margin=0.01):
+    """Waves across the hanging part (helix > 0 adds the out-of-plane half of
+    a curl), growing in from the release point."""
+    pts = pts.copy()
+    frames = clump_frames(pts)
+    seg = np.linalg.norm(np.diff(pts, axis=0), axis=1)
+    s = np.concatenate([[0], np.cumsum(seg)])
+    s = s - s[release]
+    for k in range(release + 1, len(pts)):
+        side, up = frames[k]
+        a = 2 * math.pi * s[k] / wavelength + phase
+        grow = min(1.0, s[k] / (0.6 * wavelength))
+        p = pts[k] + side * (amp * grow * math.sin(a)) + up * (helix * amp * grow * math.cos(a))
+        pts[k] = col.push(p, margin, margin + 0.01)
     return pts
 
 
@@ -364,7 +388,7 @@ class HairBuilder:
         return c
 
 
-def cap_grid(head, edge, lift=0.0035, cols=72, rows=14):
+def cap_grid(head, edge, lift=0.004, cols=72, rows=14):
     """The scalp cap: rows from near the top of the head down to edge(phi)."""
     grid = np.zeros((rows, cols, 3))
     uv = np.zeros((rows, cols, 2))
@@ -375,7 +399,7 @@ def cap_grid(head, edge, lift=0.0035, cols=72, rows=14):
             t = r / (rows - 1)
             th = th_end * t
             d = direction(th, phi)
-            grid[r, c] = head.point(d) + d * lift * (1.0 - 0.6 * t ** 3)
+            grid[r, c] = head.point(d) + d * lift * (1.0 - 0.4 * t ** 3)
             uv[r, c] = (c / cols * 6.0, t)
     return grid, uv
 

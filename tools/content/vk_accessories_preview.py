@@ -139,14 +139,19 @@ def toon_material(m):
             gbw = nt.nodes.new("ShaderNodeRGBToBW")
             L.new(g2r.outputs[0], gbw.inputs[0])
             band = nt.nodes.new("ShaderNodeValToRGB")
-            band.color_ramp.elements[0].position = 0.55
-            band.color_ramp.elements[1].position = 0.62
+            # A ring, not a disc: the engine's band fades out again near the peak.
+            band.color_ramp.elements[0].position = 0.6
+            band.color_ramp.elements[1].position = 0.66
+            e = band.color_ramp.elements.new(0.8)
+            e.color = (1, 1, 1, 1)
+            e = band.color_ramp.elements.new(0.9)
+            e.color = (0, 0, 0, 1)
             L.new(gbw.outputs[0], band.inputs[0])
             smul = nt.nodes.new("ShaderNodeMixRGB")
             smul.blend_type = "MULTIPLY"
             smul.inputs[0].default_value = 1.0
             L.new(band.outputs[0], smul.inputs[1])
-            smul.inputs[2].default_value = tuple(c * sp[3] * 0.8 for c in rgb(sp)[:3]) + (1,)
+            smul.inputs[2].default_value = tuple(c * sp[3] * 0.5 for c in rgb(sp)[:3]) + (1,)
             add2 = nt.nodes.new("ShaderNodeMixRGB")
             add2.blend_type = "ADD"
             add2.inputs[0].default_value = 1.0
