@@ -13,6 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import vk_accessories_bg as BG  # noqa: E402
 import vk_accessories_common as C  # noqa: E402
 import vk_accessories_hairstyles as HS  # noqa: E402
 import vk_accessories_hats as HT  # noqa: E402
@@ -31,6 +32,8 @@ def recipes():
         out[name] = ("hat", lambda n=name: HT.build(n))
     for name in J.names():
         out[name] = ("jewelry", lambda n=name: J.build(n)[1:])
+    for name in BG.ROOMS:
+        out[name] = ("bg", lambda n=name: BG.build(n))
     return out
 
 

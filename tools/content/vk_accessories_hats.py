@@ -133,10 +133,12 @@ def brim(mb, ring, width, droop, thick, mat, lift=0.0):
             top[r, c] = p + out * (w * t) + np.array((0, 0, -dr * t * t + lift))
             uv[r, c] = (c / cols * 4, t)
     bottom = top - np.array((0, 0, thick))
-    mb.add_grid(top, uv, mat, wrap_u=True, flip=False)
-    mb.add_grid(bottom, uv, mat, wrap_u=True, flip=True)
+    # Rows run outwards and columns anticlockwise seen from above: flipped
+    # quads face up.
+    mb.add_grid(top, uv, mat, wrap_u=True, flip=True)
+    mb.add_grid(bottom, uv, mat, wrap_u=True, flip=False)
     edge = np.stack([top[-1], bottom[-1]])
-    mb.add_grid(edge, np.stack([uv[-1], uv[-1]]), mat, wrap_u=True, flip=False)
+    mb.add_grid(edge, np.stack([uv[-1], uv[-1]]), mat, wrap_u=True, flip=True)
     return top
 
 
@@ -152,12 +154,12 @@ def open_brim(mb, ring, out_dirs, width, droop, thick, mat):
             top[r, c] = ring[c] + out_dirs[c] * (width[c] * t) + np.array((0, 0, -droop[c] * t * t))
             uv[r, c] = (c / (cols - 1), t)
     bottom = top - np.array((0, 0, thick))
-    mb.add_grid(top, uv, mat, flip=False)
-    mb.add_grid(bottom, uv, mat, flip=True)
-    mb.add_grid(np.stack([top[-1], bottom[-1]]), np.stack([uv[-1], uv[-1]]), mat, flip=False)
+    mb.add_grid(top, uv, mat, flip=True)
+    mb.add_grid(bottom, uv, mat, flip=False)
+    mb.add_grid(np.stack([top[-1], bottom[-1]]), np.stack([uv[-1], uv[-1]]), mat, flip=True)
     for col in (0, cols - 1):
         side = np.stack([top[:, col], bottom[:, col]], axis=1)
-        mb.add_grid(side, np.zeros((rows, 2, 2)), mat, flip=(col != 0))
+        mb.add_grid(side, np.zeros((rows, 2, 2)), mat, flip=(col == 0))
 
 
 def band(mb, ring_fn, height, cols, mat, weights=None):
@@ -172,7 +174,7 @@ def band(mb, ring_fn, height, cols, mat, weights=None):
         pts[2, c] = p + np.array((0, 0, height))
         uv[:, c, 0] = c / cols * 8
         uv[:, c, 1] = (0, 0.5, 1)
-    mb.add_grid(pts, uv, mat, wrap_u=True, flip=True, weights=weights)
+    mb.add_grid(pts, uv, mat, wrap_u=True, flip=False, weights=weights)
 
 
 def ribbon_strip(mb, path, normals, width, thick, mat, weights=None):
@@ -196,33 +198,40 @@ def ribbon_strip(mb, path, normals, width, thick, mat, weights=None):
 
 
 def bow(mb, centre, right, up, size, mat, tails=0.0, tail_weights=None):
-    """A ribbon bow: two loops, a knot, and optionally two tails (answers the
-    tails' paths for spring chains)."""
+    """A ribbon bow: two loops (the ribbon's width upright, each loop running
+    out to the side and back behind), a knot, and optionally two tails
+    (answers the tails' paths for spring chains)."""
     c = np.asarray(centre)
     right = np.asarray(right) / np.linalg.norm(right)
     up = np.asarray(up) / np.linalg.norm(up)
-    fwd = np.cross(right, up)
+    fwd = np.cross(up, right)
     for s in (1, -1):
         pts, nrm = [], []
-        for i in range(25):
-            a = 2 * math.pi * i / 24
-            x = s * size * (0.55 + 0.5 * math.cos(a - math.pi) * 1.0 + 0.5)
-            y = size * 0.42 * math.sin(a) * (0.4 + 0.6 * (x * s / size) / 1.5)
-            pts.append(c + right * (x * 0.9) + up * y + fwd * (0.004 * math.sin(a)))
-            nrm.append(fwd)
-        w = size * 0.5 * (0.45 + 0.55 * np.abs(np.sin(np.linspace(0, math.pi, 25))))
-        ribbon_strip(mb, pts, nrm, w, size * 0.05, mat)
-    C.sphere(mb, c, (size * 0.28, size * 0.18, size * 0.32), 14, 8, mat, frame=np.stack([right, fwd, up]))
+        m = 28
+        for i in range(m + 1):
+            a = 2 * math.pi * i / m
+            x = s * size * (0.5 - 0.5 * math.cos(a)) * 1.1
+            f = size * 0.3 * math.sin(a) * (1.0 if math.sin(a) > 0 else 0.7)
+            z = size * 0.08 * (0.5 - 0.5 * math.cos(a))
+            pts.append(c + right * x + fwd * f + up * z)
+        pts = np.array(pts)
+        for i in range(m + 1):
+            T = pts[min(i + 1, m)] - pts[max(i - 1, 0)]
+            nrm.append(np.cross(up, T / max(np.linalg.norm(T), 1e-9)))
+        far = 0.5 - 0.5 * np.cos(np.linspace(0, 2 * math.pi, m + 1))
+        w = size * (0.16 + 0.3 * far)
+        ribbon_strip(mb, pts, nrm, w, size * 0.04, mat)
+    C.sphere(mb, c + fwd * size * 0.05, (size * 0.2, size * 0.16, size * 0.24), 14, 8, mat,
+             frame=np.stack([right, fwd, up]))
     out = []
     if tails:
         for s in (1, -1):
             pts, nrm = [], []
             for i in range(14):
                 t = i / 13
-                pts.append(c + right * (s * size * (0.15 + 0.45 * t)) - up * (tails * t) + fwd * 0.003)
+                pts.append(c + right * (s * size * (0.1 + 0.35 * t)) - up * (tails * t) + fwd * (size * 0.06))
                 nrm.append(fwd)
-            w = size * (0.28 + 0.12 * t)
-            ribbon_strip(mb, pts, nrm, np.linspace(size * 0.22, size * 0.3, 14), size * 0.045, mat,
+            ribbon_strip(mb, pts, nrm, np.linspace(size * 0.18, size * 0.26, 14), size * 0.04, mat,
                          weights=None if tail_weights is None else tail_weights(s, len(pts)))
             out.append(np.array(pts))
     return out
@@ -368,8 +377,8 @@ def hat_ribbon(mb, mats, chains):
     """A big ribbon bow high on the back of the head, its tails on spring chains."""
     red = mats.add("Mtl_Ribbon01", fabric("Mtl_Ribbon01", "#D8344F"))
     head = C.head_surface()
-    d = direction(52, 150)
-    c = head.point(d) + d * (OVER_HAIR + 0.012)
+    d = direction(58, 150)
+    c = head.point(d) + d * (OVER_HAIR + 0.006)
     right = np.cross((0, 0, 1.0), d)
     right /= np.linalg.norm(right)
     up = np.cross(d, right)

@@ -230,6 +230,13 @@ VIEWS = {
     "headside": ((1.0, 0.0, 1.43), (0, 0, 1.38), 70),
     "headback": ((-0.55, 0.85, 1.5), (0, 0, 1.33), 60),
     "face": ((0.0, -0.7, 1.40), (0, 0, 1.39), 85),
+    "earL": ((0.45, -0.35, 1.40), (0.09, 0, 1.37), 85),
+    "wristL": ((0.62, -0.32, 0.95), (0.44, 0, 0.86), 60),
+    "wristR": ((-0.62, -0.32, 0.95), (-0.44, 0, 0.86), 60),
+    "neck": ((0.18, -0.7, 1.25), (0, 0, 1.18), 60),
+    "room": ((0, -3.3, 0.9), (0, 0, 0.75), 28),
+    "room3": ((-2.2, -2.4, 1.1), (0, 0, 0.8), 28),
+    "roomback": ((0.6, 3.0, 1.0), (0, 0, 0.8), 28),
 }
 
 
@@ -294,11 +301,21 @@ def place_item(name, arm):
 
     kind, root, extra = B.build_one(name)
     objs = C.descendants(root)
+    if kind != "hair":
+        for ob in objs:
+            ob["vk_not_hair"] = True
     if kind in ("hair", "hat"):
         root.matrix_world = Matrix.Translation(Vector(C.HEAD_CENTRE))
-    elif kind in ("left_bracelet", "right_bracelet"):
-        bone = "LeftHand" if kind == "left_bracelet" else "RightHand"
+    elif name.startswith("Bracelet_"):
+        bone = "LeftHand" if name.startswith("Bracelet_L") else "RightHand"
         root.matrix_world = C.bone_matrices()[bone] @ C.TO_GLTF
+    elif kind == "bg":
+        # BG_Loc's frame into hers: she faces the camera (her -Y here, its +Y there).
+        import vk_accessories_bg as BG
+
+        k = 1.0 / BG.SCENE_SCALE
+        root.matrix_world = (Matrix.Translation((0, BG.BG_LOC_BEHIND * k, 0)) @ Matrix.Rotation(math.pi, 4, "Z")
+                             @ Matrix.Scale(k, 4))
     return objs
 
 
@@ -318,6 +335,8 @@ def recolour_hair(objs, index):
 
     pal = palette(index)
     for ob in objs:
+        if ob.get("vk_not_hair"):
+            continue
         if ob.type == "MESH" and ob.material_slots:
             m = ob.material_slots[0].material
             ex = C.material_extras(m)
