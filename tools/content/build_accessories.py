@@ -18,6 +18,7 @@ import vk_accessories_common as C  # noqa: E402
 import vk_accessories_hairstyles as HS  # noqa: E402
 import vk_accessories_hats as HT  # noqa: E402
 import vk_accessories_jewelry as J  # noqa: E402
+import vk_accessories_makeup as M  # noqa: E402
 
 MODEL_TYPES = ("hair", "hat", "glasses", "earring", "necklace", "left_bracelet", "right_bracelet", "bg")
 TEXTURE_TYPES = ("eyebrow", "mascara", "eyeshadow", "cheek", "lens", "lips", "tatoo", "skin", "ear")
@@ -78,7 +79,18 @@ def main():
             C.bpy.data.objects.remove(ob, do_unlink=True)
         built += 1
         print("vk_accessories: %s (%.1f s)" % (path, time.time() - t0))
-    print("vk_accessories: %d models in %.1f s" % (built, time.time() - t0))
+    pictures = 0
+    for row in C.catalogue_rows(TEXTURE_TYPES):
+        name = row.get("tex_name") or ""
+        if not name or (only and name not in only):
+            continue
+        img = M.paint(row)
+        if img is None:
+            missing.append(name)
+            continue
+        C.save_png(img, C.asset_path(out_root, row, ".png"))
+        pictures += 1
+    print("vk_accessories: %d models, %d pictures in %.1f s" % (built, pictures, time.time() - t0))
     if missing:
         print("vk_accessories: no recipe yet for " + ", ".join(missing))
 

@@ -61,7 +61,7 @@ def pic_planks(c1, c2, n=8, size=256):
     row = np.floor(v * n)
     off = (row * 0.37) % 1.0
     seam = (np.abs(((v * n) % 1.0) - 0.5) > 0.47) | (np.abs(((u * 2 + off) % 1.0) - 0.5) > 0.49)
-    grain = 0.94 + 0.06 * np.sin(u * 90 + row * 3.1 + np.sin(v * 40) * 2)
+    grain = 0.97 + 0.03 * np.sin(u * 40 + row * 3.1 + np.sin(v * n * 6) * 0.6)
     mix = ((row * 0.61) % 1.0)[..., None]
     col = _rgb(c1) * (1 - mix) + _rgb(c2) * mix
     col = col * grain[..., None]
@@ -224,7 +224,11 @@ class Kit:
         self.mb.add_face([base, base + 1, base + 2, base + 3], uv, self.slot(mat), smooth=False)
 
     def box(self, centre, size, mat, uv_scale=1.0, skip=()):
+        """A box; one standing against the back wall leaves out its back, so a
+        camera that orbits behind the wall sees through it."""
         cx, cy, cz = centre
+        if cy - size[1] / 2 < -1.0:
+            skip = tuple(skip) + ("-y",)
         sx, sy, sz = (s / 2 for s in size)
         v = [np.array((cx + x * sx, cy + y * sy, cz + z * sz)) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)]
         P = lambda x, y, z: v[((x + 1) // 2) * 4 + ((y + 1) // 2) * 2 + (z + 1) // 2]
@@ -276,8 +280,15 @@ class Kit:
             pts, uv = pts[::-1], uv[::-1]
         self.quad(*pts, mat, uv)
 
-    def sky_cylinder(self, radius, height, mat, n=32, z0=-0.1):
-        """Inward-facing cylinder round her: a sky or a far view."""
+    def sky_cylinder(self, radius, height, mat, n=32, z0=-0.1, top=None):
+        """Inward-facing cylinder round her: a sky or a far view; `top` caps it
+        with a downward-facing disc of that colour."""
+        if top is not None:
+            cap = C.make_material("Mtl_BG_Top_" + top.lstrip("#"), "unlit", {"_Color": C.srgb(top)})
+            base = self.mb.add_vertices([np.array((0, 0, height))] + [np.array((radius * math.cos(2 * math.pi * i / n),
+                                        radius * math.sin(2 * math.pi * i / n), height)) for i in range(n)])
+            for i in range(n):
+                self.mb.add_face([base, base + 1 + (i + 1) % n, base + 1 + i], [(0.5, 0.5)] * 3, self.slot(cap), False)
         for i in range(n):
             a0, a1 = 2 * math.pi * i / n, 2 * math.pi * (i + 1) / n
             p = lambda a, z: np.array((radius * math.cos(a), radius * math.sin(a), z))
@@ -426,7 +437,7 @@ def room_cafe(k):
 
 def room_park(k):
     """Background 3: a park: grass, a path, trees, a bench, sky all round."""
-    k.sky_cylinder(9.0, 7.0, unlit("ParkSky", lambda: pic_sky("#6DB7EC", "#D8F0FA")))
+    k.sky_cylinder(9.0, 7.0, unlit("ParkSky", lambda: pic_sky("#6DB7EC", "#D8F0FA")), top="#6DB7EC")
     k.disc((0, 0, 0.0), 9.0, unlit("Grass", pic_grass), 40, tile=2.0)
     k.floor(-0.8, 0.8, -9.0, 9.0, 0.006, unlit("ParkPath", lambda: pic_tiles("#D9CBB0", "#CDBE9F", 4)), 1.6)
     trunk = toon("#7A5238")
@@ -471,7 +482,7 @@ def room_classroom(k):
 
 def room_beach(k):
     """Background 6: a beach: sand, the sea to the horizon, a palm, a parasol."""
-    k.sky_cylinder(9.0, 7.0, unlit("BeachSky", lambda: pic_sky("#4FAEE8", "#D9F2FB", seed=6)))
+    k.sky_cylinder(9.0, 7.0, unlit("BeachSky", lambda: pic_sky("#4FAEE8", "#D9F2FB", seed=6)), top="#4FAEE8")
     k.disc((0, 0, 0.0), 9.0, unlit("Sand", pic_sand), 40, tile=2.0)
     k.floor(-9, 9, -9, -2.2, 0.01, unlit("Sea", pic_sea), 3.0)
     k.floor(-9, 9, -2.3, -2.1, 0.012, toon("#FFFFFF", 0.0))
@@ -490,7 +501,7 @@ def room_beach(k):
 
 def room_night_city(k):
     """Background 7: a rooftop at night: a railing, lamps, the lit city round."""
-    k.sky_cylinder(9.0, 7.0, unlit("NightSky", pic_night))
+    k.sky_cylinder(9.0, 7.0, unlit("NightSky", pic_night), top="#0B0F2A")
     k.sky_cylinder(8.6, 3.5, C.make_material("Mtl_BG_Skyline", "unlit", {"_Color": [1, 1, 1, 1]},
                                               picture("Skyline", pic_skyline), alpha=True), z0=-0.2)
     k.disc((0, 0, 0.0), 9.0, unlit("Roof", lambda: pic_tiles("#5A5A68", "#4E4E5C", 6)), 40, tile=2.0)
@@ -510,7 +521,7 @@ def room_night_city(k):
 
 def room_garden(k):
     """Background 8: a garden: hedges, a rose arch behind her, flowers, a fountain."""
-    k.sky_cylinder(9.0, 7.0, unlit("GardenSky", lambda: pic_sky("#7CC3EE", "#E3F5FB", seed=8)))
+    k.sky_cylinder(9.0, 7.0, unlit("GardenSky", lambda: pic_sky("#7CC3EE", "#E3F5FB", seed=8)), top="#7CC3EE")
     k.disc((0, 0, 0.0), 9.0, unlit("GardenGrass", pic_grass), 40, tile=2.0)
     hedge = toon("#4E9A52")
     k.box((-3.5, -2.4, 0.6), (4.0, 0.8, 1.2), hedge)

@@ -353,11 +353,9 @@ def neck_path(front_z, back_z, clearance, m=64, side_z=None):
         z = back_z + (front_z - back_z) * f ** 1.6
         if side_z is not None:
             z += side_z * math.sin(a) ** 2
-        d = np.array((math.sin(a), -math.cos(a), 0.0))
-        # Tilt the ray down at the front so it meets the chest, not thin air.
-        ray = _unit(d + np.array((0, 0, -0.6 * f)))
-        origin = np.array((_NECK_AXIS[0], _NECK_AXIS[1], z + 0.6 * f * 0.05))
-        hit = body.ray_out(origin, ray)
+        ray = np.array((math.sin(a), -math.cos(a), 0.0))
+        origin = np.array((_NECK_AXIS[0], _NECK_AXIS[1], z))
+        hit = body.ray_out(origin, ray, 0.3)
         if hit is None:
             hit = origin + ray * 0.06
         q, n, _ = body.nearest(hit)
@@ -493,7 +491,7 @@ def wrist_ring(bone, clearance, along=0.0, m=40):
     body = C.body_surface()
     head, axis = C.bone_axis(bone)
     fore = _unit(head - C.bone_axis("LowerArm.L" if bone == "LeftHand" else "LowerArm.R")[0])
-    c = head + fore * along
+    c = head - fore * along
     d = _unit(fore)
     e1 = _unit(np.cross(d, (0, -1.0, 0)))
     e2 = np.cross(d, e1)

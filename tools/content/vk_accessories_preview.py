@@ -43,6 +43,13 @@ def build_character():
 
     _shim_face()
     arm, parts, _, _, _ = vk_character.build_character()
+    # Items are made for her rest pose: show her in it, not in a clip.
+    arm.animation_data_clear()
+    for pb in arm.pose.bones:
+        pb.rotation_quaternion = (1, 0, 0, 0)
+        pb.location = (0, 0, 0)
+        pb.scale = (1, 1, 1)
+    bpy.context.view_layer.update()
     return arm, parts
 
 
@@ -319,6 +326,95 @@ def place_item(name, arm):
     return objs
 
 
+# ---------------------------------------------------------------- makeup
+# The tints the catalogue's defaults give the layers (eyeshadow_color 8,
+# cheek_color 20); lips take their own row's colour.
+TINTS = {"eyeshadow": "#C98A7E", "cheek": "#F4A6A6"}
+TARGETS = {"eyeshadow": ["Mtl_EyeShape01"], "cheek": ["Mtl_EyeShape01", "Mtl_Face01", "Mtl_Mouse01"],
+           "lips": ["Mtl_Mouse01"], "tatoo": ["Mtl_EyeShape01", "Mtl_Face01", "Mtl_Mouse01"],
+           "eyebrow": ["Mtl_EyeBrow01"], "mascara": ["Mtl_EyeLid01"], "lens": ["Mtl_Pupil01"]}
+_ORIGINAL = {}
+
+
+def _image_of(mat_name):
+    m = bpy.data.materials.get(mat_name)
+    if m is None:
+        return None
+    tex = _node_tex(m.node_tree)
+    return tex.image if tex is not None else None
+
+
+def _pixels(img):
+    w, h = img.size
+    return np.array(img.pixels[:], dtype=np.float64).reshape(h, w, 4)[::-1].copy()
+
+
+def _set_pixels(img, a):
+    img.pixels.foreach_set(np.ascontiguousarray(a[::-1].astype(np.float32)).reshape(-1))
+    img.update()
+
+
+def makeup_row(tex_name):
+    for row in C.catalogue_rows(("eyebrow", "mascara", "eyeshadow", "cheek", "lens", "lips", "tatoo")):
+        if row.get("tex_name") == tex_name:
+            return row
+    return None
+
+
+def apply_makeup(row):
+    """Paints a makeup row onto the character's pictures the way the engine
+    layers it (tinted layers over the base, or a replaced picture)."""
+    import vk_accessories_makeup as M
+
+    pic = M.paint(row)
+    kind = row["type"]
+    for mat_name in TARGETS[kind]:
+        img = _image_of(mat_name)
+        if img is None:
+            continue
+        if img.name not in _ORIGINAL:
+            _ORIGINAL[img.name] = (img, _pixels(img))
+        base = _pixels(img)
+        if kind in ("eyebrow", "mascara", "lens"):
+            if base.shape != pic.shape:
+                img.scale(pic.shape[1], pic.shape[0])
+            _set_pixels(img, pic)
+            continue
+        layer = pic
+        if layer.shape[:2] != base.shape[:2]:
+            continue
+        tint = np.array(C.srgb(row.get("color") or TINTS.get(kind, "#FFFFFF"))[:3]) if kind != "tatoo" else 1.0
+        a = layer[..., 3:4]
+        base[..., :3] = base[..., :3] * (1 - a) + layer[..., :3] * tint * a
+        _set_pixels(img, base)
+
+
+def restore_makeup():
+    for img, px in _ORIGINAL.values():
+        if img.size[0] != px.shape[1]:
+            img.scale(px.shape[1], px.shape[0])
+        _set_pixels(img, px)
+    _ORIGINAL.clear()
+
+
+def pupil_cell(cell=0):
+    """The pupil card shows one cell of the sheet, as the eyeball rows set it."""
+    m = bpy.data.materials.get("Mtl_Pupil01")
+    if m is None:
+        return
+    nt = m.node_tree
+    tex = _node_tex(nt)
+    if tex is None or tex.inputs[0].is_linked:
+        return
+    uv = nt.nodes.new("ShaderNodeTexCoord")
+    mp = nt.nodes.new("ShaderNodeMapping")
+    r, c = divmod(cell, 4)
+    mp.inputs["Scale"].default_value = (0.25, 0.25, 1)
+    mp.inputs["Location"].default_value = (0.25 * c, 0.75 - 0.25 * r, 0)
+    nt.links.new(uv.outputs["UV"], mp.inputs[0])
+    nt.links.new(mp.outputs[0], tex.inputs[0])
+
+
 def palette(index):
     import json
 
@@ -356,8 +452,16 @@ def main():
     arm, parts = build_character()
     cam = setup((560, 700))
     toonify(C.descendants(arm))
-    for name in names:
-        objs = place_item(name, arm)
+    pupil_cell(0)
+    for entry in names:
+        objs = []
+        for name in entry.split("+"):
+            row = makeup_row(name) if name.startswith("Tex_") else None
+            if row is not None:
+                apply_makeup(row)
+                continue
+            objs += place_item(name, arm)
+        name = entry.replace("+", "_")[:80]
         recolour_hair(objs, pal)
         toonify(objs)
         shots = []
@@ -368,6 +472,7 @@ def main():
         montage(shots, os.path.join(out_dir, name + ".png"))
         for ob in objs:
             bpy.data.objects.remove(ob, do_unlink=True)
+        restore_makeup()
 
 
 if __name__ == "__main__":
