@@ -40,6 +40,11 @@ def recipes():
 
 def _hair(name):
     arm, ob, springs = HS.build(name)
+    inside, face = HS.H.head_intrusions(ob)
+    if face:
+        raise ValueError("%s: %d hair vertices inside her face" % (name, face))
+    if inside:
+        print("vk_accessories: %s: %d of %d vertices dip into the head shell" % (name, inside, len(ob.data.vertices)))
     return arm, {arm.name: {"springBones": springs}} if springs else {}
 
 

@@ -162,19 +162,63 @@ class Surface:
 _SURFACES = {}
 
 
+def head_to_world(p):
+    """A point of the character's head design frame to her rest pose (the
+    head is designed at life size and scaled up about the chin)."""
+    fn = getattr(vk_rig, "head_to_world", None)
+    return np.asarray(fn(p) if fn else p, dtype=np.float64)
+
+
 def head_surface():
     """The character's head shell in hair space (origin at HEAD_CENTRE)."""
     if "head" not in _SURFACES:
         try:
             import vk_face
 
-            hv, hf = vk_face.build_head_shell()
-            hv = np.asarray(hv, dtype=np.float64) - HEAD_CENTRE
+            hv, hf = vk_face.build_shell_points()
+            hv = head_to_world(np.asarray(hv)) - HEAD_CENTRE
         except (ImportError, AttributeError, TypeError) as e:
             print("vk_accessories: head shell unavailable (%s); using an ellipsoid" % e)
-            hv, hf = _ellipsoid((0.093, 0.1, 0.135), 48, 32)
+            hv, hf = _ellipsoid((0.1, 0.11, 0.15), 48, 32)
         _SURFACES["head"] = Surface(hv, hf, (0.0, 0.0, 0.0))
     return _SURFACES["head"]
+
+
+def ear_points(side):
+    """Her ear's vertices (world rest), or None when the character has none."""
+    try:
+        import vk_face
+
+        ev, _ = vk_face._ear(side)
+        return head_to_world(np.asarray(ev))
+    except (ImportError, AttributeError, TypeError):
+        return None
+
+
+def weights_by_distance(points, bones, sharp=6.0):
+    """Up to four influences per point from its distance to the rest bones
+    (segments head to tail) among `bones`, for items that only follow a few
+    bones (necklaces round the neck and chest)."""
+    pts = np.asarray(points, dtype=np.float64)
+    table = {b[0]: b for b in vk_rig.BONES}
+    names = [b for b in bones if b in table]
+    d = np.zeros((len(pts), len(names)))
+    for j, n in enumerate(names):
+        h = np.asarray(table[n][1], dtype=np.float64)
+        t = np.asarray(table[n][2], dtype=np.float64)
+        ab = t - h
+        u = np.clip(((pts - h) @ ab) / max(ab @ ab, 1e-12), 0, 1)
+        d[:, j] = np.linalg.norm(pts - (h + u[:, None] * ab), axis=1) + 0.002
+    w = 1.0 / np.power(d, sharp)
+    order = np.argsort(-w, axis=1)[:, :4]
+    out = []
+    for i in range(len(pts)):
+        top = w[i, order[i]]
+        top = top / top.sum()
+        keep = [(names[order[i, k]], float(top[k])) for k in range(len(top)) if top[k] > 0.02]
+        tot = sum(x for _, x in keep)
+        out.append([(n, x / tot) for n, x in keep])
+    return out
 
 
 def body_surface():
@@ -192,14 +236,15 @@ def body_surface():
     return _SURFACES["body"]
 
 
-def body_colliders():
+def body_colliders(leave_out=("Collider_Head",)):
     """(centre, radius) of the body's spring-bone spheres, world space."""
     try:
         import vk_character
 
-        return [(np.array(p, dtype=np.float64), float(r)) for _, _, p, r in vk_character.COLLIDERS]
+        return [(np.array(p, dtype=np.float64), float(r)) for name, _, p, r in vk_character.COLLIDERS
+                if name not in leave_out]
     except (ImportError, AttributeError, ValueError):
-        return [(np.array((0, 0, 1.415)), 0.105), (np.array((0, 0, 1.11)), 0.12)]
+        return [(np.array((0, 0, 1.11)), 0.105)]
 
 
 def _ellipsoid(radii, seg, rings):

@@ -342,18 +342,16 @@ _SPACE = {}
 
 def _ear_spheres():
     """Spheres round her ears (hair space): the ears stand off the head shell."""
-    try:
-        import vk_face
-
-        out = []
-        for side in (1, -1):
-            ev, _ = vk_face._ear(side)
-            ev = np.asarray(ev) - C.HEAD_CENTRE
-            c = ev.mean(axis=0)
-            out.append((c, float(np.max(np.linalg.norm(ev - c, axis=1))) * 0.75))
-        return out
-    except (ImportError, AttributeError, TypeError):
-        return [(np.array((s * 0.094, 0.012, -0.03)), 0.022) for s in (1, -1)]
+    out = []
+    for side in (1, -1):
+        ev = C.ear_points(side)
+        if ev is None:
+            out.append((np.array((side * 0.1, 0.012, -0.05)), 0.022))
+            continue
+        ev = ev - C.HEAD_CENTRE
+        c = ev.mean(axis=0)
+        out.append((c, float(np.max(np.linalg.norm(ev - c, axis=1))) * 0.75))
+    return out
 
 
 def collider():
@@ -361,8 +359,7 @@ def collider():
         b = C.body_surface()
         body = C.Surface(b.verts - C.HEAD_CENTRE, b.faces, b.centre - C.HEAD_CENTRE)
         # The head's own sphere is left out: hair lies on the head shell itself.
-        spheres = [(c - C.HEAD_CENTRE, r, None) for c, r in C.body_colliders()
-                   if np.linalg.norm(c - C.HEAD_CENTRE) > 1e-3]
+        spheres = [(c - C.HEAD_CENTRE, r, None) for c, r in C.body_colliders()]
         _SPACE["col"] = Collider(C.head_surface(), body, spheres)
         _SPACE["ears"] = _ear_spheres()
     return _SPACE["col"]
@@ -506,3 +503,22 @@ def _weights_after_clean(ob, mb):
         _, i, _ = kd.find(v.co)
         out.append(mb.weights[i] or [("HairRoot", 1.0)])
     return out
+
+
+def head_intrusions(mesh_ob, depth=0.0015):
+    """Hair vertices more than `depth` inside the head shell, and how many of
+    them lie over her face (below the hairline, in front, within the cheeks).
+    The mesh is in hair space."""
+    head = C.head_surface()
+    inside = 0
+    face = 0
+    for v in mesh_ob.data.vertices:
+        p = np.array(v.co)
+        q, n, _ = head.nearest(p)
+        if q is None or np.dot(p - q, n) > -depth:
+            continue
+        inside += 1
+        th, phi = to_angles(p)
+        if abs(phi) < 50 and th > hairline(phi) + 3:
+            face += 1
+    return inside, face

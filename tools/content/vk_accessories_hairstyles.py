@@ -168,7 +168,7 @@ def back_hair(hb, count, tip_z, phi_from=95.0, phi_to=265.0, root=None, release=
                     curl_start=curl_start, flare=flare, chain=key, n=8, drape=1.0, wave=wv, scalp_samples=12)
 
 
-def combed_back(hb, count, tie_dir, width=0.034, thick=0.005, lift=0.0045, phi_range=(-180.0, 180.0),
+def combed_back(hb, count, tie_dir, width=0.034, thick=0.005, lift=0.0055, phi_range=(-180.0, 180.0),
                 start_up=1.5, front_start=None):
     """Hair combed from the hairline to a tie: clumps lying on the scalp.
     tie_dir: a direction, or a function of phi giving one (twin ties);
@@ -184,7 +184,13 @@ def combed_back(hb, count, tie_dir, width=0.034, thick=0.005, lift=0.0045, phi_r
         if front_start is not None and abs(phi) < 60:
             th0 = min(th0, front_start + (th0 - front_start) * (abs(phi) / 60.0) ** 2)
         start = direction(th0, phi)
-        hb.grow([start, tie], fall=0.0, width=width * (1 + hb.jit(0.1)), thick=thick, lift=lift,
+        route = [start, tie]
+        if any(d[1] < -0.2 and d[2] < -0.3 for d in H.slerp_dirs(route, 12)):
+            # The short way would run under her chin: go round the back instead.
+            _, tp = H.to_angles(tie)
+            back = ((phi + tp) / 2.0 + 180.0) if abs(phi - tp) < 180 else (phi + tp) / 2.0
+            route = [start, direction(min(th0, H.to_angles(tie)[0]) - 8, back), tie]
+        hb.grow(route, fall=0.0, width=width * (1 + hb.jit(0.1)), thick=thick, lift=lift,
                 root_depth=0.0015, taper=0.75, tip_power=0.6, n=8, flat=0.5, scalp_samples=18)
 
 

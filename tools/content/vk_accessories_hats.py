@@ -13,7 +13,7 @@ import vk_accessories_hair as H
 from vk_accessories_hair import direction
 
 # How far a hat worn over hair stands off the head shell.
-OVER_HAIR = 0.024
+OVER_HAIR = 0.027
 
 
 # ---------------------------------------------------------------- [pictures]

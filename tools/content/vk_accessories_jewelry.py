@@ -131,12 +131,14 @@ def _face_point(x, z):
 
 
 def _eye_centre():
+    """Her left eye's centre (x, z), world rest."""
     try:
         import vk_face
 
-        return vk_face.EYE_X, vk_face.EYE_Z
+        p = C.head_to_world((vk_face.EYE_X, 0.0, vk_face.EYE_Z))
+        return float(p[0]), float(p[2])
     except (ImportError, AttributeError):
-        return 0.041, 1.392
+        return 0.046, 1.415
 
 
 def rim_shape(kind, m=48):
@@ -219,11 +221,20 @@ def build_glasses(mb, mats, look):
         top_bar = _bezier([inner_r + np.array((0.004, 0, 0.012)), np.array((0, front_y - 0.001, ez + 0.016)),
                            inner_l + np.array((-0.004, 0, 0.012))], 12)
         tube(mb, top_bar, r_tube * 0.8, frame)
-    # Temples back to the ears.
+    # Temples back along the side of the head, over the roots of the ears.
+    head = C.head_surface()
     for side, end in zip((1, -1), outer_ends):
-        ear = np.array((side * 0.094, 0.008, ez + 0.006))
+        ev = C.ear_points(side)
+        if ev is not None:
+            near = ev[np.abs(ev[:, 0]) < np.abs(ev[:, 0]).min() + 0.004]
+            top = near[np.argmax(near[:, 2])]
+            ear = top + np.array((side * 0.003, 0.0, 0.003))
+        else:
+            ear = np.array((side * 0.1, 0.012, ez + 0.004))
+        hs = head.ray_out(np.array((0.0, -0.01, ez - C.HEAD_CENTRE[2])), np.array((side * 1.0, 0.0, 0.0)))
+        side_x = abs(hs[0]) + 0.006 if hs is not None else abs(ear[0])
         hinge = end + np.array((side * 0.003, 0.003, 0.0))
-        path = _bezier([end, hinge, np.array((side * 0.097, hinge[1] + 0.04, ez + 0.004)), ear,
+        path = _bezier([end, hinge, np.array((side * side_x, hinge[1] + 0.04, ez + 0.004)), ear,
                         ear + np.array((-side * 0.004, 0.012, -0.014))], 16)
         tube(mb, path, r_tube * 0.85, frame)
         C.sphere(mb, hinge, (0.0028, 0.004, 0.0032), 8, 5, frame)
@@ -247,18 +258,15 @@ def _bezier(ctrl, n):
 # ---------------------------------------------------------------- [earrings]
 def ear_lobes():
     """(left lobe, right lobe) world points: under the lowest point of each ear."""
-    try:
-        import vk_face
-
-        out = []
-        for side in (1, -1):
-            ev, _ = vk_face._ear(side)
-            ev = np.asarray(ev)
-            low = ev[np.argmin(ev[:, 2])]
-            out.append(low + np.array((-side * 0.003, -0.002, 0.003)))
-        return out
-    except (ImportError, AttributeError, TypeError):
-        return [np.array((s * 0.093, 0.008, 1.362)) for s in (1, -1)]
+    out = []
+    for side in (1, -1):
+        ev = C.ear_points(side)
+        if ev is None:
+            out.append(np.array((side * 0.1, 0.012, 1.38)))
+            continue
+        low = ev[np.argmin(ev[:, 2])]
+        out.append(low + np.array((-side * 0.003, -0.002, 0.003)))
+    return out
 
 
 def star_outline(c, r, right, up, points=5, inner=0.45, m=None):
@@ -368,7 +376,7 @@ def neck_path(front_z, back_z, clearance, m=64, side_z=None):
 
 
 def neck_weights(points):
-    return vk_rig.compute_weights(points, allowed={"Neck", "Chest", "Shoulder.L", "Shoulder.R"})
+    return C.weights_by_distance(points, ("Neck", "Chest", "Shoulder.L", "Shoulder.R"))
 
 
 def _chest_frame(p):
@@ -642,7 +650,7 @@ def build(name):
         arm = vk_rig.build_armature(name)
         ob = mb.build(name + "_Mesh", mats.list)
         pts = np.array(mb.verts)
-        fallback = vk_rig.compute_weights(pts, allowed={"Neck", "Chest", "Spine", "Shoulder.L", "Shoulder.R"})
+        fallback = C.weights_by_distance(pts, ("Neck", "Chest", "Spine", "Shoulder.L", "Shoulder.R"))
         C.apply_weights(ob, [w if w else fb for w, fb in zip(mb.weights, fallback)])
         C.skin(ob, arm)
         return "necklace", arm, {}

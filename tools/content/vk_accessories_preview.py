@@ -19,30 +19,17 @@ import vk_accessories_common as C  # noqa: E402
 
 
 # ---------------------------------------------------------------- character
-def _shim_face():
-    """The character draft's Surface.project_all takes one offset for all
-    points; its mouth shapes pass one per point. Until that lands, accept both."""
-    import vk_face
-
-    orig = vk_face.Surface.project_all
-    if getattr(orig, "vk_shim", False):
-        return
-
-    def project_all(self, pts2, offset=0.0):
-        if np.ndim(offset) == 0:
-            return orig(self, pts2, offset)
-        off = np.broadcast_to(np.asarray(offset, dtype=float).reshape(-1), (len(pts2),))
-        return np.array([self.project(x, z, o) for (x, z), o in zip(pts2, off)])
-
-    project_all.vk_shim = True
-    vk_face.Surface.project_all = project_all
-
-
 def build_character():
     import vk_character
 
-    _shim_face()
-    arm, parts, _, _, _ = vk_character.build_character()
+    built = vk_character.build_character()
+    if isinstance(built, dict):
+        arm, parts = built["armature"], built["meshes"]
+        body = built.get("body")
+        if body is not None and body.name in bpy.context.scene.objects and body not in parts.values():
+            body.hide_render = True
+    else:
+        arm, parts = built[0], built[1]
     # Items are made for her rest pose: show her in it, not in a clip.
     arm.animation_data_clear()
     for pb in arm.pose.bones:
