@@ -80,7 +80,6 @@ def main():
         else:
             C.check_glb(path, name)
         for ob in C.descendants(root):
-            data = ob.data
             C.bpy.data.objects.remove(ob, do_unlink=True)
         built += 1
         print("vk_accessories: %s (%.1f s)" % (path, time.time() - t0))

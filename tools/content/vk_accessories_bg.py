@@ -342,7 +342,7 @@ def room_dressing(k):
     for s in (-1, 1):
         k.cylinder((-2.6 + s * 0.8, -0.9, 0.0), 0.025, 1.7, gold, 8)
     k.cylinder((-2.6, -0.9, 1.68), 0.025, 0.0, gold, 8, caps=False)
-    rail = k.box((-2.6, -0.9, 1.68), (1.6, 0.05, 0.05), gold)
+    k.box((-2.6, -0.9, 1.68), (1.6, 0.05, 0.05), gold)
     for i, col in enumerate(("#9CC7E8", "#F2A7B8", "#FFF1C1", "#B7A5E0", "#A8D8B9")):
         x = -3.25 + i * 0.32
         k.box((x, -0.9, 1.2), (0.26, 0.08, 0.85), toon(col))

@@ -128,9 +128,13 @@ def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, l
     head = col.head
     dirs = slerp_dirs(scalp_dirs, scalp_samples)
     pts = []
+    run = 0.0
     for k, d in enumerate(dirs):
         s = head.point(d)
-        off = root_depth + (lift - root_depth) * min(1.0, k / max(1, scalp_samples // 3))
+        if k:
+            run += float(np.linalg.norm(s - pts[-1]))
+        # Out of the scalp over the first centimetre or so, wherever it starts.
+        off = root_depth + (lift - root_depth) * min(1.0, run / 0.014)
         pts.append(s + d * off)
     release = len(pts) - 1
     T = pts[-1] - pts[-2]

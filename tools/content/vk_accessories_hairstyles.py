@@ -122,7 +122,7 @@ def bangs(hb, count, span, tip_z, root=None, width=0.032, thick=0.004, sweep=0.0
         sway = np.array((sweep, 0.0, 0.0)) if sweep else None
         hb.grow([root(rel), rel], tip_z=z, width=width * (1 + hb.jit(0.15)), thick=thick, lift=lift, bend=bend,
                 taper=taper, tip_power=tip_power, curl=curl, sway=sway, n=8, flat=0.2, scalp_samples=14,
-                margin=0.0025)
+                margin=0.0025, root_depth=-0.003)
 
 
 def side_locks(hb, phis, tip_z, root=None, width=0.028, thick=0.007, chain=None, taper=0.5, curl=0.0,
@@ -168,7 +168,7 @@ def back_hair(hb, count, tip_z, phi_from=95.0, phi_to=265.0, root=None, release=
                     curl_start=curl_start, flare=flare, chain=key, n=8, drape=1.0, wave=wv, scalp_samples=12)
 
 
-def combed_back(hb, count, tie_dir, width=0.034, thick=0.005, lift=0.0055, phi_range=(-180.0, 180.0),
+def combed_back(hb, count, tie_dir, width=0.034, thick=0.005, lift=0.0068, phi_range=(-180.0, 180.0),
                 start_up=1.5, front_start=None):
     """Hair combed from the hairline to a tie: clumps lying on the scalp.
     tie_dir: a direction, or a function of phi giving one (twin ties);
@@ -396,7 +396,7 @@ def style_half_up(hb):
     combed_back(hb, 12, tie_dir, phi_range=(-105, 105), width=0.036, front_start=44.0)
     bangs(hb, 6, 30, 0.04, root=fixed(42, 0.9), width=0.026)
     side_locks(hb, (-76, 76), -0.3, root=fixed(58, 0.8), width=0.026, chain="Side")
-    back_hair(hb, 13, -0.46, phi_from=98, phi_to=262, root=whorl(84, 180, 6), width=0.046, chains=4)
+    back_hair(hb, 12, -0.46, phi_from=108, phi_to=252, root=whorl(84, 180, 6), width=0.05, chains=4)
     tie_p = hb.col.head.point(tie_dir) + tie_dir * 0.016
     scrunchie(hb, tie_p, tie_dir, 0.014, 0.006)
     tail(hb, tie_p + tie_dir * 0.006, np.array((0, 0.6, -0.6)), 5, -0.2, width=0.028, spread=0.008, chain="Tail",

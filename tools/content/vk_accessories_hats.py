@@ -252,16 +252,16 @@ def hat_beret(mb, mats):
     ring = []
     for c in range(48):
         phi = -180 + 360 * c / 48
-        th = 44 + 12 * math.cos(math.radians(phi + 100)) * 0.6
+        th = 52 + 12 * math.cos(math.radians(phi + 100)) * 0.6
         d = direction(th, phi)
-        ring.append(head.point(d) + d * OVER_HAIR)
+        ring.append(head.point(d) + d * (OVER_HAIR - 0.003))
     ring = np.array(ring)
-    centre = ring.mean(axis=0) + tilt * 0.045
+    centre = ring.mean(axis=0) + tilt * 0.026
     e1 = np.cross(tilt, (0, 1.0, 0))
     e1 /= np.linalg.norm(e1)
     e2 = np.cross(tilt, e1)
     # The puff: an oblate bulb whose equator reaches past the band.
-    C.sphere(mb, centre, (0.135, 0.128, 0.038), 40, 14, felt, frame=np.stack([e1, e2, tilt]))
+    C.sphere(mb, centre, (0.14, 0.132, 0.042), 40, 14, felt, frame=np.stack([e1, e2, tilt]))
     band(mb, lambda t: (ring[int(t * 48) % 48] - np.array((0, 0, 0.004)),
                         ring[int(t * 48) % 48] / np.linalg.norm(ring[int(t * 48) % 48])), 0.014, 48, felt)
     C.sphere(mb, centre + tilt * 0.04, (0.004, 0.004, 0.012), 8, 4, felt, frame=np.stack([e1, e2, tilt]))
@@ -330,12 +330,8 @@ def hat_beanie(mb, mats):
     edge = lambda phi: 62 + 36 * (abs(phi) / 180.0) ** 1.2
     outer, uv = dome_grid(edge, lambda th, phi: OVER_HAIR + 0.004 + 0.02 * (1 - th / 90.0) ** 2)
     inner, _ = dome_grid(edge, lambda th, phi: OVER_HAIR - 0.003)
-    uv[..., 0] *= 1.0
     thick_shell(mb, outer, inner, uv, knit)
-    cuff_edge = lambda phi: edge(phi) - 12
-    cuff_o, cuv = dome_grid(edge, lambda th, phi: OVER_HAIR + 0.013, rows=5, theta0=0)
-    # The cuff: the lower rows of a wider shell.
-    lo = np.array([cuff_edge(-180 + 360 * c / 64) for c in range(64)])
+    # The folded cuff: a thicker band over the lower rows.
     cuff_o2, cuv2 = _band_between(lambda phi: edge(phi) - 14, edge, OVER_HAIR + 0.012)
     cuff_i2, _ = _band_between(lambda phi: edge(phi) - 14, edge, OVER_HAIR + 0.004)
     thick_shell(mb, cuff_o2, cuff_i2, cuv2, knit)
@@ -470,7 +466,6 @@ def hat_bunny_hood(mb, mats, chains):
         uvg = np.zeros((16, 10, 2))
         wts = _chain_weights(key, 16, 3)
         mb.add_grid(grid, uvg, fleece, wrap_u=True, weights=[[wts[r]] * 10 for r in range(16)])
-        inner_pts = pts + np.array((0, -1.0, 0)) * 0.0
         ig = C.tube_grid(pts[1:-2], w[1:-2] * 0.6, w[1:-2] * 0.2, [(a, b) for a, b in frames[1:-2]], 8)
         ig = ig + np.array((0, -0.004, 0))
         mb.add_grid(ig, np.zeros(ig.shape[:2] + (2,)), pink, wrap_u=True,
@@ -517,7 +512,6 @@ def hat_tiara(mb, mats):
         d = direction(38 + 30 * abs(2 * t - 1) ** 2, phi)
         pts.append(head.point(d) + d * (OVER_HAIR - 0.002))
     pts = np.array(pts)
-    C_up = [np.array((0, 0, 1.0)) for _ in pts]
     ribbon_strip(mb, pts, [_unit(p) for p in pts], 0.004, 0.0022, gold)
     for k, (pos, h) in enumerate(((0.5, 0.045), (0.38, 0.03), (0.62, 0.03), (0.27, 0.02), (0.73, 0.02))):
         i = int(pos * 40)

@@ -97,8 +97,7 @@ def tube(mb, path, radius, mat, closed=False, n=8, weights=None):
         w = [[x] * n for x in ww]
     mb.add_grid(grid, uv, mat, wrap_u=True, weights=w)
     if not closed:
-        for end, sign in ((0, -1), (m - 1, 1)):
-            cap = [grid[end]]
+        for end in (0, m - 1):
             C.sphere(mb, path[end], (r[end], r[end], r[end]), n, 4, mat,
                      weights=None if weights is None else weights[end])
 
@@ -367,7 +366,7 @@ def neck_path(front_z, back_z, clearance, m=64, side_z=None):
         if hit is None:
             hit = origin + ray * 0.06
         q, n, _ = body.nearest(hit)
-        pts.append(hit + (n if n is not None else d) * clearance)
+        pts.append(hit + (n if n is not None else ray) * clearance)
     pts = np.array(pts)
     # Smooth out the steps where the rays cross the collar bones.
     for _ in range(3):
@@ -435,7 +434,7 @@ def build_necklace(mb, mats, look):
 
 
 def _band_loop(mb, path, height, thick, mat, weights):
-    m = len(path)
+    """A closed band (choker, ribbon) round a loop: a rounded outside, a flat inside."""
     rows = []
     for dz in (-height / 2, 0.0, height / 2):
         rows.append(path + np.array((0, 0, dz)))
