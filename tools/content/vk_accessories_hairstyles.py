@@ -108,11 +108,13 @@ def _toward(a, b, degrees):
 
 
 def bangs(hb, count, span, tip_z, root=None, width=0.032, thick=0.004, sweep=0.0, jag=0.01, lift=0.005,
-          taper=0.62, bend=14.0, curl=0.0, release_up=3.0, centre=0.0, slope=0.0, tip_power=0.7):
+          taper=0.62, bend=14.0, curl=0.0, release_up=3.0, centre=0.0, slope=0.0, tip_power=0.7, root_depth=-0.003):
     """A fringe: `count` clumps across centre +- span degrees of the forehead,
     falling to tip_z (hair space), alternating a little in length (`jag`);
     sweep: a sideways pull (+ to her left); slope: tip height change per
-    unit of t from her right to her left."""
+    unit of t from her right to her left; root_depth: how deep the roots
+    start (below the scalp under loose hair; level with combed-back hair,
+    which starts on the same line and runs the other way)."""
     root = root or whorl()
     for i in range(count):
         t = i / max(1, count - 1)
@@ -122,7 +124,7 @@ def bangs(hb, count, span, tip_z, root=None, width=0.032, thick=0.004, sweep=0.0
         sway = np.array((sweep, 0.0, 0.0)) if sweep else None
         hb.grow([root(rel), rel], tip_z=z, width=width * (1 + hb.jit(0.15)), thick=thick, lift=lift, bend=bend,
                 taper=taper, tip_power=tip_power, curl=curl, sway=sway, n=8, flat=0.2, scalp_samples=14,
-                margin=0.0025, root_depth=-0.003)
+                margin=0.0025, root_depth=root_depth)
 
 
 def side_locks(hb, phis, tip_z, root=None, width=0.028, thick=0.007, chain=None, taper=0.5, curl=0.0,
@@ -184,6 +186,9 @@ def combed_back(hb, count, tie_dir, width=0.034, thick=0.005, lift=0.0068, phi_r
         if front_start is not None and abs(phi) < 60:
             th0 = min(th0, front_start + (th0 - front_start) * (abs(phi) / 60.0) ** 2)
         start = direction(th0, phi)
+        # Behind a fringe the starts go under the fringe's roots; elsewhere the
+        # start is her hairline and stays on the scalp.
+        depth = -0.003 if front_start is not None and abs(phi) < 60 else 0.0015
         route = [start, tie]
         if any(d[1] < -0.2 and d[2] < -0.3 for d in H.slerp_dirs(route, 12)):
             # The short way would run under her chin: go round the back instead.
@@ -191,7 +196,7 @@ def combed_back(hb, count, tie_dir, width=0.034, thick=0.005, lift=0.0068, phi_r
             back = ((phi + tp) / 2.0 + 180.0) if abs(phi - tp) < 180 else (phi + tp) / 2.0
             route = [start, direction(min(th0, H.to_angles(tie)[0]) - 8, back), tie]
         hb.grow(route, fall=0.0, width=width * (1 + hb.jit(0.1)), thick=thick, lift=lift,
-                root_depth=0.0015, taper=0.75, tip_power=0.6, n=8, flat=0.5, scalp_samples=18)
+                root_depth=depth, taper=0.75, tip_power=0.6, n=8, flat=0.5, scalp_samples=18)
 
 
 def tail(hb, start, first_dir, count, tip_z, width=0.03, thick=0.008, spread=0.012, chain="Tail", bend=7.0,
@@ -298,8 +303,8 @@ def style_ponytail(hb):
     """Hair 17: a high ponytail, a light fringe and chin-length locks."""
     hb.cap = lambda phi: hairline(phi) + 0.5
     tie_dir = direction(62, 180)
-    combed_back(hb, 24, tie_dir, front_start=40.0)
-    bangs(hb, 7, 34, 0.038, root=fixed(42, 0.9), width=0.03, jag=0.014)
+    combed_back(hb, 24, tie_dir, front_start=41.0)
+    bangs(hb, 7, 34, 0.038, root=fixed(41, 0.9), width=0.03, jag=0.014, root_depth=-0.002)
     side_locks(hb, (-76, 76), -0.11, root=fixed(56, 0.8), width=0.024, chain="Side")
     tie_p = hb.col.head.point(tie_dir) + tie_dir * 0.012
     scrunchie(hb, tie_p, tie_dir, 0.018, 0.007)
@@ -312,8 +317,8 @@ def style_twin_tail(hb):
     """Hair 21: twin tails tied high at the sides of the back, a full fringe."""
     hb.cap = lambda phi: hairline(phi) + 0.5
     ties = {1: direction(58, 112), -1: direction(58, -112)}
-    combed_back(hb, 24, lambda phi: ties[1 if phi >= 0 else -1], front_start=42.0)
-    bangs(hb, 9, 46, 0.03, root=fixed(42, 0.9))
+    combed_back(hb, 24, lambda phi: ties[1 if phi >= 0 else -1], front_start=41.0)
+    bangs(hb, 9, 46, 0.03, root=fixed(41, 0.9), root_depth=-0.002)
     side_locks(hb, (-75, 75), -0.12, root=fixed(58, 0.8), width=0.022)
     for s_, key in ((1, "TailL"), (-1, "TailR")):
         d = ties[s_]
@@ -364,8 +369,8 @@ def style_side_braid(hb):
     """Hair 41: a loose braid over her left shoulder, a swept fringe."""
     hb.cap = lambda phi: hairline(phi) + 0.5
     tie_dir = direction(112, 118)
-    combed_back(hb, 22, tie_dir, front_start=42.0)
-    bangs(hb, 7, 36, 0.034, root=fixed(42, 0.9), sweep=0.3, width=0.03)
+    combed_back(hb, 22, tie_dir, front_start=41.0)
+    bangs(hb, 7, 36, 0.034, root=fixed(41, 0.9), sweep=0.3, width=0.03, root_depth=-0.002)
     side_locks(hb, (-74,), -0.12, root=fixed(56, 0.8), width=0.022)
     tie_p = hb.col.head.point(tie_dir) + tie_dir * 0.014
     clumps, _ = H.braid_clumps(hb.col, tie_p, np.array((0.25, -0.35, -1.0)), 0.3, width=0.04, lobes=10,
@@ -380,8 +385,8 @@ def style_bun(hb):
     """Hair 45: a high bun on the back of the crown, wispy fringe and side wisps."""
     hb.cap = lambda phi: hairline(phi) + 0.5
     bun_dir = direction(42, 180)
-    combed_back(hb, 22, bun_dir, front_start=46.0)
-    bangs(hb, 5, 30, 0.05, root=fixed(44, 0.9), width=0.022, jag=0.01, thick=0.005)
+    combed_back(hb, 22, bun_dir, front_start=45.0)
+    bangs(hb, 5, 30, 0.05, root=fixed(45, 0.9), width=0.022, jag=0.01, thick=0.005, root_depth=-0.002)
     side_locks(hb, (-78, 78), -0.1, root=fixed(60, 0.8), width=0.016, thick=0.005, chain="Wisp")
     c = hb.col.head.point(bun_dir) + bun_dir * 0.045
     hb.clumps += H.bun_clumps(hb.col, c, 0.038, turns=2.2, count=8)
@@ -393,8 +398,8 @@ def style_half_up(hb):
     """Hair 52: the top half tied back in a little tail, the rest falling long."""
     hb.cap = lambda phi: hairline(phi) - 3
     tie_dir = direction(78, 180)
-    combed_back(hb, 12, tie_dir, phi_range=(-105, 105), width=0.036, front_start=44.0)
-    bangs(hb, 6, 30, 0.04, root=fixed(42, 0.9), width=0.026)
+    combed_back(hb, 12, tie_dir, phi_range=(-105, 105), width=0.036, front_start=43.0)
+    bangs(hb, 6, 30, 0.04, root=fixed(43, 0.9), width=0.026, root_depth=-0.002)
     side_locks(hb, (-76, 76), -0.3, root=fixed(58, 0.8), width=0.026, chain="Side")
     back_hair(hb, 12, -0.46, phi_from=108, phi_to=252, root=whorl(84, 180, 6), width=0.05, chains=4)
     tie_p = hb.col.head.point(tie_dir) + tie_dir * 0.016
@@ -443,8 +448,8 @@ def style_twin_bun(hb):
     """Hair 71: two buns high on the head, a full fringe and short locks."""
     hb.cap = lambda phi: hairline(phi) + 0.5
     ties = {1: direction(38, 118), -1: direction(38, -118)}
-    combed_back(hb, 24, lambda phi: ties[1 if phi >= 0 else -1], front_start=46.0)
-    bangs(hb, 9, 46, 0.03, root=fixed(44, 0.9))
+    combed_back(hb, 24, lambda phi: ties[1 if phi >= 0 else -1], front_start=44.0)
+    bangs(hb, 9, 46, 0.03, root=fixed(44, 0.9), root_depth=-0.002)
     side_locks(hb, (-76, 76), -0.13, root=fixed(58, 0.8), width=0.022, chain="Side")
     for s_ in (1, -1):
         d = ties[s_]

@@ -129,6 +129,15 @@ def _face_point(x, z):
     return p + C.HEAD_CENTRE
 
 
+def _eye_half_width():
+    try:
+        import vk_face
+
+        return float(vk_face.EYE_W) / 2 * float(getattr(vk_rig, "HEAD_SCALE", 1.0))
+    except (ImportError, AttributeError):
+        return 0.0275
+
+
 def _eye_centre():
     """Her left eye's centre (x, z), world rest."""
     try:
@@ -179,12 +188,17 @@ def build_glasses(mb, mats, look):
     frame = mats(metal(frame_kind) if frame_kind in METALS else plastic(frame_kind))
     glass = mats(lens(tint, alpha))
     ex, ez = _eye_centre()
+    # The lens shapes are drawn for a 0.044 m wide lens: fit them round her
+    # eye opening with a rim's width to spare, a little above its centre.
+    eye_half = _eye_half_width()
+    grow = (eye_half + 0.007) / 0.022
+    ez += 0.003 * grow
     eye_front = _face_point(ex, ez)
     front_y = eye_front[1] - 0.016
     r_tube = look.get("thick", 0.0019)
     outer_ends = []
     for side in (1, -1):
-        outline = rim_shape(kind)
+        outline = rim_shape(kind) * np.array((grow, grow * 0.92))
         # Lens plane: at the eye, turned a little round the face.
         yaw = math.radians(9) * side
         cx = side * (ex + 0.003)

@@ -183,7 +183,7 @@ def cheek(kind, size=FACE_SIZE):
 
     shade = None
     if kind == "Soft01":
-        a = per_side(lambda dx, dz: np.exp(-((dx / 0.02) ** 2 + (dz / 0.012) ** 2)) * 0.7)
+        a = per_side(lambda dx, dz: np.exp(-((dx / 0.02) ** 2 + (dz / 0.012) ** 2)) * 0.55)
     elif kind == "Round01":
         a = per_side(lambda dx, dz: ellipse(dx, dz, 0, 0, 0.013, 0.012, 0.7) * 0.8)
     elif kind == "Oval01":
@@ -413,7 +413,9 @@ def mascara(kind, w=512, h=256):
     img[..., :3] = C.srgb("#1B1216")[:3]
     t = (v - 0.5) * 2  # 0 at the lid line, 1 at the band's outer edge
     top = v >= 0.5
-    line = smoothstep(0.3 * weight + 0.05, 0.2 * weight, t) * top * smoothstep(0.0, 0.04, u)
+    # The lash line: a bold band along the lid, widest towards the outer corner.
+    reach = (0.38 + 0.2 * u) * weight
+    line = smoothstep(reach + 0.06, reach - 0.04, t) * top * smoothstep(0.0, 0.05, u)
     strands = np.zeros_like(u)
     rng = np.random.default_rng(len(kind))
     for k in range(count):
@@ -422,18 +424,18 @@ def mascara(kind, w=512, h=256):
         ln = length * (0.45 + 0.55 * math.sin(math.pi * min(1.0, s * 1.1))) * (1 + rng.uniform(-0.1, 0.1))
         if spiky:
             ln *= 1.0 if k % 2 == 0 else 0.55
-        tt = np.clip((t - 0.15) / ln, 0, 1)
+        tt = np.clip((t - 0.3) / ln, 0, 1)
         lean = (0.03 + 0.06 * s) * (1 + curl)
         cu = base + lean * tt ** (1.0 + curl)
-        wdt = (0.007 if not spiky else 0.011) * (1 - tt) + 0.0015
-        strands = np.maximum(strands, smoothstep(wdt, wdt * 0.3, np.abs(u - cu)) * (t > 0.12) * (tt < 1))
+        wdt = (0.009 if not spiky else 0.013) * (1 - tt) + 0.002
+        strands = np.maximum(strands, smoothstep(wdt, wdt * 0.3, np.abs(u - cu)) * (t > 0.28) * (tt < 1))
     alpha = np.maximum(line, strands * top)
     if kind == "Wing01":
         wing = smoothstep(0.05, 0.0, np.abs(t - 0.25 - (u - 0.8) * 1.2)) * (u > 0.8) * top
         alpha = np.maximum(alpha, wing)
     bottom = (v < 0.5) & (v > 0.0)
     tl = (0.45 - v) / 0.4
-    low = smoothstep(0.35, 0.12, tl) * bottom * 0.7
+    low = smoothstep(0.24, 0.06, tl) * bottom * 0.6
     if lower:
         n = 12 if kind != "Spiky01" else 6
         for k in range(n):

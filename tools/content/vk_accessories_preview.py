@@ -202,7 +202,10 @@ def toonify(objs, scale=1.0):
         if not ex and "vk_extras" in ob.material_slots[0].material:
             ex = eval(ob.material_slots[0].material["vk_extras"])
         width = ex.get("_OutlineWidth", 0.0)
-        if width <= 0:
+        # The engine outlines per material; one hull per object would draw a
+        # solid plate behind a see-through lens, so such objects go without.
+        if width <= 0 or any(C.material_extras(sl.material).get("shader") == "toon_alpha"
+                             for sl in ob.material_slots if sl.material is not None):
             continue
         ob.data.materials.append(outline_material(ex.get("_ASEOutlineColor", [0.2, 0.15, 0.15, 1])))
         mod = ob.modifiers.new("Outline", "SOLIDIFY")
