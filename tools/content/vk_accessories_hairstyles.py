@@ -107,6 +107,20 @@ def _toward(a, b, degrees):
     return (math.sin((1 - t) * ang) * a + math.sin(t * ang) * b) / math.sin(ang)
 
 
+# Fringe lengths in the recipes are heights in hair space for brows at
+# BROW_REF; they follow her brows wherever the head puts them.
+BROW_REF = 0.022
+
+
+def brow_height():
+    try:
+        import vk_face
+
+        return float(C.head_to_world((0.0, 0.0, vk_face.BROW_Z))[2] - C.HEAD_CENTRE[2])
+    except (ImportError, AttributeError):
+        return BROW_REF
+
+
 def bangs(hb, count, span, tip_z, root=None, width=0.032, thick=0.004, sweep=0.0, jag=0.01, lift=0.005,
           taper=0.62, bend=14.0, curl=0.0, release_up=3.0, centre=0.0, slope=0.0, tip_power=0.7, root_depth=-0.003):
     """A fringe: `count` clumps across centre +- span degrees of the forehead,
@@ -116,6 +130,7 @@ def bangs(hb, count, span, tip_z, root=None, width=0.032, thick=0.004, sweep=0.0
     start (below the scalp under loose hair; level with combed-back hair,
     which starts on the same line and runs the other way)."""
     root = root or whorl()
+    tip_z = tip_z - BROW_REF + brow_height()
     for i in range(count):
         t = i / max(1, count - 1)
         phi = centre - span + 2 * span * t + hb.jit(2.0)
