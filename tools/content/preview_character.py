@@ -179,6 +179,16 @@ def main(out, what):
             pose(arm, name, 0, raise_z)
             paths.append(shot("pose_" + name.replace("@", "_"), (1.6, -3.2, 0.95), (0, 0, 0.75), 50))
         P.montage(paths, os.path.join(out, "poses.png"), cols=6)
+    if "mouths" in what:
+        pose(arm, None)
+        bpy.context.scene.render.resolution_x, bpy.context.scene.render.resolution_y = (400, 300)
+        paths = []
+        for i in range(len(vk_face.MOUTH_SHAPES) + 1):
+            set_expression(meshes, {"eye": -1, "eyelashes": -1, "eyebrow": -1, "mouth": i - 1, "mouth_value": 100,
+                                    "eye_value": 0, "eyelashes_value": 0, "eyebrow_value": 0})
+            paths.append(shot("mouth_%d" % i, (0.0, -0.6, 1.345), (0, 0, 1.345), 240))
+        P.montage(paths, os.path.join(out, "mouths.png"), cols=4)
+        set_expression(meshes, expressions()[0])
     if "hands" in what:
         pose(arm, "Idle_Standard01", 0)
         bpy.context.scene.render.resolution_x, bpy.context.scene.render.resolution_y = (540, 540)

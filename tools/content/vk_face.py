@@ -54,6 +54,11 @@ WINK_SIDE = 1
 UV_HALF = 0.12
 UV_Z0 = 1.40
 UV_PLAIN = (0.985, 0.985)
+# The lip lines (strips along the mouth's rims) sample a dark patch of the
+# mouth picture here; face pictures leave this corner empty too.
+UV_LIP_LINE = (0.03, 0.03)
+LIP_LINE_UPPER = 0.00075
+LIP_LINE_LOWER = 0.00045
 
 # Layer heights above the shell (metres, along the normal field).
 LIFT_PUPIL = 0.00030
@@ -200,11 +205,13 @@ def eye_curves(shape, n, side=1):
     lo = corner - 0.0138 * np.power(bell, 0.85) * (1 - 0.18 * s)
     if shape == "EyeWink":
         shape = "EyeSmile" if side == WINK_SIDE else None
+    # Closed shapes keep the corners where they are (the lids meet along an
+    # arc between them), so the eye area never folds at the corners.
     if shape == "EyeSmile":
-        arc = -0.0045 + 0.0105 * np.power(bell, 0.8)
+        arc = corner + 0.0105 * np.power(bell, 0.95)
         up, lo = arc + 0.00025, arc
     elif shape == "EyeClose":
-        arc = -0.0058 - 0.0042 * np.power(bell, 0.9) + 0.002 * (s + 1) / 2
+        arc = corner - 0.0032 * np.power(bell, 0.9)
         up, lo = arc + 0.00025, arc
     elif shape == "EyeWide":
         up = up + 0.0055 * np.power(bell, 0.6)
@@ -226,28 +233,65 @@ def rim_loop(ex, up, lo):
     return np.array(pts)
 
 
-def eye_boundary(m):
-    """The eye area's fixed outer edge for a loop of m points, in the same
-    angular order as the rest rim loop."""
-    rex, rup, rlo = eye_curves(None, (m + 2) // 2 - 1)
-    rest = rim_loop(rex, rup, rlo)
-    c = np.array((0.002, 0.003))
-    ang = np.arctan2(rest[:, 1] - c[1], rest[:, 0] - c[0])
-    # Inner side short of the nose bridge, outer side room for a wing.
-    rx = np.where(np.cos(ang) > 0, 0.041, 0.031)
-    ry = np.where(np.sin(ang) > 0, 0.040, 0.029)
-    return np.stack([c[0] + np.cos(ang) * rx, c[1] + np.sin(ang) * ry], axis=1)
+EYE_BOUND_CENTRE = (0.002, 0.003)
+EYE_BOUND = (0.031, 0.041, 0.029, 0.040)  # inner, outer, below, above
+
+
+def _eye_bound_level(p):
+    cx, cy = EYE_BOUND_CENTRE
+    ri, ro, rb, ra = EYE_BOUND
+    rx = ro if p[0] > cx else ri
+    ry = ra if p[1] > cy else rb
+    return ((p[0] - cx) / rx) ** 2 + ((p[1] - cy) / ry) ** 2
+
+
+def _ray_boundary(rest, corners, level):
+    """Where each rest rim point's ring line meets the layer's edge (level 1
+    of `level`): straight out along the rim's normal, sideways at the
+    corners, so the lines never cross near the rim."""
+    m = len(rest)
+    centroid = rest.mean(axis=0)
+    out = np.zeros_like(rest)
+    for i in range(m):
+        p = rest[i]
+        d = rest[(i + 1) % m] - rest[(i - 1) % m]
+        nrm = np.array((-d[1], d[0]))
+        nrm /= np.linalg.norm(nrm) + 1e-18
+        if i in corners:
+            nrm = np.array((np.sign(p[0] - centroid[0]), 0.0))
+        elif (i < corners[1]) != (nrm[1] > 0):
+            nrm = -nrm
+        lo, hi = 0.0, 0.2
+        for _ in range(50):
+            mid = (lo + hi) / 2
+            lo, hi = (mid, hi) if level(p + nrm * mid) < 1.0 else (lo, mid)
+        out[i] = p + nrm * hi
+    return out
+
+
+def eye_boundary(rest, n):
+    """The eye area's fixed outer edge, one point per rest rim point."""
+    return _ray_boundary(rest, (0, n), _eye_bound_level)
+
+
+def _patch_rings(loop, rest, bound, rings, power=1.25, falloff=1.6):
+    """Rings from a rim loop out to a fixed boundary. The rest rings run
+    straight from the rest rim to the boundary; a shape moves them by the
+    rim's displacement fading outward, so rings never cross."""
+    disp = loop - rest
+    out = []
+    for k in range(rings + 1):
+        t = (k / rings) ** power
+        out.append(rest * (1 - t) + bound * t + disp * (1 - t) ** falloff)
+    return np.concatenate(out)
 
 
 def eye_patch_2d(shape, side, n=28, rings=9):
     ex, up, lo = eye_curves(shape, n, side)
     loop = rim_loop(ex, up, lo)
-    bound = eye_boundary(len(loop))
-    out = []
-    for k in range(rings + 1):
-        t = (k / rings) ** 1.25
-        out.append(loop * (1 - t) + bound * t)
-    return np.concatenate(out), len(loop)
+    rex, rup, rlo = eye_curves(None, n, side)
+    rest = rim_loop(rex, rup, rlo)
+    return _patch_rings(loop, rest, eye_boundary(rest, n), rings, falloff=1.0), len(loop)
 
 
 def to_face(pts, side):
@@ -263,48 +307,76 @@ def mouth_curves(shape, n):
     bell = 1 - s * s
     w = 0.0110
     curve = -0.0009 * bell + 0.0005 * s * s
-    up, lo = curve + 0.00012, curve.copy()
+    # Closed shapes keep both rims on one line.
+    up, lo = curve, curve.copy()
     if shape == "MouthSmile":
-        w = 0.0150
-        curve = -0.0026 * bell + 0.0024 * s * s
-        up, lo = curve + 0.00012, curve
+        w = 0.0165
+        curve = -0.0034 * bell + 0.0030 * s * s
+        up, lo = curve, curve.copy()
     elif shape == "MouthOpenSmile":
-        w = 0.0150
-        up = -0.0003 * bell + 0.0022 * s * s
-        lo = up - 0.0118 * np.power(bell, 0.75)
+        w = 0.0175
+        up = -0.0008 * bell + 0.0024 * s * s
+        lo = up - 0.0150 * np.power(bell, 0.75)
     elif shape == "MouthO":
-        w = 0.0072
-        up = 0.0036 * np.power(bell, 0.5)
-        lo = -0.0098 * np.power(bell, 0.55)
+        w = 0.0085
+        up = 0.0045 * np.power(bell, 0.5)
+        lo = -0.0115 * np.power(bell, 0.55)
     elif shape == "MouthPout":
         w = 0.0068
-        up = 0.0010 * np.power(bell, 0.5) - 0.0006
-        lo = -0.0016 * np.power(bell, 0.5) - 0.0006
+        curve = 0.0016 * bell - 0.0010 * s * s - 0.0004
+        up, lo = curve, curve.copy()
     elif shape == "MouthSad":
-        w = 0.0105
-        curve = 0.0020 * bell - 0.0022 * s * s
-        up, lo = curve + 0.00012, curve
+        w = 0.0118
+        curve = 0.0027 * bell - 0.0026 * s * s
+        up, lo = curve, curve.copy()
     elif shape == "MouthGrin":
-        w = 0.0175
-        up = 0.0010 * np.power(bell, 0.6) + 0.0028 * s * s
-        lo = up - 0.0078 * np.power(bell, 0.55) - 0.0002
+        w = 0.0200
+        up = 0.0016 * np.power(bell, 0.6) + 0.0030 * s * s
+        lo = up - 0.0105 * np.power(bell, 0.55) - 0.0002
     return s * w, up, lo
+
+
+MOUTH_BOUND = (0.032, 0.021)
+
+
+def _mouth_bound_level(p):
+    a, b = MOUTH_BOUND
+    return (p[0] / a) ** 2 + (p[1] / b) ** 2
 
 
 def mouth_patch_2d(shape, n=18, rings=7):
     ex, up, lo = mouth_curves(shape, n)
     loop = rim_loop(ex, up, lo)
-    idx = np.arange(len(loop))
-    # Boundary ellipse points in the rest loop's order (upper: pi..0, lower: 0..-pi).
-    ang = np.where(idx <= n, math.pi - idx / n * math.pi, -(idx - n) / n * math.pi)
-    bound = np.stack([np.cos(ang) * 0.032, np.sin(ang) * 0.021 - 0.003], axis=1)
-    out = []
-    for k in range(rings + 1):
-        t = (k / rings) ** 1.15
-        out.append(loop * (1 - t) + bound * t)
-    pts = np.concatenate(out)
+    rex, rup, rlo = mouth_curves(None, n)
+    rest = rim_loop(rex, rup, rlo)
+    pts = _patch_rings(loop, rest, _ray_boundary(rest, (0, n), _mouth_bound_level), rings, power=1.15, falloff=1.0)
     pts[:, 1] += MOUTH_Z
     return pts, len(loop), rings
+
+
+def lip_strips(shape, n=32):
+    """The lip lines: a strip along each rim, its inner edge on the rim and
+    its outer edge away from the mouth's opening, thickest in the middle and
+    coming to nothing at the corners. Face-plane points (x, z), strip by strip
+    as (inner, outer) pairs."""
+    ex, up, lo = mouth_curves(shape, n)
+    t = np.linspace(0.0, 1.0, n + 1)
+    taper = np.sin(np.pi * t) ** 0.6
+    centre = np.array((0.0, float(np.mean((up + lo) / 2))))
+    open_ = np.max(up - lo) > 0.001
+    pts = []
+    for rim, width, away in ((up, LIP_LINE_UPPER, 1.0), (lo, LIP_LINE_LOWER, -1.0)):
+        P = np.stack([ex, rim], axis=1)
+        d = np.gradient(P, axis=0)
+        d /= np.linalg.norm(d, axis=1, keepdims=True)
+        nrm = np.stack([-d[:, 1], d[:, 0]], axis=1)
+        ref = (P - centre) if open_ else np.tile((0.0, away), (len(P), 1))
+        flip = np.sum(nrm * ref, axis=1) < 0
+        nrm[flip] *= -1
+        for i in range(n + 1):
+            p = np.array((ex[i], rim[i] + MOUTH_Z))
+            pts += [p, p + nrm[i] * width * taper[i]]
+    return np.array(pts)
 
 
 def brow_curve(shape, side, n):
@@ -353,6 +425,19 @@ def _orient(faces, verts, outward):
         c = p.mean(axis=0)
         out.append(tuple(f) if n @ outward(c) >= 0 else tuple(f)[::-1])
     return out
+
+
+def _orient_all(faces, verts, outward):
+    """One winding for a whole patch built with a consistent 2-D winding,
+    chosen by the majority against the outward field (a face-by-face choice
+    gets slivers at closed corners wrong)."""
+    V = np.asarray(verts)
+    total = 0.0
+    for f in faces:
+        p = V[list(f)]
+        n = np.cross(p[1] - p[0], p[2] - p[0]) + (np.cross(p[2] - p[0], p[3] - p[0]) if len(f) > 3 else 0.0)
+        total += n @ outward(p.mean(axis=0))
+    return [tuple(f) if total >= 0 else tuple(f)[::-1] for f in faces]
 
 
 def _ear(side):
@@ -412,11 +497,27 @@ def build_face_mesh(surf, shell_v, shell_f):
     mp = surf.project_all(mpts, LIFT_MOUTH)
     verts += [tuple(v) for v in mp]
     normals += list(sphere_normal(mp))
-    mfaces = _orient(ring_faces(m, rings, mouth_base), verts, lambda c: sphere_normal(c))
+    mfaces = _orient_all(ring_faces(m, rings, mouth_base), verts, lambda c: sphere_normal(c))
     for f in mfaces:
         faces.append(f)
         mats.append(1)
         uvs += [tuple(face_uv(np.array(verts[i]))) for i in f]
+    # Lip lines over the mouth layer.
+    lines = lip_strips(None)
+    lp = surf.project_all(lines, LIFT_MOUTH + 0.00008)
+    line_base = len(verts)
+    verts += [tuple(v) for v in lp]
+    normals += list(sphere_normal(lp))
+    half = len(lines) // 2
+    quads = []
+    for s0 in (0, half):
+        for i in range(0, half - 2, 2):
+            a = line_base + s0 + i
+            quads.append((a, a + 2, a + 3, a + 1))
+    for f in _orient_all(quads, verts, lambda c: sphere_normal(c)):
+        faces.append(f)
+        mats.append(1)
+        uvs += [UV_LIP_LINE] * len(f)
     mouth_end = len(verts)
     ob = mesh_object("Face", verts, faces, uvs=uvs, face_mats=mats)
     set_custom_normals(ob, np.array(normals))
@@ -430,7 +531,9 @@ def build_face_mesh(surf, shell_v, shell_f):
             # Pushed forward at the lips, blending back to the patch's edge.
             prof = np.concatenate([[1.0 - k / rings] * m for k in range(rings + 1)])
             lift = lift + 0.0030 * smoothstep(0.0, 1.0, prof)
-        arr[mouth_base:mouth_end] = surf.project_all(pts, lift)
+        arr[mouth_base:line_base] = surf.project_all(pts, lift)
+        line_lift = LIFT_MOUTH + 0.00008 + (0.0030 if name == "MouthPout" else 0.0)
+        arr[line_base:mouth_end] = surf.project_all(lip_strips(name), line_lift)
         shapes.append((name, arr))
     add_shape_keys(ob, shapes)
     return ob, (mouth_base, mouth_end)
@@ -447,7 +550,7 @@ def build_eye_shape(surf):
         base = len(verts)
         verts += [tuple(v) for v in p3]
         normals += list(sphere_normal(p3))
-        for f in _orient(ring_faces(m, rings, base), verts, lambda c: sphere_normal(c)):
+        for f in _orient_all(ring_faces(m, rings, base), verts, lambda c: sphere_normal(c)):
             faces.append(f)
             uvs += [tuple(face_uv(np.array(verts[i]))) for i in f]
         parts.append((side, base, len(pts)))
@@ -620,9 +723,40 @@ def _scale_to_world(ob):
     me.update()
 
 
+def _signed_areas(pts, faces):
+    p = pts[np.asarray(faces)]
+    x, y = p[..., 0], p[..., 1]
+    return 0.5 * np.sum(x * np.roll(y, -1, axis=1) - np.roll(x, -1, axis=1) * y, axis=1)
+
+
+def check_layers():
+    """Every blend shape of the eye area and the mouth keeps each face the
+    way round it is at rest: a face turned over shows its back (culled) or
+    doubles the skin over a wrong part of the picture."""
+    problems = []
+    rest, m, rings = mouth_patch_2d(None)
+    faces = ring_faces(m, rings)
+    a0 = _signed_areas(rest, faces)
+    for name in MOUTH_SHAPES:
+        a = _signed_areas(mouth_patch_2d(name)[0], faces)
+        if np.any(np.sign(a) != np.sign(a0)):
+            problems.append("%s turns %d faces over" % (name, int(np.sum(np.sign(a) != np.sign(a0)))))
+    for side in (1, -1):
+        rest, m = eye_patch_2d(None, side)
+        faces = ring_faces(m, len(rest) // m - 1)
+        a0 = _signed_areas(rest, faces)
+        for name in EYE_SHAPES:
+            a = _signed_areas(eye_patch_2d(name, side)[0], faces)
+            if np.any(np.sign(a) != np.sign(a0)):
+                problems.append("%s (side %d) turns %d faces over" % (name, side, int(np.sum(np.sign(a) != np.sign(a0)))))
+    if problems:
+        raise RuntimeError("face layers fold: " + "; ".join(problems))
+
+
 def build_head():
     """All head meshes in rest pose (world space), and the shell's surface
     (in the design frame)."""
+    check_layers()
     sv, sf = build_shell_points()
     surf = Surface(sv, sf)
     face, mouth_range = build_face_mesh(surf, sv, sf)

@@ -307,11 +307,32 @@ def _tiptoe(rots, standing):
     return out
 
 
-def _ball_height(arm_ob, rest, base, hips):
-    _apply(arm_ob, rest, base, {}, hips)
+def _ball_height(arm_ob, rest, base, hips, deltas=None):
+    _apply(arm_ob, rest, base, deltas or {}, hips)
     bpy.context.view_layer.update()
     pb = arm_ob.pose.bones
     return min(pb["Toe.L"].head.z, pb["Toe.R"].head.z)
+
+
+BALL_Z = vk_rig.BALL[2]
+
+
+def _settle_seated(arm_ob, rest, base, hips, floor, bone, sign):
+    """Seated tip-toe: the pointed feet would go through the floor, so the
+    knees bend (chair) or the legs rise (floor) until the balls of the feet
+    are back on it. Returns the extra rotations (world axes) to key."""
+    target = floor + BALL_Z
+    if _ball_height(arm_ob, rest, base, hips) >= target:
+        return {}
+    lo, hi = 0.0, 70.0
+    for _ in range(24):
+        mid = (lo + hi) / 2
+        d = {bone + s: (sign * mid, 0, 0) for s in (".L", ".R")}
+        if _ball_height(arm_ob, rest, base, hips, d) < target:
+            lo = mid
+        else:
+            hi = mid
+    return {bone + s: (sign * hi, 0, 0) for s in (".L", ".R")}
 
 
 def build_actions(arm_ob, step_frames=6):
@@ -338,15 +359,20 @@ def build_actions(arm_ob, step_frames=6):
         for variant in ("", "@tiptoe"):
             base = base_pose(arm_ob, rest, _tiptoe(rots, not seated), curls) if variant else flat
             lift = 0.0
+            settle = {}
             if variant and not seated:
                 lift = _ball_height(arm_ob, rest, flat, hips0) - _ball_height(arm_ob, rest, base, hips0)
+            elif variant and h == "chair":
+                settle = _settle_seated(arm_ob, rest, base, hips0, -SIT_CHAIR_RAISE, "LowerLeg", 1.0)
+            elif variant and h == "floor":
+                settle = _settle_seated(arm_ob, rest, base, hips0, -SIT_FLOOR_RAISE, "UpperLeg", -1.0)
             act = bpy.data.actions.new(name + variant)
             act.use_fake_user = True
             arm_ob.animation_data.action = act
             keys = list(range(0, frames, step_frames)) + [frames]
             for frame in keys:
                 ph = 2 * math.pi * (frame % frames) / frames
-                deltas, hips = _motion(spec.get("motion", "sway"), ph, {}, hips0)
+                deltas, hips = _motion(spec.get("motion", "sway"), ph, dict(settle), hips0)
                 hips = (hips[0], hips[1], hips[2] + lift)
                 _apply(arm_ob, rest, base, deltas, hips)
                 for pb in arm_ob.pose.bones:

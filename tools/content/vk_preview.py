@@ -187,14 +187,30 @@ def toonify(objs, outline_scale=1.0):
         width = ex.get("_OutlineWidth", 0.0)
         if width > 0 and not ob.get("vk_no_outline"):
             line = outline_material("vk_outline_" + first.name, ex.get("_ASEOutlineColor", (0.2, 0.15, 0.15, 1)))
-            ob.data.materials.append(line)
-            mod = ob.modifiers.new("Outline", "SOLIDIFY")
-            mod.thickness = -0.0014 * width * outline_scale
-            mod.use_flip_normals = True
-            mod.use_rim = False
-            mod.offset = 1.0
-            mod.material_offset = len(ob.data.materials) - 1
-            mod.use_quality_normals = True
+            _outline_hull(ob, line, width * outline_scale)
+
+
+def _outline_hull(ob, line, width):
+    """An inverted hull (a flipped Solidify after the armature) on the faces
+    whose material has an outline, as the engine draws it: the other faces'
+    vertices get no thickness, so their flipped copies face away and vanish."""
+    outlined = set()
+    for poly in ob.data.polygons:
+        m = ob.material_slots[poly.material_index].material
+        if m is not None and material_extras(m).get("_OutlineWidth", 0.0) > 0:
+            outlined.update(poly.vertices)
+    group = ob.vertex_groups.new(name="vk_outline")
+    group.add(sorted(outlined), 1.0, "REPLACE")
+    ob.data.materials.append(line)
+    mod = ob.modifiers.new("Outline", "SOLIDIFY")
+    mod.vertex_group = group.name
+    mod.thickness_vertex_group = 0.0
+    mod.thickness = -0.0014 * width
+    mod.use_flip_normals = True
+    mod.use_rim = False
+    mod.offset = 1.0
+    mod.material_offset = len(ob.data.materials) - 1
+    mod.use_quality_normals = True
 
 
 def add_room(floor_z=0.0, shadow_at=(0.0, 0.0), shadow_radius=0.32):

@@ -91,6 +91,8 @@ def keep_plain_corner(img):
     h, w = img.shape[:2]
     u, v = uv_grid(h, w)
     corner = (u > F.UV_PLAIN[0] - 0.02) & (v > F.UV_PLAIN[1] - 0.02)
+    lu, lv = F.UV_LIP_LINE
+    corner |= (np.abs(u - lu) < 0.025) & (np.abs(v - lv) < 0.025)
     img[corner, 3] = 0.0
     return img
 
@@ -122,15 +124,6 @@ def _face_details(img, x, z):
         return smoothstep(w + 0.00022, w - 0.0001, d) * smoothstep(0.0, 0.25, t) * 0.55
 
     over(img, SKIN_LINE, both_eyes(fn, x, z))
-    # Lip line along the mouth's rest rims: darker in the middle, thin ends.
-    ex, up, lo = F.mouth_curves(None, 48)
-    pts = np.stack([ex, (up + lo) / 2 + F.MOUTH_Z], axis=1)
-    d, t = polyline_dist(x, z, pts)
-    w = 0.00045 + 0.00040 * np.sin(np.pi * t) ** 0.7
-    over(img, (0.50, 0.24, 0.26), smoothstep(w + 0.00025, w - 0.0001, d))
-    # A faint lower lip shade.
-    lip = np.exp(-((x / 0.0065) ** 2 + ((z - (F.MOUTH_Z - 0.0042)) / 0.0011) ** 2))
-    over(img, (0.90, 0.70, 0.70), lip * 0.35)
     return img
 
 
@@ -138,10 +131,10 @@ def _mouth_inside(img, x, z):
     """The mouth's inside, drawn on the shell under the mouth layer: every
     opening of the mouth shapes looks onto it."""
     zz = z - F.MOUTH_Z
-    cavity = ellipse(x, zz, 0.0, -0.0042, 0.0185, 0.0078, 0.12)
+    cavity = ellipse(x, zz, 0.0, -0.0060, 0.0215, 0.0112, 0.10)
     col = np.stack([0.50 + 0.08 * smoothstep(-0.012, 0.0, zz), 0.15 + 0.02 * smoothstep(-0.012, 0.0, zz),
                     0.19 + 0.02 * smoothstep(-0.012, 0.0, zz)], axis=-1)
-    tongue = ellipse(x, zz, 0.0, -0.0105, 0.0085, 0.0048, 0.5)
+    tongue = ellipse(x, zz, 0.0, -0.0140, 0.0095, 0.0055, 0.5)
     col = col * (1 - tongue[..., None]) + np.array((0.90, 0.46, 0.50)) * tongue[..., None]
     teeth = smoothstep(-0.0016, -0.0008, zz) * (np.abs(x) < 0.0155)
     col = col * (1 - teeth[..., None]) + np.array((1.0, 0.99, 0.98)) * teeth[..., None]
@@ -160,8 +153,14 @@ def face_diffuse(size=1024, inside=True):
 
 
 def mouth_diffuse(size=1024):
-    """"Mtl_Mouse01": the same skin details without the inside."""
-    return face_diffuse(size, inside=False)
+    """"Mtl_Mouse01": the same skin details without the inside, and the dark
+    patch the lip lines sample (vk_face.UV_LIP_LINE)."""
+    img = face_diffuse(size, inside=False)
+    u, v = uv_grid(size, size)
+    lu, lv = F.UV_LIP_LINE
+    patch = (np.abs(u - lu) < 0.02) & (np.abs(v - lv) < 0.02)
+    img[patch, :3] = (0.40, 0.18, 0.20)
+    return img
 
 
 # ---------------------------------------------------------------- lashes, brows
