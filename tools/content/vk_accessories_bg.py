@@ -16,8 +16,10 @@ import math
 import numpy as np
 
 import vk_accessories_common as C
+from vk_common import WORLD_SCALE
 
-SCENE_SCALE = 5.0
+# Her scale in the room: the character file's root carries the same factor.
+SCENE_SCALE = WORLD_SCALE
 BG_LOC_BEHIND = 6.0
 
 
