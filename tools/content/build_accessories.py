@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import vk_accessories_bg as BG  # noqa: E402
 import vk_accessories_common as C  # noqa: E402
+from vk_common import WORLD_SCALE  # noqa: E402
 import vk_accessories_hairstyles as HS  # noqa: E402
 import vk_accessories_hats as HT  # noqa: E402
 import vk_accessories_jewelry as J  # noqa: E402
@@ -74,7 +75,9 @@ def main():
             continue
         kind, root, extras = build_one(name)
         path = C.asset_path(out_root, row, ".glb")
-        C.export_glb(root, path, extras)
+        # A necklace keeps its own scale when put on her (it hangs under her
+        # root, not under a bone that resets it): it carries her room scale.
+        C.export_glb(root, path, extras, scale=WORLD_SCALE if row["type"] == "necklace" else 1.0)
         if row["type"] == "necklace":
             C.check_glb(path, name, forbid_nodes=(), need_nodes=("Neck", "Chest", "Hips"))
         else:

@@ -576,10 +576,11 @@ def descendants(ob):
     return out
 
 
-def export_glb(root, path, node_extras=None):
+def export_glb(root, path, node_extras=None, scale=1.0):
     """Exports `root` and what hangs under it to `path`, then writes the
     materials' shader settings and `node_extras` ({node name: extras}) into
-    the file."""
+    the file. `scale` multiplies the file's root (her room scale, for a part
+    that keeps its own scale when it is put on her)."""
     objs = descendants(root)
     for o in bpy.context.scene.objects:
         o.select_set(False)
@@ -599,7 +600,7 @@ def export_glb(root, path, node_extras=None):
             for slot in ob.material_slots:
                 if slot.material is not None:
                     mats[slot.material.name] = material_extras(slot.material)
-    write_extras(path, mats, node_extras or {})
+    write_extras(path, mats, node_extras or {}, scale)
 
 
 def read_glb(path):
@@ -625,8 +626,15 @@ def write_glb(path, gltf, rest):
         f.write(rest)
 
 
-def write_extras(path, materials, nodes):
+def write_extras(path, materials, nodes, scale=1.0):
     gltf, rest = read_glb(path)
+    if scale != 1.0:
+        for scene in gltf.get("scenes", []):
+            for i in scene.get("nodes", []):
+                n = gltf["nodes"][i]
+                n["scale"] = [float(v * scale) for v in n.get("scale", [1.0, 1.0, 1.0])]
+                if "translation" in n:
+                    n["translation"] = [float(v * scale) for v in n["translation"]]
     for m in gltf.get("materials", []):
         ex = materials.get(m.get("name"))
         if ex:
