@@ -98,6 +98,22 @@ def placeholder_hair():
     return ob
 
 
+def chair(arm):
+    """A plain stool under the thighs of a seated pose (preview only)."""
+    pb = arm.pose.bones
+    hip = arm.matrix_world @ ((pb["UpperLeg.L"].head + pb["UpperLeg.R"].head) / 2)
+    top = hip.z - 0.068
+    bpy.ops.mesh.primitive_cube_add(size=1.0, location=(0.0, hip.y + 0.12, top / 2))
+    ob = bpy.context.active_object
+    ob.scale = (0.42, 0.38, top)
+    m = bpy.data.materials.new("vk_stool")
+    m.diffuse_color = (0.55, 0.42, 0.36, 1)
+    m.use_nodes = True
+    m.node_tree.nodes["Principled BSDF"].inputs["Base Color"].default_value = (0.35, 0.22, 0.16, 1)
+    ob.data.materials.append(m)
+    return ob
+
+
 def expressions():
     with open(os.path.join(DB, "expression.json")) as f:
         return json.load(f)
@@ -149,10 +165,8 @@ def main(out, what):
     if "body" in what:
         pose(arm, "Idle_Standard01", 0)
         paths = [shot("body_front", (0, -3.6, 0.95), (0, 0, 0.80), 50),
-                 shot("body_three", (2.3, -2.8, 1.1), (0, 0, 0.80), 50)]
-        bpy.data.objects["vk_wall"].hide_render = True
-        paths.append(shot("body_back", (0, 3.6, 0.95), (0, 0, 0.80), 50))
-        bpy.data.objects["vk_wall"].hide_render = False
+                 shot("body_three", (1.75, -2.9, 1.1), (0, 0, 0.80), 50),
+                 shot("body_back", (0, 3.6, 0.95), (0, 0, 0.80), 50)]
         P.montage(paths, os.path.join(out, "body.png"), scale=1)
     if "face" in what:
         pose(arm, None)
@@ -173,11 +187,14 @@ def main(out, what):
     if "poses" in what:
         bpy.context.scene.render.resolution_x, bpy.context.scene.render.resolution_y = (360, 540)
         paths = []
-        for name in list(vk_poses.POSES) + ["Idle_Standard01@tiptoe"]:
+        for name in list(vk_poses.POSES) + ["Idle_Standard01@tiptoe", "Sit_Chair01@tiptoe"]:
             spec = vk_poses.POSES[name.split("@")[0]][1]
             raise_z = {"chair": vk_poses.SIT_CHAIR_RAISE, "floor": vk_poses.SIT_FLOOR_RAISE}.get(spec.get("hips"), 0.0)
             pose(arm, name, 0, raise_z)
+            stool = chair(arm) if spec.get("hips") == "chair" else None
             paths.append(shot("pose_" + name.replace("@", "_"), (1.6, -3.2, 0.95), (0, 0, 0.75), 50))
+            if stool:
+                vk_common.remove_object(stool)
         P.montage(paths, os.path.join(out, "poses.png"), cols=6)
     if "mouths" in what:
         pose(arm, None)

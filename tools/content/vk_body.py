@@ -274,7 +274,7 @@ def build_arm(cage, hole_loop, side):
         base = cage.ring(_square_ring(pts[0] - dfin / np.linalg.norm(dfin) * 0.001, dfin, w, o, width * 0.5, thick * 0.52))
         _frame_between(cage, quad, base, tag)
         prev = base
-        stations = [(0.35, 1.0), (1.0, 1.04), (1.5, 0.97), (2.0, 0.95), (2.55, 0.90), (2.93, 0.70)]
+        stations = [(0.4, 1.0), (1.0, 1.04), (2.0, 0.95), (2.55, 0.90), (2.93, 0.70)]
         for st, sc in stations:
             k = min(int(st), 2)
             f = st - k
@@ -292,7 +292,7 @@ def build_arm(cage, hole_loop, side):
     base = cage.ring(_square_ring(pts[0], dth, w, o, width * 0.62, thick * 0.6))
     _frame_between(cage, quad, base, tag)
     prev = base
-    for st, sc in [(0.5, 1.05), (1.0, 1.0), (1.5, 0.96), (2.0, 0.95), (2.55, 0.9), (2.93, 0.7)]:
+    for st, sc in [(0.5, 1.05), (1.0, 1.0), (2.0, 0.95), (2.55, 0.9), (2.93, 0.7)]:
         k = min(int(st), 2)
         p = pts[k] + (pts[k + 1] - pts[k]) * (st - k)
         r = cage.ring(_square_ring(p, dth, w, o, width * 0.5 * sc, thick * 0.52 * sc))

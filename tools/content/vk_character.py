@@ -27,11 +27,14 @@ HEAD_MESHES = ["Face", "EyeShape", "EyeLid", "Pupil", "EyeBrow"]
 TEXTURE_SIZE = 1024
 
 # Sphere colliders for hair and hats: (name, bone, centre in rest pose, radius).
+# Each reaches about a centimetre past the skin, so hair rests on her back
+# and shoulders instead of standing off them.
 COLLIDERS = [
     ("Collider_Head", "Head", tuple(vk_rig.head_to_world((0.0, 0.004, 1.43))), 0.098 * vk_rig.HEAD_SCALE),
     ("Collider_Neck", "Neck", (0.0, 0.014, 1.262), 0.040),
-    ("Collider_Chest", "Chest", (0.0, 0.004, 1.115), 0.105),
-    ("Collider_Spine", "Spine", (0.0, 0.006, 0.99), 0.090),
+    ("Collider_Chest", "Chest", (0.0, 0.0, 1.115), 0.082),
+    ("Collider_UpperBack", "Chest", (0.0, 0.012, 1.19), 0.065),
+    ("Collider_Spine", "Spine", (0.0, 0.0, 0.99), 0.070),
     ("Collider_Hips", "Hips", (0.0, 0.012, 0.85), 0.120),
     ("Collider_Shoulder.L", "Shoulder.L", (0.105, 0.012, 1.175), 0.048),
     ("Collider_Shoulder.R", "Shoulder.R", (-0.105, 0.012, 1.175), 0.048),
@@ -40,20 +43,21 @@ COLLIDERS = [
 ]
 
 
-def skin_props(outline=1.6):
+def skin_props(outline=1.6, step=0.45):
     return {
         "_Color": SKIN,
-        "_ShadeColor": [0.94, 0.76, 0.76, 1.0],
+        "_ShadeColor": [0.95, 0.83, 0.84, 1.0],
         "_RimColor": [1.0, 0.92, 0.88, 0.25],
         "_ASEOutlineColor": OUTLINE_SKIN,
         "_OutlineWidth": outline,
-        "_ShadeStep": 0.52,
+        "_ShadeStep": step,
         "_ShadeSoftness": 0.05,
     }
 
 
 def face_props(outline=0.0):
-    p = skin_props(outline)
+    # The face keeps lit to its edges: a terminator across it reads as dirt.
+    p = skin_props(outline, step=0.30)
     # Makeup layers start empty (no texture): the colours are what the
     # default lips and cheek items would choose.
     p.update({"_makeupColor": hex_rgba("#E8919A"), "_CheekColor": hex_rgba("#F4A6A6")})
@@ -125,15 +129,40 @@ def build_body(arm):
     return body, upper, lower
 
 
+def body_materials():
+    """"UpperBody" and "Mtl_BaseLowerBody" with the skin settings and no
+    picture (a garment's copy of the skin takes its picture at run time)."""
+    return {
+        "UpperBody": bpy.data.materials.get("UpperBody") or material("UpperBody", "toon", None, skin_props()),
+        "Mtl_BaseLowerBody": bpy.data.materials.get("Mtl_BaseLowerBody")
+        or material("Mtl_BaseLowerBody", "toon", None, skin_props()),
+    }
+
+
+def _dress_body(arm, body, upper, lower, mats):
+    for ob, mname in ((upper, "UpperBody"), (lower, "Mtl_BaseLowerBody")):
+        ob.data.materials.clear()
+        ob.data.materials.append(mats[mname])
+        vk_rig.bind_to_armature(ob, arm)
+    return upper, lower, body
+
+
+def build_body_parts(arm, mats=None):
+    """"Body_Upper" and "Body_Lower" exactly as the character has them
+    (split at the waist, UVs, material slots, custom normals, weights, bound
+    to `arm`), plus the closed weighted body they came from, for garments to
+    copy skin from and to take weights from (vk_rig.transfer_weights).
+    Returns (upper, lower, body); remove `body` before exporting."""
+    body, upper, lower = build_body(arm)
+    return _dress_body(arm, body, upper, lower, mats or body_materials())
+
+
 def build_character(with_clips=True):
     arm = vk_rig.build_armature(ROOT_NAME)
     body, upper, lower = build_body(arm)
     pics = build_pictures(upper, lower)
     mats = build_materials(pics)
-    for ob, mname in ((upper, "UpperBody"), (lower, "Mtl_BaseLowerBody")):
-        ob.data.materials.clear()
-        ob.data.materials.append(mats[mname])
-        vk_rig.bind_to_armature(ob, arm)
+    upper, lower, body = _dress_body(arm, body, upper, lower, mats)
     head, surf = vk_face.build_head()
     head["Face"].data.materials.append(mats["Mtl_Face01"])
     head["Face"].data.materials.append(mats["Mtl_Mouse01"])

@@ -145,7 +145,7 @@ def _surface_along(dirs, centre, rmax=0.2, iters=40):
 SHELL_CENTRE = np.array((0.0, 0.004, 1.42))
 
 
-def build_shell_points(seg=104, rings=76):
+def build_shell_points(seg=88, rings=64):
     """A UV-sphere's vertices pushed out to the head surface; faces as quads
     (and triangles at the poles)."""
     dirs = []
@@ -459,6 +459,13 @@ def _ear(side):
             a = j * (nu + 1) + i
             faces.append((a, a + 1, a + nu + 2, a + nu + 1))
     return np.array(verts), faces
+
+
+def ear_points(side):
+    """The ear's vertices and quads (side 1: her left), in the character's
+    rest pose (world space, the head scaled)."""
+    v, faces = _ear(side)
+    return vk_rig.head_to_world(v), faces
 
 
 def build_face_mesh(surf, shell_v, shell_f):

@@ -228,11 +228,11 @@ def add_room(floor_z=0.0, shadow_at=(0.0, 0.0), shadow_radius=0.32):
 
     pic = image_from_array("vk_floor", img)
     me = bpy.data.meshes.new("vk_floor")
-    s = 2.0
+    s, k = 8.0, 4.0  # the plane, and how many times the shadow disc fits across it
     me.from_pydata([(-s, -s, 0), (s, -s, 0), (s, s, 0), (-s, s, 0)], [], [(0, 1, 2, 3)])
     uvl = me.uv_layers.new()
     for i, uv in enumerate([(0, 0), (1, 0), (1, 1), (0, 1)]):
-        uvl.data[i].uv = uv
+        uvl.data[i].uv = (0.5 + (uv[0] - 0.5) * k, 0.5 + (uv[1] - 0.5) * k)
     floor = bpy.data.objects.new("vk_floor", me)
     floor.location = (shadow_at[0], shadow_at[1], floor_z)
     scene.collection.objects.link(floor)
@@ -245,11 +245,21 @@ def add_room(floor_z=0.0, shadow_at=(0.0, 0.0), shadow_radius=0.32):
     e = nt.nodes.new("ShaderNodeEmission")
     t = nt.nodes.new("ShaderNodeTexImage")
     t.image = pic
+    t.extension = "EXTEND"
     nt.links.new(t.outputs[0], e.inputs[0])
     nt.links.new(e.outputs[0], o.inputs[0])
+    m.shadow_method = "NONE"
     me.materials.append(m)
     wall = bpy.data.meshes.new("vk_wall")
-    wall.from_pydata([(-4, 1.4, -0.1), (4, 1.4, -0.1), (4, 1.4, 3.5), (-4, 1.4, 3.5)], [], [(0, 1, 2, 3)])
+    # Walls all round (a room 4 m across), seen from inside.
+    c = [(-2.2, 4.6), (2.2, 4.6), (2.2, -4.6), (-2.2, -4.6)]
+    verts, faces = [], []
+    for i in range(4):
+        (x0, y0), (x1, y1) = c[i], c[(i + 1) % 4]
+        b = len(verts)
+        verts += [(x0, y0, -0.1), (x1, y1, -0.1), (x1, y1, 6.0), (x0, y0, 6.0)]
+        faces.append((b + 3, b + 2, b + 1, b))
+    wall.from_pydata(verts, [], faces)
     wo = bpy.data.objects.new("vk_wall", wall)
     scene.collection.objects.link(wo)
     wm = bpy.data.materials.new("vk_wall")
@@ -264,10 +274,12 @@ def add_room(floor_z=0.0, shadow_at=(0.0, 0.0), shadow_radius=0.32):
     ramp = nt.nodes.new("ShaderNodeValToRGB")
     ramp.color_ramp.elements[0].color = _lin4((0.80, 0.84, 0.92, 1))
     ramp.color_ramp.elements[1].color = _lin4((0.93, 0.90, 0.95, 1))
+    ramp.color_ramp.elements[1].position = 0.45
     nt.links.new(g.outputs["Generated"], sep.inputs[0])
     nt.links.new(sep.outputs["Z"], ramp.inputs[0])
     nt.links.new(ramp.outputs[0], e.inputs[0])
     nt.links.new(e.outputs[0], o.inputs[0])
+    wm.shadow_method = "NONE"
     wall.materials.append(wm)
     return floor
 

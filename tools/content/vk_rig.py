@@ -268,3 +268,20 @@ def parent_to_bone(ob, arm_ob, bone, world_matrix=None):
     ob.parent_bone = bone
     bpy.context.view_layer.update()
     ob.matrix_world = m
+
+
+# Blender to glTF axes (the exporter's Y-up change): x, y, z -> x, z, -y.
+GLTF_AXES = np.array(((1.0, 0.0, 0.0), (0.0, 0.0, 1.0), (0.0, -1.0, 0.0)))
+
+
+def to_attach_space(points, bone, arm_ob):
+    """Rest-pose world points (Blender) to the coordinates an item attached
+    under `bone` (local position and rotation zero, as model assembly places
+    it) must have in its own Blender scene to land on them. For the vertical
+    bones (hairTarget, shoeTarget, Head) that is just the offset from the
+    bone's head; for the hands it turns with the bone."""
+    b = arm_ob.data.bones[bone]
+    R = np.array(b.matrix_local.to_3x3())
+    head = np.array(b.head_local)
+    p = np.asarray(points, dtype=np.float64) - head
+    return p @ (GLTF_AXES.T @ R.T).T
