@@ -1,0 +1,183 @@
+"""Builds every wardrobe item of vk_garments_catalog into the content root:
+one skinned .glb per model under Item/<Folder>/, the pictures named by
+tex_name, all in one Blender run. `preview` renders the same items worn on
+the character instead."""
+import os
+import time
+
+import bpy
+import numpy as np
+
+import vk_common
+import vk_garments_body as B
+import vk_garments_catalog as C
+import vk_garments_export as X
+import vk_garments_fabric as FB
+import vk_garments_fit as F
+import vk_garments_tops as TP
+import vk_garments_uv as U
+import vk_rig
+from vk_common import hex_rgba, image_from_array, material
+
+SKIN = hex_rgba("#FBE3D6")
+
+
+def skin_props():
+    import vk_character
+
+    return vk_character.skin_props()
+
+
+def cloth_props(spec):
+    col = FB.rgb(spec.get("outline_of", spec["layers"][0].get("base", "#808080")))
+    props = {
+        "_Color": [1.0, 1.0, 1.0, 1.0],
+        "_ShadeColor": spec.get("shade", [0.78, 0.74, 0.86, 1.0]),
+        "_RimColor": spec.get("rim", [1.0, 0.97, 0.97, 0.25]),
+        "_ASEOutlineColor": [float(v) for v in col * 0.45] + [1.0],
+        "_OutlineWidth": spec.get("outline", 1.6),
+        "_ShadeStep": spec.get("shade_step", 0.48),
+        "_ShadeSoftness": spec.get("shade_soft", 0.05),
+    }
+    return props
+
+
+# ---------------------------------------------------------------- pieces
+def corner_uv_of_vertices(G):
+    """One UV per vertex (the first corner that names it)."""
+    uv = np.zeros((len(G.V), 2))
+    flat_v = G.T.reshape(-1)
+    flat_uv = G.UV.reshape(-1, 2)
+    uv[flat_v[::-1]] = flat_uv[::-1]
+    return uv
+
+
+def texture_maps(G, extra, size):
+    corner = {"pu": G.corner["pu"], "pv": G.corner["pv"],
+              "island": np.repeat(G.fa["island"][:, None], 3, axis=1).astype(np.float64)}
+    for k in list(G.va):
+        if k.startswith("d_") or k in ("fold", "z", "theta") or k in extra:
+            corner[k] = G.va[k][G.T]
+    return U.rasterize(G.UV, corner, size)
+
+
+def rim_pieces(G, loops, spec):
+    out = []
+    vuv = corner_uv_of_vertices(G)
+    r = spec.get("rim", {})
+    for name, ls in loops.items():
+        for loop in ls:
+            m = F.rim(G, loop, r.get("thick", 0.0035), G.va["N"], r.get("drop", 0.0015), r.get("facing", 0.012))
+            src = m.va["rim_src"].astype(np.int64)
+            m.UV = vuv[src][m.T]
+            m.va["N"] = _rim_normals(m, G, src)
+            out.append(m)
+    return out
+
+
+def _rim_normals(m, G, src):
+    import vk_garments_mesh as M
+
+    return M.vertex_normals(m.V, m.T)
+
+
+def make_top(body, name, spec, folder="Cloths"):
+    G, comps, loops = TP.build(body, spec)
+    size = spec.get("tex_size", 1024)
+    maps, cov = texture_maps(G, (), size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    G.fa["mat"] = np.ones(len(G.T), dtype=np.int64)
+    rims = rim_pieces(G, loops, spec)
+    keep = F.covered_skin(body, body.upper, comps, spec.get("skin_margin", 0.025))
+    pieces = [F.skin_piece(body.upper, keep, 0), X.piece_from_mesh(G, 1)]
+    pieces += [X.piece_from_mesh(r, 1) for r in rims]
+    mats = [material("UpperBody", "toon", underwear_image(body), skin_props()),
+            material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    return pieces, mats, {"texture": img}
+
+
+_UNDERWEAR = {}
+
+
+def underwear_image(body):
+    """The default underwear picture the tops carry until the app applies the worn one."""
+    if "img" not in _UNDERWEAR:
+        import vk_garments_underwear as UW
+
+        _UNDERWEAR["img"] = image_from_array("Tex_UpperBody_Default", UW.picture("Basic01", 512, body.upper))
+    return _UNDERWEAR["img"]
+
+
+BUILDERS = {"top": make_top}
+
+
+def build_item(body, row):
+    name, kind, spec = row["name"], row["kind"], row["spec"]
+    arm = vk_rig.build_armature(name)
+    pieces, mats, info = BUILDERS[kind](body, name, spec)
+    ob = X.build_object(name + "_Mesh", arm, pieces)
+    for m in mats:
+        ob.data.materials.append(m)
+    info["double_sided"] = [m.name for m in mats[1:]]
+    return arm, ob, info
+
+
+# ---------------------------------------------------------------- entry points
+def build_all(resources, names=None):
+    t0 = time.time()
+    vk_common.reset_scene()
+    body = B.RefBody()
+    for row in C.rows():
+        if names and row["name"] not in names:
+            continue
+        t = time.time()
+        arm, ob, info = build_item(body, row)
+        path = os.path.join(resources, "Item", row["folder"], row["name"] + ".glb")
+        doc = X.export(arm, path, double_sided=info["double_sided"])
+        X.check_doc(doc, path, need_nodes=row.get("need_nodes", ()), materials=[m.name for m in ob.data.materials],
+                    head_once=row.get("head_once", False))
+        for tex_name, img in info.get("pictures", {}).items():
+            vk_common.save_png(img, os.path.join(resources, "Item", row["folder"], tex_name + ".png"))
+        X.remove_objects([ob, arm])
+        print("garment %s: %.1f s" % (row["name"], time.time() - t))
+    print("garments: %.1f s" % (time.time() - t0))
+
+
+def preview(out_dir, names):
+    import vk_garments_preview as P
+
+    vk_common.reset_scene()
+    body = B.RefBody()
+    cam = P.setup()
+    rig = vk_rig.build_armature("PreviewRig")
+    head = P.placeholder_head(rig)
+    rows = C.rows()
+    if "Body" in names:
+        rows = [{"name": "Body", "slot": "none", "views": ("front", "three", "upper3", "neck", "neck_top")}]
+    for row in rows:
+        if names and row["name"] not in names:
+            continue
+        if row["name"] == "Body":
+            arm = vk_rig.build_armature("BodyOnly")
+            ob = X.build_object("Nothing", arm, [F.skin_piece(body.upper, [0], 0)])
+            ob.hide_render = True
+        else:
+            arm, ob, info = build_item(body, row)
+        shown = [ob] + head
+        body_parts = []
+        if row["slot"] != "upper":
+            up = X.build_object("PreviewUpper", arm, [F.skin_piece(body.upper, range(len(body.upper.polys)), 0)])
+            up.data.materials.append(material("UpperBody", "toon", underwear_image(body), skin_props()))
+            body_parts.append(up)
+        if row["slot"] != "lower":
+            lo = X.build_object("PreviewLower", arm, [F.skin_piece(body.lower, range(len(body.lower.polys)), 0)])
+            lo.data.materials.append(material("Mtl_BaseLowerBody", "toon", None, skin_props()))
+            body_parts.append(lo)
+        P.dress(shown + body_parts)
+        paths = []
+        for v in row.get("views", ("front", "three", "back")):
+            p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
+            P.render(cam, p, v)
+            paths.append(p)
+        P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
+        X.remove_objects([ob, arm] + body_parts)

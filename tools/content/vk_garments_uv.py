@@ -1,0 +1,132 @@
+"""UV layouts and texture-space sampling for the garments.
+
+Islands are given in metric parameter coordinates (metres along and across
+the garment), packed at one texel density into the unit square, and the
+garment's own attributes are rasterised into texture space so that the
+painters (vk_garments_fabric) draw in garment coordinates: a stripe at a
+height, a stitch at a distance from the hem, a fold shadow where the fold is."""
+import numpy as np
+
+
+def wrap_angles(ang):
+    """Per-face corner angles (m x 3) made continuous across +-pi."""
+    a = ang.copy()
+    span = a.max(axis=1) - a.min(axis=1)
+    wrap = span > np.pi
+    a[wrap] = np.where(a[wrap] < 0, a[wrap] + 2 * np.pi, a[wrap])
+    return a
+
+
+def pack(islands, margin=0.012, size=1.0):
+    """islands: list of per-corner metric coordinates (m_i x 3 x 2). Answers the
+    same arrays placed in [0, 1]^2 at one common scale (shelf packing, tallest
+    first), and that scale in UV units per metre."""
+    boxes = []
+    for c in islands:
+        lo = c.reshape(-1, 2).min(axis=0)
+        hi = c.reshape(-1, 2).max(axis=0)
+        boxes.append((lo, hi - lo))
+    order = sorted(range(len(islands)), key=lambda i: -boxes[i][1][1])
+
+    def place(scale):
+        x = y = margin
+        row_h = 0.0
+        pos = {}
+        for i in order:
+            w, h = boxes[i][1] * scale
+            if x + w + margin > 1.0 and x > margin:
+                x = margin
+                y += row_h + margin
+                row_h = 0.0
+            pos[i] = (x, y)
+            x += w + margin
+            row_h = max(row_h, h)
+        return pos, y + row_h + margin <= 1.0 and all(pos[i][0] + boxes[i][1][0] * scale <= 1.0 for i in pos)
+
+    lo_s, hi_s = 0.01, 100.0
+    for _ in range(40):
+        mid = (lo_s * hi_s) ** 0.5
+        _, ok = place(mid)
+        lo_s, hi_s = (mid, hi_s) if ok else (lo_s, mid)
+    pos, _ = place(lo_s)
+    out = []
+    for i, c in enumerate(islands):
+        lo, _ = boxes[i]
+        px, py = pos[i]
+        uv = (c - lo) * lo_s + np.array([px, py])
+        out.append(uv)
+    return out, lo_s
+
+
+def rasterize(UV, corner_attrs, size):
+    """Rasterises triangles with corner UVs UV (m x 3 x 2) into a size x size
+    picture (row 0 at the top, v = 1). corner_attrs: dict name -> (m x 3) or
+    (m x 3 x k) values interpolated over each triangle. Answers (maps, covered)
+    where maps[name] is H x W (x k) and covered a boolean mask."""
+    H = W = size
+    keys = list(corner_attrs)
+    flat = []
+    dims = []
+    for k in keys:
+        a = np.asarray(corner_attrs[k], dtype=np.float64)
+        a = a.reshape(a.shape[0], 3, -1)
+        flat.append(a)
+        dims.append(a.shape[2])
+    A = np.concatenate(flat, axis=2)
+    K = A.shape[2]
+    out = np.zeros((H, W, K))
+    cov = np.zeros((H, W), dtype=bool)
+    px = UV[:, :, 0] * W - 0.5
+    py = (1.0 - UV[:, :, 1]) * H - 0.5
+    x0 = np.clip(np.floor(px.min(axis=1)).astype(int), 0, W - 1)
+    x1 = np.clip(np.ceil(px.max(axis=1)).astype(int), 0, W - 1)
+    y0 = np.clip(np.floor(py.min(axis=1)).astype(int), 0, H - 1)
+    y1 = np.clip(np.ceil(py.max(axis=1)).astype(int), 0, H - 1)
+    for t in range(len(UV)):
+        xs = np.arange(x0[t], x1[t] + 1)
+        ys = np.arange(y0[t], y1[t] + 1)
+        gx, gy = np.meshgrid(xs, ys)
+        ax, ay = px[t, 0], py[t, 0]
+        bx, by = px[t, 1], py[t, 1]
+        cx, cy = px[t, 2], py[t, 2]
+        den = (by - cy) * (ax - cx) + (cx - bx) * (ay - cy)
+        if abs(den) < 1e-12:
+            continue
+        l0 = ((by - cy) * (gx - cx) + (cx - bx) * (gy - cy)) / den
+        l1 = ((cy - ay) * (gx - cx) + (ax - cx) * (gy - cy)) / den
+        l2 = 1.0 - l0 - l1
+        e = -0.02
+        inside = (l0 >= e) & (l1 >= e) & (l2 >= e)
+        if not inside.any():
+            continue
+        L = np.stack([l0[inside], l1[inside], l2[inside]], axis=1)
+        L = np.clip(L, 0, None)
+        L /= L.sum(axis=1, keepdims=True)
+        vals = L @ A[t]
+        yy, xx = gy[inside], gx[inside]
+        out[yy, xx] = vals
+        cov[yy, xx] = True
+    maps = {}
+    o = 0
+    for k, d in zip(keys, dims):
+        maps[k] = out[:, :, o] if d == 1 else out[:, :, o:o + d]
+        o += d
+    return maps, cov
+
+
+def dilate(img, covered, passes=8):
+    """Spreads covered texels outward so that mip-maps do not bleed the gaps in."""
+    img = img.copy()
+    cov = covered.copy()
+    for _ in range(passes):
+        acc = np.zeros_like(img)
+        cnt = np.zeros(cov.shape)
+        for dy, dx in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+            sc = np.roll(cov, (dy, dx), axis=(0, 1))
+            si = np.roll(img, (dy, dx), axis=(0, 1))
+            acc[sc] += si[sc]
+            cnt[sc] += 1
+        new = (~cov) & (cnt > 0)
+        img[new] = acc[new] / cnt[new][:, None]
+        cov = cov | new
+    return img
