@@ -39,29 +39,38 @@ def side_name(base, s):
     return base + "." + s
 
 
+def _subtree(root):
+    """Deforming bones at and under `root` in the bone table."""
+    out, todo = [], [root]
+    while todo:
+        n = todo.pop()
+        if BONE[n][4]:
+            out.append(n)
+        todo += [b[0] for b in vk_rig.BONES if b[3] == n]
+    return out
+
+
 def arm_bones(s):
-    names = [side_name("UpperArm", s), side_name("LowerArm", s), side_name("Hand", s)]
-    for f in ("Thumb", "Index", "Middle", "Ring", "Little"):
-        names += [f + "1." + s, f + "2." + s]
-    return names
+    return _subtree(side_name("UpperArm", s))
 
 
 def hand_bones(s):
-    return [n for n in arm_bones(s) if not (n.startswith("UpperArm") or n.startswith("LowerArm"))]
+    return _subtree(side_name("Hand", s))
 
 
 def leg_bones(s):
-    return ["UpperLeg." + s, "LowerLeg." + s, "Foot." + s, "Toe." + s]
+    return _subtree("UpperLeg." + s)
 
 
 def arm_chain(s):
     ua, la, h = BONE[side_name("UpperArm", s)], BONE[side_name("LowerArm", s)], BONE[side_name("Hand", s)]
-    tip = np.array(BONE["Middle2." + s][2], dtype=np.float64)
+    tips = [np.array(BONE[n][2], dtype=np.float64) for n in hand_bones(s)]
+    tip = max(tips, key=lambda p: np.linalg.norm(p - np.array(ua[1])))
     return np.array([ua[1], la[1], h[1], h[2]], dtype=np.float64), tip
 
 
 def leg_chain(s):
-    ul, ll, ft, to = (BONE[n] for n in leg_bones(s))
+    ul, ll, ft, to = (BONE[n] for n in ("UpperLeg." + s, "LowerLeg." + s, "Foot." + s, "Toe." + s))
     return np.array([ul[1], ll[1], ft[1], to[1], to[2]], dtype=np.float64)
 
 

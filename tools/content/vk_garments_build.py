@@ -52,13 +52,20 @@ def corner_uv_of_vertices(G):
     return uv
 
 
-def texture_maps(G, extra, size):
-    corner = {"pu": G.corner["pu"], "pv": G.corner["pv"],
-              "island": np.repeat(G.fa["island"][:, None], 3, axis=1).astype(np.float64)}
-    for k in list(G.va):
-        if k.startswith("d_") or k in ("fold", "z", "theta") or k in extra:
-            corner[k] = G.va[k][G.T]
-    return U.rasterize(G.UV, corner, size)
+def texture_maps(pieces, size):
+    """Rasterised painter maps of several pieces sharing one texture."""
+    keys = set()
+    for m in pieces:
+        keys |= {k for k in m.va if k.startswith("d_") or k in ("fold", "z", "theta")}
+    UV, corner = [], {k: [] for k in keys | {"pu", "pv", "island"}}
+    for m in pieces:
+        UV.append(m.UV)
+        corner["pu"].append(m.corner["pu"])
+        corner["pv"].append(m.corner["pv"])
+        corner["island"].append(np.repeat(m.fa["island"][:, None], 3, axis=1).astype(np.float64))
+        for k in keys:
+            corner[k].append(m.va[k][m.T] if k in m.va else np.full(m.T.shape, 1.0))
+    return U.rasterize(np.concatenate(UV), {k: np.concatenate(v) for k, v in corner.items()}, size)
 
 
 def rim_pieces(G, loops, spec):
@@ -82,15 +89,16 @@ def _rim_normals(m, G, src):
 
 
 def make_top(body, name, spec, folder="Cloths"):
-    G, comps, loops = TP.build(body, spec)
+    G, parts, comps, loops = TP.build(body, spec)
     size = spec.get("tex_size", 1024)
-    maps, cov = texture_maps(G, (), size)
+    maps, cov = texture_maps([G] + parts, size)
     img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
-    G.fa["mat"] = np.ones(len(G.T), dtype=np.int64)
-    rims = rim_pieces(G, loops, spec)
+    banded = {"neck": "neckband", "cuff_L": "cuffband", "cuff_R": "cuffband", "hem": "hemband"}
+    rim_loops = {k: v for k, v in loops.items() if banded.get(k) not in spec.get("details", {})}
+    rims = rim_pieces(G, rim_loops, spec)
     keep = F.covered_skin(body, body.upper, comps, spec.get("skin_margin", 0.025))
-    pieces = [F.skin_piece(body.upper, keep, 0), X.piece_from_mesh(G, 1)]
-    pieces += [X.piece_from_mesh(r, 1) for r in rims]
+    pieces = [F.skin_piece(body.upper, keep, 0)]
+    pieces += [X.piece_from_mesh(m, 1) for m in [G] + parts + rims]
     mats = [material("UpperBody", "toon", underwear_image(body), skin_props()),
             material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
     return pieces, mats, {"texture": img}
@@ -108,7 +116,60 @@ def underwear_image(body):
     return _UNDERWEAR["img"]
 
 
-BUILDERS = {"top": make_top}
+def make_skirt(body, name, spec, folder="Cloths"):
+    import vk_garments_skirts as SK
+
+    parts = SK.build(body, spec)
+    U.layout_parts(parts)
+    size = spec.get("tex_size", 1024)
+    maps, cov = texture_maps(parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    pieces = [X.piece_from_mesh(m, 0) for m in parts]
+    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    info = {"texture": img}
+    if spec.get("tex_name"):
+        info["pictures"] = {spec["tex_name"]: img}
+    return pieces, mats, info
+
+
+WAIST_SEAM = [(-0.011, 0.0008), (-0.006, 0.0026), (0.0, 0.0033), (0.006, 0.003), (0.011, 0.0016), (0.013, -0.0008)]
+
+
+def make_onepiece(body, name, spec, folder="Cloths"):
+    """A bodice (a top cut at the waist) and a skirt hung from its bottom
+    edge, joined under a waist seam band; one texture for all of it."""
+    import vk_garments_skirts as SK
+
+    bod = dict(spec["bodice"])
+    bod["hem"] = dict(bod.get("hem", {}), z=spec["waist"])
+    G, parts, comps, loops = TP.build_shape(body, bod)
+    hem = max(loops["hem"], key=len)
+    sk = dict(spec["skirt"])
+    n_theta = sk.get("n_theta", 192)
+    sk["top"] = float(np.mean(G.V[hem][:, 2]))
+    sk["top_radius"] = SK.radius_from_loop(G.V[hem], n_theta) + 0.0005
+    skirt = SK.build(body, sk)
+    for m in skirt:
+        m.fa["island"] = m.fa["island"] + 20
+    seam = F.band(G, hem, spec.get("waist_profile", WAIST_SEAM))
+    seam.set_fa("island", 30)
+    parts = parts + skirt + [seam]
+    TP.layout(G, parts, bod)
+    size = spec.get("tex_size", 1024)
+    maps, cov = texture_maps([G] + parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    banded = {"neck": "neckband", "cuff_L": "cuffband", "cuff_R": "cuffband", "hem": "waist"}
+    rim_loops = {k: v for k, v in loops.items() if banded.get(k) not in list(bod.get("details", {})) + ["waist"]}
+    rims = rim_pieces(G, rim_loops, bod)
+    keep = F.covered_skin(body, body.upper, comps, spec.get("skin_margin", 0.025))
+    pieces = [F.skin_piece(body.upper, keep, 0)]
+    pieces += [X.piece_from_mesh(m, 1) for m in [G] + parts + rims]
+    mats = [material("UpperBody", "toon", underwear_image(body), skin_props()),
+            material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    return pieces, mats, {"texture": img}
+
+
+BUILDERS = {"top": make_top, "skirt": make_skirt, "onepiece": make_onepiece}
 
 
 def build_item(body, row):
@@ -118,7 +179,7 @@ def build_item(body, row):
     ob = X.build_object(name + "_Mesh", arm, pieces)
     for m in mats:
         ob.data.materials.append(m)
-    info["double_sided"] = [m.name for m in mats[1:]]
+    info["double_sided"] = [m.name for m in mats if m.name not in ("UpperBody", "Mtl_BaseLowerBody")]
     return arm, ob, info
 
 
@@ -151,6 +212,7 @@ def preview(out_dir, names):
     cam = P.setup()
     rig = vk_rig.build_armature("PreviewRig")
     head = P.placeholder_head(rig)
+    head_dressed = []
     rows = C.rows()
     if "Body" in names:
         rows = [{"name": "Body", "slot": "none", "views": ("front", "three", "upper3", "neck", "neck_top")}]
@@ -173,11 +235,18 @@ def preview(out_dir, names):
             lo = X.build_object("PreviewLower", arm, [F.skin_piece(body.lower, range(len(body.lower.polys)), 0)])
             lo.data.materials.append(material("Mtl_BaseLowerBody", "toon", None, skin_props()))
             body_parts.append(lo)
-        P.dress(shown + body_parts)
+        P.dress([ob] + body_parts + ([] if row is not rows[0] and not names else []))
+        if not head_dressed:
+            P.dress(head)
+            head_dressed.append(True)
         paths = []
         for v in row.get("views", ("front", "three", "back")):
             p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
             P.render(cam, p, v)
             paths.append(p)
         P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
+        used = {s.material for o in [ob] + body_parts for s in o.material_slots if s.material}
         X.remove_objects([ob, arm] + body_parts)
+        for m in used:
+            if m.name != "vk_line":
+                bpy.data.materials.remove(m)

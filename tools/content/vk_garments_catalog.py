@@ -4,16 +4,19 @@ and that family's spec. A new catalogue row of a known family is one more
 entry here."""
 
 TSHIRT = {
-    "hem": {"z": 0.885, "flare": 0.012, "flare_len": 0.1},
-    "neck": {"type": "crew", "front": 1.165, "back": 1.2, "width": 0.056},
-    "sleeve": {"length": 0.13, "ease": 0.012, "flare": 0.012},
+    "hem": {"z": 0.885, "flare": 0.008, "flare_len": 0.12},
+    "neck": {"type": "crew", "front": 1.168, "back": 1.2, "width": 0.056},
+    "sleeve": {"length": 0.13, "ease": 0.012, "flare": 0.01},
     "ease": 0.009,
+    "folds": {"hem": 0.0018, "hem_count": 6, "hem_len": 0.2, "cuff": 0.0012, "cuff_count": 3, "armpit": 0.0},
+    "details": {"neckband": {}},
     "layers": [
         {"base": "#5A7FC0"}, {"weave": 0.06},
-        {"stitch": {"attr": "d_hem", "dist": 0.012, "color": "#B8B0A8"}},
-        {"stitch": {"attr": "d_cuff_L", "dist": 0.01, "color": "#B8B0A8"}},
-        {"stitch": {"attr": "d_cuff_R", "dist": 0.01, "color": "#B8B0A8"}},
-        {"band": {"attr": "d_neck", "from": 0.0, "to": 0.012, "color": "#DDD6CC"}},
+        {"knit": {"rib": 0.0025, "depth": 0.15, "islands": [3]}},
+        {"stitch": {"attr": "d_hem", "dist": 0.012, "color": "#3F5F9A"}},
+        {"stitch": {"attr": "d_cuff_L", "dist": 0.01, "color": "#3F5F9A"}},
+        {"stitch": {"attr": "d_cuff_R", "dist": 0.01, "color": "#3F5F9A"}},
+        {"stitch": {"attr": "d_seam", "dist": 0.004, "color": "#3F5F9A", "along": "pv"}},
         {"shade": {"fold": 0.12}},
     ],
 }
@@ -25,7 +28,67 @@ def _top(name, spec, folder="Cloths"):
             "views": ("front", "three", "back", "upper", "upper3", "neck", "neck_top")}
 
 
+SKIRT_BASIC = {
+    "top": 0.955, "hem": 0.66, "ease": 0.008, "flare": 0.28, "hip_ease": 0.004,
+    "waistband": {"height": 0.028},
+    "waves": {"count": 9, "depth": 0.035},
+    "layers": [{"base": "#3B4668"}, {"weave": 0.05},
+               {"stitch": {"attr": "z", "dist": 0.0, "color": "#2A3250", "islands": [1]}},
+               {"shade": {"fold": 0.1}}],
+}
+
+
+def _top(name, spec, folder="Cloths"):
+    return {"name": name, "folder": folder, "kind": "top", "slot": "upper", "spec": spec,
+            "need_nodes": ("Head", "Hips", "hairTarget", "shoeTarget"), "head_once": True,
+            "views": ("front", "three", "back", "upper", "upper3", "neck", "neck_top")}
+
+
+def _onepiece(name, spec):
+    return {"name": name, "folder": "Cloths", "kind": "onepiece", "slot": "upper", "spec": spec,
+            "need_nodes": ("Head", "Hips", "hairTarget", "shoeTarget"), "head_once": True,
+            "views": ("front", "three", "back", "upper3", "low")}
+
+
+def _skirt(name, spec):
+    return {"name": name, "folder": "Cloths", "kind": "skirt", "slot": "middle", "spec": spec,
+            "need_nodes": ("Hips", "shoeTarget"), "views": ("front", "three", "back", "legs", "low")}
+
+
+NAVY, WHITE = "#27345E", "#F6F4EE"
+SAILOR_BODICE = {
+    "neck": {"type": "v", "front": 1.085, "back": 1.205, "width": 0.06, "top": 1.222},
+    "sleeve": {"length": 0.15, "ease": 0.011, "flare": 0.006},
+    "ease": 0.008, "drape": {"down": 1.2},
+    "folds": {"hem": 0.0, "cuff": 0.001, "cuff_count": 3, "armpit": 0.0},
+    "details": {"cuffband": {"profile": [(-0.004, 0.0005), (0.0, 0.0024), (0.012, 0.0026), (0.0175, 0.0018),
+                                          (0.019, 0.0), (0.016, -0.0018)]}},
+}
+PLEATS = {"count": 28, "depth": 0.09, "kind": "knife", "start": 0.35, "ramp": 0.25}
+
+
 def rows():
     return [
         _top("Shirt_TShirt01", TSHIRT),
+        _skirt("Skirt_Basic01", SKIRT_BASIC),
+        _onepiece("OnePiece_Sailor01", {
+            "waist": 0.945, "bodice": SAILOR_BODICE,
+            "skirt": {"hem": 0.6, "ease": 0.006, "flare": 0.25, "pleats": PLEATS, "n_theta": 224},
+            "layers": [{"base": NAVY}, {"weave": 0.05},
+                       {"band": {"attr": "d_cuff_L", "from": 0.0, "to": 0.02, "color": NAVY}},
+                       {"stripes": {"axis": "v", "period": 0.006, "width": 0.28, "color": WHITE, "islands": [4],
+                                    "phase": 0.15}},
+                       {"stitch": {"attr": "d_seam", "dist": 0.004, "color": "#1B2546", "along": "pv"}},
+                       {"shade": {"fold": 0.18}}],
+        }),
+        _onepiece("OnePiece_Sundress01", {
+            "waist": 0.95,
+            "bodice": {"neck": None, "straps": {"top": 1.125, "front_dip": 0.0, "x": 0.072, "width": 0.016},
+                       "armhole": {"level": 0.35}, "ease": 0.006, "drape": {"down": 1.5},
+                       "folds": {"hem": 0.0, "armpit": 0.0}},
+            "skirt": {"hem": 0.52, "ease": 0.008, "flare": 0.42, "waves": {"count": 11, "depth": 0.06}},
+            "layers": [{"base": "#F6E6A8"}, {"weave": 0.05},
+                       {"dots": {"period": 0.03, "radius": 0.12, "color": "#FFFDF5"}},
+                       {"shade": {"fold": 0.2}}],
+        }),
     ]

@@ -140,7 +140,19 @@ def drape_torso(V, c, weight, slope_down=0.35, slope_up=0.9, hull=1.0, bins=128,
     for j in range(1, nz):
         up[j] = np.maximum(up[j], up[j - 1] - slope_up * dz)
     env = np.maximum(env, up)
-    target = env[zi, ti]
+    # Soften the envelope (it is made of cells), then read it bilinearly.
+    for _ in range(3):
+        env = (np.roll(env, 1, axis=1) + 2 * env + np.roll(env, -1, axis=1)) / 4
+        env[1:-1] = (env[:-2] + 2 * env[1:-1] + env[2:]) / 4
+    ft = (th + np.pi) / (2 * np.pi) * bins - 0.5
+    fz = np.clip((z - z0) / dz - 0.5, 0, nz - 1.001)
+    t0 = np.floor(ft).astype(int)
+    z0i = np.floor(fz).astype(int)
+    wt, wz = ft - t0, fz - z0i
+    t0m, t1m = t0 % bins, (t0 + 1) % bins
+    z1i = np.minimum(z0i + 1, nz - 1)
+    target = ((env[z0i, t0m] * (1 - wt) + env[z0i, t1m] * wt) * (1 - wz)
+              + (env[z1i, t0m] * (1 - wt) + env[z1i, t1m] * wt) * wz)
     push = np.clip(target - r, 0, None) * weight
     d = np.stack([np.sin(th), -np.cos(th), np.zeros_like(th)], axis=1)
     return V + d * push[:, None]
@@ -263,3 +275,82 @@ def skin_piece(part, keep, mat):
     remap = {v: i for i, v in enumerate(used)}
     return {"V": part.V[used], "polys": [tuple(remap[v] for v in p) for p in polys], "uv": uv,
             "normals": nrm, "W": part.W[used], "mat": mat}
+
+
+# ---------------------------------------------------------------- details
+def edge_frame(G, loop, normals=None):
+    """Positions, outward normals, and the direction across the edge away
+    from the garment ("out of the cloth") along an edge loop."""
+    idx = np.asarray(loop)
+    Nn = (G.va["N"] if normals is None else normals)[idx]
+    away = -_inward_dirs(G, idx, Nn)
+    return G.V[idx], Nn, away
+
+
+def smooth_loop(G, loop, step=0.004, passes=6):
+    """A closed edge loop smoothed and resampled at about `step` metres:
+    (positions, normals, across-directions, source vertex per sample)."""
+    idx = np.asarray(loop)
+    P = G.V[idx].copy()
+    Nn = G.va["N"][idx].copy()
+    away = -_inward_dirs(G, idx, Nn)
+    for _ in range(passes):
+        P = (np.roll(P, 1, axis=0) + 2 * P + np.roll(P, -1, axis=0)) / 4
+        Nn = (np.roll(Nn, 1, axis=0) + 2 * Nn + np.roll(Nn, -1, axis=0)) / 4
+        away = (np.roll(away, 1, axis=0) + 2 * away + np.roll(away, -1, axis=0)) / 4
+    seg = np.linalg.norm(np.roll(P, -1, axis=0) - P, axis=1)
+    arc = np.concatenate([[0.0], np.cumsum(seg)])
+    n = max(int(round(arc[-1] / step)), 8)
+    t = np.linspace(0, arc[-1], n, endpoint=False)
+
+    def resample(a):
+        ext = np.concatenate([a, a[:1]])
+        return np.stack([np.interp(t, arc, ext[:, k]) for k in range(a.shape[1])], axis=1)
+
+    P, Nn, away = resample(P), resample(Nn), resample(away)
+    Nn /= np.linalg.norm(Nn, axis=1, keepdims=True)
+    away -= Nn * np.sum(away * Nn, axis=1, keepdims=True)
+    away /= np.linalg.norm(away, axis=1, keepdims=True)
+    src = idx[np.clip(np.searchsorted(arc, t, side="right") - 1, 0, len(idx) - 1)]
+    return P, Nn, away, src
+
+
+def band(G, loop, profile, width_scale=1.0):
+    """A strip along an edge loop whose cross-section is `profile`: a list of
+    (across, up) offsets in metres, across = away from the cloth over the edge
+    (negative: back over the cloth), up = along the surface normal. Answers
+    a Mesh with the loop's weights and body coordinates, and metric
+    coordinates va["tu"] (along the loop) and va["tv"] (along the profile)."""
+    P, Nn, away, src0 = smooth_loop(G, loop)
+    rings = [P + away * (a * width_scale) + Nn * b for a, b in profile]
+    m = M.loft(rings, closed=True)
+    src = np.tile(np.concatenate([src0, src0[:1]]), len(profile))
+    for k, v in G.va.items():
+        if k in ("ring_u", "ring_v", "tu", "tv"):
+            continue
+        m.va[k] = v[src]
+    seg = np.linalg.norm(np.diff(np.concatenate([P, P[:1]]), axis=0), axis=1)
+    arc = np.concatenate([[0.0], np.cumsum(seg)])
+    prof = np.array(profile)
+    parc = np.concatenate([[0.0], np.cumsum(np.linalg.norm(np.diff(prof, axis=0), axis=1))])
+    m.va["tu"] = np.tile(arc, len(profile))
+    m.va["tv"] = np.repeat(parc, len(P) + 1)
+    m.va["N"] = M.vertex_normals(m.V, m.T)
+    return m
+
+
+def patch(G, field, lift, rim_depth=0.003, smooth=2):
+    """A piece of cloth lying on the garment where `field` (per vertex of G)
+    is <= 0, lifted by `lift` (scalar or per vertex of G), with a rim down to
+    the garment at its edges. Keeps G's attributes; the caller lays out UVs.
+    Answers (patch, [rim meshes])."""
+    H = G.copy()
+    H.va["f_patch"] = np.asarray(field, dtype=np.float64)
+    H.va["lift"] = np.broadcast_to(np.asarray(lift, dtype=np.float64), (len(G.V),)).copy()
+    P = largest_component(M.iso_cut(H, H.va["f_patch"]))
+    P.V = P.V + P.va["N"] * P.va["lift"][:, None]
+    if smooth:
+        P.V = M.smooth(P.V, P.T, iters=smooth, lam=0.4, mu=-0.42)
+    P.va["N"] = M.vertex_normals(P.V, P.T)
+    rims = [rim(P, loop, rim_depth, P.va["N"], 0.0, 0.004) for loop in M.boundary_loops(P.T)]
+    return P, rims

@@ -14,7 +14,9 @@ import vk_garments_mesh as M
 import vk_garments_uv as U
 from vk_common import smoothstep
 
-ISLAND_TORSO, ISLAND_SLEEVE_L, ISLAND_SLEEVE_R, ISLAND_TRIM = 0, 1, 2, 3
+ISLAND_TORSO, ISLAND_SLEEVE_L, ISLAND_SLEEVE_R = 0, 1, 2
+# Detail pieces: each has its own island, named in the fabric layers.
+NECKBAND, CUFFBAND, HEMBAND, COLLAR, PLACKET, POCKET, BUTTONS, BOW = 3, 4, 5, 6, 7, 8, 9, 10
 
 
 def neck_line(c, P, spec):
@@ -56,7 +58,13 @@ def components(body_c, P, spec):
     a = np.maximum(c["arm_L"], c["arm_R"])
     comps = {}
     comps["hem"] = (hem_line(c, spec) - c["z"]) * (1 - a) - 0.05 * a
-    comps["neck"] = (c["z"] - neck_line(c, P, spec)) * (1 - a) - 0.05 * a
+    if spec.get("neck"):
+        comps["neck"] = (c["z"] - neck_line(c, P, spec)) * (1 - a) - 0.05 * a
+    if spec.get("straps"):
+        st = spec["straps"]
+        top = (c["z"] - st["top"] - st.get("front_dip", 0.0) * np.cos(c["theta"]) ** 2 * (P[:, 1] < 0))
+        strap = np.abs(np.abs(P[:, 0]) - st.get("x", 0.07)) - st.get("width", 0.018) / 2
+        comps["neck"] = np.minimum(top, strap) * (1 - a) - 0.05 * a
     sl = spec.get("sleeve")
     for s in ("L", "R"):
         aa = c["arm_" + s]
@@ -72,6 +80,13 @@ def components(body_c, P, spec):
 
 
 def build(body, spec):
+    G, parts, comps, loops = build_shape(body, spec)
+    layout(G, parts, spec)
+    return G, parts, comps, loops
+
+
+def build_shape(body, spec):
+    """Everything of build() but the UV layout (so that more pieces can join it)."""
     bc = body.c
     comps = components(bc, body.P, spec)
     G = F.cut(body, comps)
@@ -92,8 +107,58 @@ def build(body, spec):
     seam_seeds = _seam_vertices(G)
     G.va["d_seam"] = M.surface_distance(G.V, G.T, seam_seeds) if len(seam_seeds) else np.full(len(G.V), 1.0)
     shape(G, spec, loops)
-    layout(G, spec)
-    return G, comps, loops
+    parts = details(G, loops, spec)
+    return G, parts, comps, loops
+
+
+# Cross-sections of the edge bands (across, up) in metres: a rib neckband
+# standing up from the neckline, a rib cuff, a rib hem band.
+RIB_NECK = [(-0.004, 0.0006), (0.0, 0.0022), (0.004, 0.0034), (0.009, 0.0032), (0.0125, 0.0018),
+            (0.0135, -0.0004), (0.011, -0.002)]
+RIB_CUFF = [(-0.004, 0.0005), (0.0, 0.0025), (0.01, 0.0028), (0.02, 0.0022), (0.0235, 0.0008),
+            (0.0235, -0.0012), (0.02, -0.0025)]
+
+
+def details(G, loops, spec):
+    parts = []
+    d = spec.get("details", {})
+    for key, island, loop_names in (("neckband", NECKBAND, ["neck"]), ("cuffband", CUFFBAND, ["cuff_L", "cuff_R"]),
+                                    ("hemband", HEMBAND, ["hem"])):
+        if key not in d:
+            continue
+        prof = d[key].get("profile", RIB_NECK if key == "neckband" else RIB_CUFF)
+        for n in loop_names:
+            for loop in loops.get(n, []):
+                b = F.band(G, loop, prof, d[key].get("scale", 1.0))
+                b.set_fa("island", island)
+                parts.append(b)
+    if "collar" in d:
+        c = d["collar"]
+        w = c.get("width", 0.05) * (1 - c.get("front_narrow", 0.2) * (0.5 + 0.5 * np.cos(G.va["theta"])))
+        field = G.va["d_neck"] - w
+        if c.get("split", 0.0) > 0:
+            # Two halves meeting at the front: cut a gap at the centre front.
+            field = np.maximum(field, c["split"] - np.abs(G.V[:, 0]) - 100 * (G.V[:, 1] > 0))
+        P, rims = F.patch(G, field, c.get("lift", 0.0035), c.get("rim", 0.003))
+        P.va["tu"] = G.va["theta"][0] * 0 + _patch_coords(P)[0]
+        P.va["tv"] = _patch_coords(P)[1]
+        for r in [P] + rims:
+            r.set_fa("island", COLLAR)
+            if r is not P:
+                _copy_tuv(r, P)
+        parts += [P] + rims
+    return parts
+
+
+def _patch_coords(P):
+    """Metric coordinates for a patch: around the body and along the neck distance."""
+    return P.va["theta"] * 0.13, -P.va["d_neck"]
+
+
+def _copy_tuv(r, P):
+    src = r.va["rim_src"].astype(np.int64)
+    r.va["tu"] = P.va["tu"][src]
+    r.va["tv"] = P.va["tv"][src]
 
 
 def _seam_vertices(G):
@@ -115,7 +180,11 @@ def shape(G, spec, loops):
     a = np.maximum(c["arm_L"], c["arm_R"])
     ease = spec.get("ease", 0.008)
     sl = spec.get("sleeve") or {}
-    e = ease * (1 - a) + sl.get("ease", ease) * a
+    # Sleeves ease out from the shoulder seam towards the cuff.
+    along = np.zeros(len(G.V))
+    for s in ("L", "R"):
+        along = np.maximum(along, c["arm_" + s] * smoothstep(0.0, 0.09, c["s_" + s]))
+    e = ease * (1 - along) + sl.get("ease", ease) * along
     # Flare towards the hem and the cuffs.
     hem = spec["hem"]
     e = e + hem.get("flare", 0.0) * smoothstep(hem.get("flare_len", 0.1), 0.0, c["d_hem"]) * (1 - a)
@@ -123,7 +192,8 @@ def shape(G, spec, loops):
         if "d_cuff_" + s in c and sl.get("length") is not None:
             e = e + sl.get("flare", 0.0) * smoothstep(sl.get("flare_len", 0.08), 0.0, c["d_cuff_" + s]) * c["arm_" + s]
     # The neck edge sits close to the skin.
-    e = e * (0.45 + 0.55 * smoothstep(0.0, 0.03, c["d_neck"]))
+    if "d_neck" in c:
+        e = e * (0.45 + 0.55 * smoothstep(0.0, 0.03, c["d_neck"]))
     V = G.V + c["N"] * e[:, None]
     torso = (1 - smoothstep(0.15, 0.5, a)) * smoothstep(1.2, 1.1, c["z"])
     dr = spec.get("drape", {})
@@ -150,11 +220,11 @@ def folds(G, spec, a):
         near = smoothstep(fo.get("hem_len", 0.12), 0.0, c["d_hem"]) * (1 - a)
         ph = th * fo.get("hem_count", 11) + 0.8 * np.sin(th * 3 + 1.0)
         d += amp * near * F.ridges(ph)
-    amp = fo.get("waist", 0.002)
+    amp = fo.get("waist", 0.001)
     if amp:
         side = np.exp(-((np.abs(th) - np.pi / 2) / 0.45) ** 2) * (1 - a)
         win = smoothstep(0.9, 0.96, z) * smoothstep(1.08, 1.0, z)
-        d += amp * side * win * F.ridges(z / 0.028 * 2 * np.pi + 2.0 * np.cos(th * 2))
+        d += amp * side * win * F.ridges(z / 0.04 * 2 * np.pi + 2.0 * np.cos(th * 2))
     amp = fo.get("armpit", 0.0025)
     sl = spec.get("sleeve") or {}
     for s, sign in (("L", 1), ("R", -1)):
@@ -175,39 +245,39 @@ def folds(G, spec, a):
     return d
 
 
-def layout(G, spec):
+def layout(G, parts, spec):
     """Corner UVs: the torso unrolled around the body (seam at the back), each
-    sleeve unrolled around the arm (seam underneath); metric coordinates kept
-    in the corner attributes "pu", "pv" for the painters."""
-    T = G.T
-    isl = G.fa["island"]
-    c = G.va
-    pu = np.zeros(T.shape)
-    pv = np.zeros(T.shape)
-    islands = []
-    groups = []
-    for k in np.unique(isl):
-        f = np.nonzero(isl == k)[0]
-        if k == ISLAND_TORSO:
-            ang = U.wrap_angles(c["theta"][T[f]])
-            uu = ang * spec.get("u_radius", 0.13)
-            vv = c["z"][T[f]]
-        elif k in (ISLAND_SLEEVE_L, ISLAND_SLEEVE_R):
-            s = "L" if k == ISLAND_SLEEVE_L else "R"
-            ang = U.wrap_angles(c["phi_" + s][T[f]])
-            uu = ang * 0.05
-            vv = -c["s_" + s][T[f]]
-        else:
-            uu = c["tu"][T[f]]
-            vv = c["tv"][T[f]]
-        pu[f] = uu
-        pv[f] = vv
-        islands.append(np.stack([uu, vv], axis=2))
-        groups.append(f)
+    sleeve unrolled around the arm (seam underneath), each detail by its own
+    metric coordinates; all at one texel density. The metric corner
+    coordinates stay in .corner["pu"/"pv"] for the painters."""
+    pieces = [G] + parts
+    islands, where = [], []
+    for pi, m in enumerate(pieces):
+        T = m.T
+        isl = m.fa["island"]
+        m.corner = {"pu": np.zeros(T.shape), "pv": np.zeros(T.shape)}
+        for k in np.unique(isl):
+            f = np.nonzero(isl == k)[0]
+            c = m.va
+            if pi == 0 and k == ISLAND_TORSO:
+                uu = U.wrap_angles(c["theta"][T[f]]) * spec.get("u_radius", 0.13)
+                vv = c["z"][T[f]]
+            elif pi == 0 and k in (ISLAND_SLEEVE_L, ISLAND_SLEEVE_R):
+                s = "L" if k == ISLAND_SLEEVE_L else "R"
+                uu = U.wrap_angles(c["phi_" + s][T[f]]) * 0.05
+                vv = -c["s_" + s][T[f]]
+            else:
+                uu = c["tu"][T[f]]
+                vv = c["tv"][T[f]]
+                if "theta" in c and k == COLLAR:
+                    uu = U.wrap_angles(c["theta"][T[f]]) * 0.13
+            m.corner["pu"][f] = uu
+            m.corner["pv"][f] = vv
+            islands.append(np.stack([uu, vv], axis=2))
+            where.append((m, f))
     placed, scale = U.pack(islands)
-    UV = np.zeros(T.shape + (2,))
-    for f, uv in zip(groups, placed):
-        UV[f] = uv
-    G.UV = UV
-    G.corner = {"pu": pu, "pv": pv}
+    for m in pieces:
+        m.UV = np.zeros(m.T.shape + (2,))
+    for (m, f), uv in zip(where, placed):
+        m.UV[f] = uv
     G.uv_scale = scale

@@ -89,6 +89,10 @@ def picture(kind, size, part):
         strap = smoothstep(0.0055, 0.0045, np.abs(ax - 0.066)) * smoothstep(1.1, 1.11, z)
         cover = np.clip(np.maximum(np.maximum(body, back), strap), 0, 1)
         trim = (np.abs(z - top) < 0.004) * front + (np.abs(z - 1.099) < 0.003) * (~front)
+    # Only the torso: the arms pass the same heights further out.
+    torso = smoothstep(0.16, 0.145, ax)
+    cover = cover * torso
+    trim = trim * torso
     col = np.broadcast_to(FB.rgb(st["main"]), img[..., :3].shape).copy()
     if "gradient" in st:
         g = smoothstep(1.03, 1.13, z)[..., None]

@@ -130,3 +130,22 @@ def dilate(img, covered, passes=8):
         img[new] = acc[new] / cnt[new][:, None]
         cov = cov | new
     return img
+
+
+def layout_parts(parts, margin=0.012):
+    """Corner UVs for pieces that carry metric coordinates va["tu"], va["tv"]
+    (one island per fa["island"] value and piece), at one texel density; the
+    metric corner coordinates stay in .corner for the painters."""
+    islands, where = [], []
+    for m in parts:
+        m.corner = {"pu": m.va["tu"][m.T], "pv": m.va["tv"][m.T]}
+        for k in np.unique(m.fa["island"]):
+            f = np.nonzero(m.fa["island"] == k)[0]
+            islands.append(np.stack([m.corner["pu"][f], m.corner["pv"][f]], axis=2))
+            where.append((m, f))
+    placed, scale = pack(islands, margin)
+    for m in parts:
+        m.UV = np.zeros(m.T.shape + (2,))
+    for (m, f), uv in zip(where, placed):
+        m.UV[f] = uv
+    return scale
