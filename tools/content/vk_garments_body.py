@@ -71,7 +71,11 @@ def arm_chain(s):
 
 def leg_chain(s):
     ul, ll, ft, to = (BONE[n] for n in ("UpperLeg." + s, "LowerLeg." + s, "Foot." + s, "Toe." + s))
-    return np.array([ul[1], ll[1], ft[1], to[1], to[2]], dtype=np.float64)
+    pts = np.array([ul[1], ll[1], ft[1], to[1], to[2]], dtype=np.float64)
+    # Run on past the toe tip, so that the tip is not where the angle folds.
+    d = pts[-1] - pts[-2]
+    pts[-1] = pts[-1] + d / np.linalg.norm(d) * 0.05
+    return pts
 
 
 def chain_coords(P, pts, side_sign):
@@ -209,12 +213,9 @@ class RefBody:
         self.T = np.array(tris, dtype=np.int64)
         self.W = group_weights(ob) if len(ob.vertex_groups) else dense_weights(self.P)
         self.c = body_coords(self.P, self.W)
-        # Wind every triangle outward (away from the bones under it), whatever
-        # the modelling left, so that offsets and normals point off the skin.
-        bp = self._bone_points()
-        fn = M.face_normals(self.P, self.T)
-        out = np.sum(fn * (self.P[self.T].mean(axis=1) - bp[self.T].mean(axis=1)), axis=1)
-        self.T[out < 0] = self.T[out < 0][:, ::-1]
+        # Wind every triangle consistently outward, whatever the modelling left,
+        # so that offsets and normals point off the skin.
+        self.T = M.orient_closed(self.P, self.T)
         self.N = M.vertex_normals(self.P, self.T)
         self.tree = BVHTree.FromPolygons([Vector(p) for p in self.P], self.T.tolist())
         self.kd = KDTree(len(self.P))
@@ -266,23 +267,61 @@ class RefBody:
 
 
 # ---------------------------------------------------------------- posing
+_TIPTOE = {}
+
+
+def tiptoe_deltas(arm_ob):
+    """How the character's "@tiptoe" clips differ from the flat ones: the foot
+    and toe bones' local rotations and the lift of the hips, read from the
+    character's own clips (the first pose, frame 0)."""
+    if "d" in _TIPTOE:
+        return _TIPTOE["d"]
+    import vk_poses
+
+    names = vk_poses.build_actions(arm_ob)
+    flat = next(n for n in names if not n.endswith("@tiptoe") and n + "@tiptoe" in names)
+    scene = bpy.context.scene
+    arm_ob.animation_data_create()
+    got = {}
+    for name in (flat, flat + "@tiptoe"):
+        arm_ob.animation_data.action = bpy.data.actions[name]
+        scene.frame_set(0)
+        bpy.context.view_layer.update()
+        got[name] = ({pb.name: pb.rotation_quaternion.copy() for pb in arm_ob.pose.bones},
+                     arm_ob.pose.bones["Hips"].location.copy())
+    arm_ob.animation_data.action = None
+    (qf, lf), (qt, lt) = got[flat], got[flat + "@tiptoe"]
+    rots = {}
+    for s in ("L", "R"):
+        for b in ("Foot." + s, "Toe." + s):
+            rots[b] = qf[b].inverted() @ qt[b]
+    Bh = arm_ob.data.bones["Hips"].matrix_local.to_3x3()
+    lift = Bh @ (lt - lf)
+    for name in names:
+        act = bpy.data.actions.get(name)
+        if act is not None:
+            act.use_fake_user = False
+            bpy.data.actions.remove(act)
+    for pb in arm_ob.pose.bones:
+        pb.rotation_quaternion = (1, 0, 0, 0)
+        pb.location = (0, 0, 0)
+    _TIPTOE["d"] = (rots, Vector((0.0, 0.0, lift.z)))
+    return _TIPTOE["d"]
+
+
 def tiptoe_matrices(arm_ob, blend):
     """Skinning matrices (armature space, rest -> posed) of the tip-toe foot
     pose at `blend` (0 flat .. 1 full tip-toe), as the body's "Blend" parameter
     mixes a clip with its "@tiptoe" twin: foot and toe turned, hips lifted.
     Poses the armature `arm_ob` for the measurement and puts it back at rest."""
-    import vk_poses
-
-    rots = vk_poses.pose_rotations({}, True)
+    rots, lift = tiptoe_deltas(arm_ob)
     for pb in arm_ob.pose.bones:
         pb.rotation_quaternion = (1, 0, 0, 0)
         pb.location = (0, 0, 0)
-    for name, e in rots.items():
-        B = arm_ob.data.bones[name].matrix_local.to_3x3()
-        q = Quaternion((1, 0, 0, 0)).slerp(vk_poses._world_delta(e), blend)
-        arm_ob.pose.bones[name].rotation_quaternion = (B.inverted() @ q.to_matrix() @ B).to_quaternion()
+    for name, q in rots.items():
+        arm_ob.pose.bones[name].rotation_quaternion = Quaternion((1, 0, 0, 0)).slerp(q, blend)
     B = arm_ob.data.bones["Hips"].matrix_local.to_3x3()
-    arm_ob.pose.bones["Hips"].location = B.inverted() @ Vector((0, 0, vk_poses.TIPTOE_LIFT * blend))
+    arm_ob.pose.bones["Hips"].location = B.inverted() @ (lift * blend)
     bpy.context.view_layer.update()
     mats = {pb.name: np.array(pb.matrix @ arm_ob.data.bones[pb.name].matrix_local.inverted())
             for pb in arm_ob.pose.bones}

@@ -56,7 +56,7 @@ def texture_maps(pieces, size):
     """Rasterised painter maps of several pieces sharing one texture."""
     keys = set()
     for m in pieces:
-        keys |= {k for k in m.va if k.startswith("d_") or k in ("fold", "z", "theta")}
+        keys |= {k for k in m.va if k.startswith("d_") or k in ("fold", "z", "theta", "u")}
     UV, corner = [], {k: [] for k in keys | {"pu", "pv", "island"}}
     for m in pieces:
         UV.append(m.UV)
@@ -132,6 +132,56 @@ def make_skirt(body, name, spec, folder="Cloths"):
     return pieces, mats, info
 
 
+def make_socks(body, name, spec, folder="Cloths"):
+    import vk_garments_legs as LG
+
+    parts, skin_f = LG.build(body, spec)
+    U.layout_parts(parts)
+    size = spec.get("tex_size", 512)
+    maps, cov = texture_maps(parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    keep = F.covered_skin(body, body.lower, {"all": skin_f}, spec.get("skin_margin", 0.02))
+    pieces = [F.skin_piece(body.lower, keep, 0)] + [X.piece_from_mesh(m, 1) for m in parts]
+    mats = [material("Mtl_BaseLowerBody", "toon", lower_body_image(body), skin_props()),
+            material("Mtl_" + name, spec.get("shader", "toon"), image_from_array("Tex_" + name, img), cloth_props(spec),
+                     alpha=spec.get("shader") == "toon_alpha")]
+    return pieces, mats, {"texture": img}
+
+
+def lower_body_image(body):
+    """The lower body's picture that socks carry until the app applies the
+    current one (it always does when they are put on): plain skin."""
+    if "lower" not in _UNDERWEAR:
+        _UNDERWEAR["lower"] = image_from_array("Tex_LowerBody_Plain", np.ones((16, 16, 4)))
+    return _UNDERWEAR["lower"]
+
+
+def make_shoes(body, name, spec, folder="Cloths"):
+    import vk_garments_shoes as SH
+
+    parts = SH.build(body, spec)
+    U.layout_parts(parts)
+    size = spec.get("tex_size", 512)
+    maps, cov = texture_maps(parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    pieces = [X.piece_from_mesh(m, 0) for m in parts]
+    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    return pieces, mats, {"texture": img}
+
+
+def make_neck(body, name, spec, folder="AttachItem"):
+    import vk_garments_collars as NK
+
+    parts = getattr(NK, spec["style"])(body, spec)
+    U.layout_parts(parts)
+    size = spec.get("tex_size", 512)
+    maps, cov = texture_maps(parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    pieces = [X.piece_from_mesh(m, 0) for m in parts]
+    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    return pieces, mats, {"texture": img}
+
+
 WAIST_SEAM = [(-0.011, 0.0008), (-0.006, 0.0026), (0.0, 0.0033), (0.006, 0.003), (0.011, 0.0016), (0.013, -0.0008)]
 
 
@@ -169,7 +219,14 @@ def make_onepiece(body, name, spec, folder="Cloths"):
     return pieces, mats, {"texture": img}
 
 
-BUILDERS = {"top": make_top, "skirt": make_skirt, "onepiece": make_onepiece}
+BUILDERS = {"top": make_top, "skirt": make_skirt, "onepiece": make_onepiece, "socks": make_socks, "shoes": make_shoes, "neck": make_neck}
+
+
+def build_underwear(body, row, resources):
+    import vk_garments_underwear as UW
+
+    path = os.path.join(resources, "Item", "Underwear", row["name"] + ".png")
+    vk_common.save_png(UW.picture(row["style"], row.get("size", 1024), body.upper), path)
 
 
 def build_item(body, row):
@@ -192,6 +249,10 @@ def build_all(resources, names=None):
         if names and row["name"] not in names:
             continue
         t = time.time()
+        if row["kind"] == "underwear":
+            build_underwear(body, row, resources)
+            print("underwear %s: %.1f s" % (row["name"], time.time() - t))
+            continue
         arm, ob, info = build_item(body, row)
         path = os.path.join(resources, "Item", row["folder"], row["name"] + ".glb")
         doc = X.export(arm, path, double_sided=info["double_sided"])
@@ -204,6 +265,18 @@ def build_all(resources, names=None):
     print("garments: %.1f s" % (time.time() - t0))
 
 
+def pose_tiptoe(body, arm, blend):
+    """Poses a preview armature like the engine does with "Blend" = blend."""
+    from mathutils import Quaternion
+
+    rots, lift = B.tiptoe_deltas(body.rig)
+    for name, q in rots.items():
+        arm.pose.bones[name].rotation_quaternion = Quaternion((1, 0, 0, 0)).slerp(q, blend)
+    Bh = arm.data.bones["Hips"].matrix_local.to_3x3()
+    arm.pose.bones["Hips"].location = Bh.inverted() @ (lift * blend)
+    bpy.context.view_layer.update()
+
+
 def preview(out_dir, names):
     import vk_garments_preview as P
 
@@ -213,7 +286,7 @@ def preview(out_dir, names):
     rig = vk_rig.build_armature("PreviewRig")
     head = P.placeholder_head(rig)
     head_dressed = []
-    rows = C.rows()
+    rows = [r for r in C.rows() if r["kind"] != "underwear"]
     if "Body" in names:
         rows = [{"name": "Body", "slot": "none", "views": ("front", "three", "upper3", "neck", "neck_top")}]
     for row in rows:
@@ -225,6 +298,11 @@ def preview(out_dir, names):
             ob.hide_render = True
         else:
             arm, ob, info = build_item(body, row)
+        extra = []
+        for other in row.get("with", ()):
+            orow = next(r for r in C.rows() if r["name"] == other)
+            oarm, oob, _ = build_item(body, orow)
+            extra += [oob, oarm]
         shown = [ob] + head
         body_parts = []
         if row["slot"] != "upper":
@@ -235,7 +313,9 @@ def preview(out_dir, names):
             lo = X.build_object("PreviewLower", arm, [F.skin_piece(body.lower, range(len(body.lower.polys)), 0)])
             lo.data.materials.append(material("Mtl_BaseLowerBody", "toon", None, skin_props()))
             body_parts.append(lo)
-        P.dress([ob] + body_parts + ([] if row is not rows[0] and not names else []))
+        if row.get("blend"):
+            pose_tiptoe(body, arm, row["blend"])
+        P.dress([ob] + body_parts + [o for o in extra if o.type == "MESH"])
         if not head_dressed:
             P.dress(head)
             head_dressed.append(True)
@@ -245,8 +325,8 @@ def preview(out_dir, names):
             P.render(cam, p, v)
             paths.append(p)
         P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
-        used = {s.material for o in [ob] + body_parts for s in o.material_slots if s.material}
-        X.remove_objects([ob, arm] + body_parts)
+        used = {s.material for o in [ob] + body_parts + extra for s in o.material_slots if s.material}
+        X.remove_objects([ob, arm] + body_parts + extra)
         for m in used:
             if m.name != "vk_line":
                 bpy.data.materials.remove(m)

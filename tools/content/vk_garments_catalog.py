@@ -44,8 +44,8 @@ def _top(name, spec, folder="Cloths"):
             "views": ("front", "three", "back", "upper", "upper3", "neck", "neck_top")}
 
 
-def _onepiece(name, spec):
-    return {"name": name, "folder": "Cloths", "kind": "onepiece", "slot": "upper", "spec": spec,
+def _onepiece(name, spec, with_=()):
+    return {"name": name, "folder": "Cloths", "kind": "onepiece", "slot": "upper", "spec": spec, "with": with_,
             "need_nodes": ("Head", "Hips", "hairTarget", "shoeTarget"), "head_once": True,
             "views": ("front", "three", "back", "upper3", "low")}
 
@@ -67,10 +67,58 @@ SAILOR_BODICE = {
 PLEATS = {"count": 28, "depth": 0.09, "kind": "knife", "start": 0.35, "ramp": 0.25}
 
 
+def _socks(name, spec):
+    return {"name": name, "folder": "Cloths", "kind": "socks", "slot": "lower", "spec": spec,
+            "need_nodes": ("Hips", "Foot.L", "shoeTarget"), "views": ("front", "three", "legs", "feet")}
+
+
+KNIT = [{"knit": {"rib": 0.0035, "depth": 0.1}}]
+
+
+def _shoes(name, spec, blend):
+    spec = dict(spec, blend=blend)
+    return {"name": name, "folder": "Cloths", "kind": "shoes", "slot": "shoe", "spec": spec, "blend": blend,
+            "need_nodes": ("Foot.L", "Toe.R", "shoeTarget"), "views": ("front", "three", "feet", "feet_side")}
+
+
+SNEAKER_COLLAR = [(0.0, 0.078), (0.15, 0.07), (0.35, 0.058), (0.5, 0.075), (0.62, 0.08), (1.0, 0.08)]
+PUMP_COLLAR = [(0.0, 0.052), (0.2, 0.042), (0.45, 0.03), (0.62, 0.03), (0.78, 0.045), (1.0, 0.06)]
+
+
+def _neck(name, spec):
+    return {"name": name, "folder": "AttachItem", "kind": "neck", "slot": "neck", "spec": spec,
+            "need_nodes": ("Chest", "Neck"), "views": ("front", "three", "back", "upper", "upper3")}
+
+
+UNDERWEAR = ["Basic01", "Basic02", "Lace01", "Sport01", "Stripe01", "Dot01", "Frill01", "Pastel01", "Ribbon01",
+             "Camisole01"]
+
+
 def rows():
-    return [
+    return [{"name": "Tex_Underwear_" + k, "kind": "underwear", "style": k} for k in UNDERWEAR] + [
         _top("Shirt_TShirt01", TSHIRT),
         _skirt("Skirt_Basic01", SKIRT_BASIC),
+        _socks("Socks_Crew01", {"top": 0.56, "ease": 0.0016, "layers": [{"base": "#F7F5F0"}, {"weave": 0.04}] + KNIT + [
+            {"knit": {"rib": 0.004, "depth": 0.2, "islands": [2]}},
+            {"band": {"attr": "d_cuff_L", "from": 0.012, "to": 0.018, "color": "#8FB3E0", "islands": [0]}},
+            {"band": {"attr": "d_cuff_R", "from": 0.012, "to": 0.018, "color": "#8FB3E0", "islands": [1]}}]}),
+        _socks("Socks_KneeHigh01", {"top": 0.37, "ease": 0.0016, "layers": [{"base": "#2C2A33"}, {"weave": 0.04}] + KNIT + [
+            {"knit": {"rib": 0.004, "depth": 0.2, "islands": [2]}}]}),
+        _shoes("Shoes_Sneakers01", {"collar": SNEAKER_COLLAR, "ease": 0.005,
+                                     "sole": {"thick": 0.012, "wall": 0.016, "bulge": 0.002},
+                                     "layers": [{"base": "#F3F1EC"}, {"weave": 0.04},
+                                                {"base_islands": None}]}, 0.0),
+        _shoes("Shoes_Heels01", {"collar": PUMP_COLLAR, "ease": 0.0035, "toe_ease": 0.003,
+                                  "sole": {"thick": 0.006, "wall": 0.003, "plate": 0.003},
+                                  "heel": {"tip_w": 0.0045, "tip_l": 0.005},
+                                  "layers": [{"base": "#B3213B"}]}, 0.8),
+        _neck("NeckKara_Sailor01", {"style": "sailor", "bodice": SAILOR_BODICE, "scarf": {"tail": 0.08},
+                                     "layers": [{"base": NAVY}, {"weave": 0.05},
+                                                {"band": {"attr": "d_edge", "from": 0.006, "to": 0.0095, "color": WHITE,
+                                                          "islands": [0]}},
+                                                {"band": {"attr": "d_edge", "from": 0.0135, "to": 0.017, "color": WHITE,
+                                                          "islands": [0]}},
+                                                {"fill": {"color": "#C8283E", "islands": [1, 2]}}]}),
         _onepiece("OnePiece_Sailor01", {
             "waist": 0.945, "bodice": SAILOR_BODICE,
             "skirt": {"hem": 0.6, "ease": 0.006, "flare": 0.25, "pleats": PLEATS, "n_theta": 224},
@@ -80,7 +128,7 @@ def rows():
                                     "phase": 0.15}},
                        {"stitch": {"attr": "d_seam", "dist": 0.004, "color": "#1B2546", "along": "pv"}},
                        {"shade": {"fold": 0.18}}],
-        }),
+        }, ("NeckKara_Sailor01",)),
         _onepiece("OnePiece_Sundress01", {
             "waist": 0.95,
             "bodice": {"neck": None, "straps": {"top": 1.125, "front_dip": 0.0, "x": 0.072, "width": 0.016},

@@ -123,6 +123,10 @@ def paint(maps, layers, size):
             f = maps.get("fold")
             if f is not None:
                 img[..., :3] *= (1 - p.get("fold", 0.0) * np.clip(-f, 0, 1))[..., None]
+        elif kind == "base_islands":
+            continue
+        elif kind == "fill":
+            mix(img, p["color"], _mask(maps, p))
         elif kind == "custom":
             p(img, maps)
     img[..., :3] = np.clip(img[..., :3], 0, 1)

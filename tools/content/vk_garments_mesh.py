@@ -151,15 +151,19 @@ def keep_faces(mesh, mask):
 def edges(T):
     e = np.concatenate([T[:, [0, 1]], T[:, [1, 2]], T[:, [2, 0]]])
     e = np.sort(e, axis=1)
-    return np.unique(e, axis=0)
+    n = int(e.max()) + 1 if len(e) else 1
+    k = np.unique(e[:, 0] * n + e[:, 1])
+    return np.stack([k // n, k % n], axis=1)
 
 
 def boundary_edges(T):
     """Directed boundary edges (a, b) in the winding of their one face."""
     d = np.concatenate([T[:, [0, 1]], T[:, [1, 2]], T[:, [2, 0]]])
     key = np.sort(d, axis=1)
-    _, inv, cnt = np.unique(key, axis=0, return_inverse=True, return_counts=True)
-    return d[cnt[inv.reshape(-1)] == 1]
+    n = int(key.max()) + 1 if len(key) else 1
+    k = key[:, 0] * n + key[:, 1]
+    _, inv, cnt = np.unique(k, return_inverse=True, return_counts=True)
+    return d[cnt[inv] == 1]
 
 
 def boundary_loops(T):
@@ -453,3 +457,45 @@ def fill_islands(f, T, terminals):
     holes = out & ~np.isin(roots, list(good))
     f[holes] = -1e-3
     return f
+
+
+def orient_closed(V, T):
+    """Winds the triangles of a closed manifold mesh consistently (walking
+    across shared edges) and outward (positive volume)."""
+    T = T.copy()
+    m = len(T)
+    d = np.concatenate([T[:, [0, 1]], T[:, [1, 2]], T[:, [2, 0]]])
+    face = np.tile(np.arange(m), 3)
+    key = np.sort(d, axis=1)
+    order = np.lexsort((key[:, 1], key[:, 0]))
+    k2 = key[order]
+    same = np.nonzero((k2[1:] == k2[:-1]).all(axis=1))[0]
+    nb = [[] for _ in range(m)]
+    for i in same.tolist():
+        fa, fb = face[order[i]], face[order[i + 1]]
+        nb[fa].append(fb)
+        nb[fb].append(fa)
+    done = np.zeros(m, dtype=bool)
+    for start in range(m):
+        if done[start]:
+            continue
+        done[start] = True
+        todo = [start]
+        comp = [start]
+        while todo:
+            f = todo.pop()
+            ef = {(T[f, k], T[f, (k + 1) % 3]) for k in range(3)}
+            for g in nb[f]:
+                if done[g]:
+                    continue
+                eg = {(T[g, k], T[g, (k + 1) % 3]) for k in range(3)}
+                if ef & eg:
+                    T[g] = T[g, ::-1]
+                done[g] = True
+                todo.append(g)
+                comp.append(g)
+        c = np.array(comp)
+        vol = np.sum(np.einsum("ij,ij->i", V[T[c, 0]], np.cross(V[T[c, 1]], V[T[c, 2]])))
+        if vol < 0:
+            T[c] = T[c][:, ::-1]
+    return T
