@@ -195,7 +195,7 @@ def make_onepiece(body, name, spec, folder="Cloths"):
     G, parts, comps, loops = TP.build_shape(body, bod)
     hem = max(loops["hem"], key=len)
     sk = dict(spec["skirt"])
-    n_theta = sk.get("n_theta", 192)
+    n_theta = sk.get("n_theta", 144)
     sk["top"] = float(np.mean(G.V[hem][:, 2]))
     sk["top_radius"] = SK.radius_from_loop(G.V[hem], n_theta) + 0.0005
     skirt = SK.build(body, sk)

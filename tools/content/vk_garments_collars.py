@@ -28,7 +28,7 @@ def edge_distance(P, outer_min=0.012):
 
 
 def sailor(body, spec):
-    G = reference(body, spec["bodice"])
+    G = reference(body, spec["bodice"], spec.get("waist", 0.95))
     x, y, z = G.V[:, 0], G.V[:, 1], G.V[:, 2]
     # The square flap on the back, the lapels along the V in front, joined over
     # the shoulders.
@@ -130,7 +130,7 @@ def _weights_from(G, m, i):
 
 def tie(body, spec):
     """A necktie: a knot under the collar and a blade down the front."""
-    G = reference(body, spec["bodice"])
+    G = reference(body, spec["bodice"], spec.get("waist", 0.95))
     top = spec.get("top", 1.17)
     bottom = spec.get("bottom", 0.99)
     rows = []

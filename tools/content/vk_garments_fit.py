@@ -13,7 +13,7 @@ import vk_garments_mesh as M
 from vk_common import smoothstep
 
 
-def cut(body, comps, max_edge=0.0065, terminals=None):
+def cut(body, comps, max_edge=0.0105, terminals=None):
     """The part of the body surface where every component of `comps` (name ->
     per-vertex values) is <= 0, as a Mesh that keeps the body's attributes and
     the components (va["f_" + name]). The region is refined to edges of at

@@ -39,7 +39,7 @@ def build(body, spec):
     parts = []
     skin_f = None
     for side, comps in fields(body, spec).items():
-        G = F.cut(body, comps, max_edge=spec.get("max_edge", 0.006))
+        G = F.cut(body, comps, max_edge=spec.get("max_edge", 0.011))
         loops = F.named_loops(G)
         F.edge_distances(G, loops)
         e = spec.get("ease", 0.0015)

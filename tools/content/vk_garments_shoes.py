@@ -47,7 +47,7 @@ def build_side(body, spec, s, mats):
     u = foot_u(body, body.P, s)
     H = collar_height(u, spec)
     comps = {"collar_" + s: (c["z"] - H) * leg + 0.05 * (1 - leg)}
-    G = F.cut(body, comps, max_edge=spec.get("max_edge", 0.005))
+    G = F.cut(body, comps, max_edge=spec.get("max_edge", 0.008))
     loops = F.named_loops(G)
     F.edge_distances(G, loops)
     G.va["u"] = foot_u(body, G.V, s)

@@ -47,7 +47,7 @@ def body_outline(body, z, n_theta):
 def profile(body, spec, n_theta):
     """Ring radii from the top of the skirt to its hem: (z levels, radii)."""
     z_top, z_hem = spec["top"], spec["hem"]
-    dz = spec.get("dz", 0.006)
+    dz = spec.get("dz", 0.011)
     zs = np.arange(z_top, z_hem - 1e-9, -dz)
     if zs[-1] > z_hem + 1e-6:
         zs = np.append(zs, z_hem)
@@ -126,13 +126,16 @@ def radius_from_loop(points, n_theta):
 def build(body, spec):
     """The skirt as a list of Meshes (skirt, waistband, hem, shorts) with
     metric coordinates va["tu"], va["tv"] and weights va["W"]."""
-    n_theta = spec.get("n_theta", 192)
+    n_theta = spec.get("n_theta", 144)
     zs, R = profile(body, spec, n_theta)
     ang = (np.arange(n_theta) / n_theta) * 2 * np.pi - np.pi
     depth_t = (zs[0] - zs) / max(zs[0] - zs[-1], 1e-6)
     rings = []
+    folds = []
     for i, z in enumerate(zs):
-        r = R[i] * modulate(spec, ang, depth_t[i])
+        f = modulate(spec, ang, depth_t[i])
+        folds.append(np.concatenate([f, f[:1]]) - 1.0)
+        r = R[i] * f
         ring = np.stack([r * np.sin(ang), -r * np.cos(ang), np.full(n_theta, z)], axis=1)
         rings.append(ring)
     rings = _hem_shape(rings, spec, ang)
@@ -140,11 +143,19 @@ def build(body, spec):
     sk = M.loft(rings, closed=True)
     sk.set_fa("island", SKIRT)
     _coords(sk, rings, n_theta)
+    fold = np.concatenate(folds)
+    sk.va["fold"] = fold / max(np.abs(fold).max(), 1e-9)
     parts.append(sk)
     parts.append(_turned_hem(rings, spec, n_theta))
     if spec.get("waistband"):
         parts.append(_waistband(body, spec, rings[0], n_theta))
     for m in parts:
+        m.from_body = False
+    if spec.get("shorts"):
+        parts.append(_shorts(body, spec))
+    for m in parts:
+        if m.from_body:
+            continue
         orient_outward(m)
         m.va["W"] = weights(body, m.V, spec)
         m.va["N"] = M.vertex_normals(m.V, m.T)
@@ -200,6 +211,32 @@ def _turned_hem(rings, spec, n_theta):
     m.va["tu"] = np.tile(arc, 3)
     m.va["tv"] = np.repeat([0.0, -t, -t - up], n_theta + 1)
     return m
+
+
+def _shorts(body, spec):
+    """Shorts built into the skirt: the hips from the waist to the top of the
+    thighs, close over the skin, under the skirt."""
+    sh = spec["shorts"]
+    c = body.c
+    a = np.maximum(c["arm_L"], c["arm_R"])
+    comps = {"waist": (c["z"] - spec["top"] + 0.01) * (1 - a) + 0.05 * a, "arms": a - 0.5}
+    for s in ("L", "R"):
+        comps["leg_" + s] = (c["t_" + s] - sh.get("leg", 0.07)) * c["leg_" + s] - 0.05 * (1 - c["leg_" + s])
+    G = F.cut(body, comps)
+    loops = F.named_loops(G)
+    F.edge_distances(G, loops)
+    V = G.V + G.va["N"] * sh.get("ease", 0.003)
+    G.V = M.smooth(V, G.T, iters=3, lam=0.4, mu=-0.42)
+    G.va["N"] = M.vertex_normals(G.V, G.T)
+    import vk_garments_uv as U
+
+    G.corner_pre = (U.wrap_angles(G.va["theta"][G.T]) * 0.13, G.va["z"][G.T])
+    G.va["tu"] = G.va["theta"] * 0.13
+    G.va["tv"] = G.va["z"].copy()
+    G.va["fold"] = np.zeros(len(G.V))
+    G.set_fa("island", SHORTS)
+    G.from_body = True
+    return G
 
 
 def _waistband(body, spec, top_ring, n_theta):

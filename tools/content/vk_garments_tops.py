@@ -132,6 +132,8 @@ def details(G, loops, spec):
                 b = F.band(G, loop, prof, d[key].get("scale", 1.0))
                 b.set_fa("island", island)
                 parts.append(b)
+    if "buttons" in d:
+        parts += buttons(G, d["buttons"])
     if "collar" in d:
         c = d["collar"]
         w = c.get("width", 0.05) * (1 - c.get("front_narrow", 0.2) * (0.5 + 0.5 * np.cos(G.va["theta"])))
@@ -148,6 +150,30 @@ def details(G, loops, spec):
                 _copy_tuv(r, P)
         parts += [P] + rims
     return parts
+
+
+def buttons(G, spec):
+    """Small round buttons sewn on the front at the given (x, z) points."""
+    import vk_garments_collars as NK
+
+    out = []
+    r = spec.get("radius", 0.0045)
+    for x, z in spec["at"]:
+        c, n, i = NK._anchor(G, x, z, spec.get("lift", 0.0026))
+        up = np.array([0.0, 0.0, 1.0]) - n * n[2]
+        up /= np.linalg.norm(up)
+        side = np.cross(up, n)
+        b = NK.ellipsoid(c, (r, r, spec.get("thick", 0.0014)), np.array([side, up, n]), n=12, m=6)
+        for k, v in G.va.items():
+            if k in ("ring_u", "ring_v", "tu", "tv"):
+                continue
+            b.va[k] = np.repeat(v[i:i + 1], len(b.V), axis=0)
+        b.va["N"] = M.vertex_normals(b.V, b.T)
+        b.va["tu"] = (b.V - c) @ side
+        b.va["tv"] = (b.V - c) @ up
+        b.set_fa("island", BUTTONS)
+        out.append(b)
+    return out
 
 
 def _patch_coords(P):
