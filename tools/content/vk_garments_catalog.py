@@ -60,7 +60,7 @@ def _top(name, spec):
 def _onepiece(name, spec, with_=()):
     return {"name": name, "folder": "Cloths", "kind": "onepiece", "slot": "upper", "spec": spec, "with": with_,
             "need_nodes": ("Head", "Hips", "hairTarget", "shoeTarget"), "head_once": True,
-            "views": ("front", "three", "back", "upper3", "low")}
+            "views": ("front", "three", "back", "upper3", "low", "back_close")}
 
 
 def _skirt(name, spec):

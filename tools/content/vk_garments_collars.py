@@ -32,22 +32,30 @@ def sailor(body, spec):
     x, y, z = G.V[:, 0], G.V[:, 1], G.V[:, 2]
     # The square flap on the back, the lapels along the V in front, joined over
     # the shoulders.
-    back = np.maximum.reduce([np.abs(x) - spec.get("back_w", 0.118), spec.get("back_z", 1.035) - z, -y - 0.01])
+    back = np.maximum.reduce([np.abs(x) - spec.get("back_w", 0.105), spec.get("back_z", 1.035) - z,
+                              0.025 - y + 0.2 * np.maximum(z - 1.16, 0)])
     vz = spec.get("v_z", 1.09)
     front_w = spec.get("front_w", 0.062) * smoothstep(vz - 0.005, vz + 0.07, z)
     front = G.va["d_neck"] - front_w - 0.003
     field = np.minimum(back, front)
-    P, rims = F.patch(G, field, spec.get("lift", 0.004), spec.get("rim", 0.0035), smooth=3)
+    P, rims = F.patch(G, field, spec.get("lift", 0.0045), spec.get("rim", 0.0035), smooth=0)
     P.va["d_edge"] = edge_distance(P)
     for r in rims:
         src = r.va["rim_src"].astype(np.int64)
         r.va["d_edge"] = P.va["d_edge"][src]
-    P.va["tu"] = P.V[:, 0]
-    P.va["tv"] = P.V[:, 2] + np.where(P.V[:, 1] > 0, 0.5, 0.0)
+    import vk_garments_uv as U
+
+    # Unrolled round the body (seam at the back centre) and up.
+    th = np.arctan2(P.V[:, 0], -P.V[:, 1])
+    P.va["tu"] = th * 0.13
+    P.va["tv"] = P.V[:, 2].copy()
+    P.corner_pre = (U.wrap_angles(th[P.T]) * 0.13, P.V[:, 2][P.T])
     P.set_fa("island", COLLAR)
     for r in rims:
-        r.va["tu"] = P.va["tu"][r.va["rim_src"].astype(np.int64)]
-        r.va["tv"] = P.va["tv"][r.va["rim_src"].astype(np.int64)]
+        src = r.va["rim_src"].astype(np.int64)
+        r.va["tu"] = P.va["tu"][src]
+        r.va["tv"] = P.va["tv"][src]
+        r.corner_pre = (U.wrap_angles(th[src][r.T]) * 0.13, r.va["tv"][r.T])
         r.set_fa("island", COLLAR)
     parts = [P] + rims
     if spec.get("scarf"):

@@ -207,10 +207,16 @@ def face_normals(V, T):
 
 
 def vertex_normals(V, T):
+    """Area-weighted vertex normals; vertices at one position (a loft's seam,
+    a UV cut) share one normal, so that shading and outlines close over it."""
     fn = face_normals(V, T)
-    N = np.zeros_like(V)
+    key = np.round(V / 1e-6).astype(np.int64)
+    _, inv = np.unique(key, axis=0, return_inverse=True)
+    inv = inv.reshape(-1)
+    N = np.zeros((inv.max() + 1, 3))
     for k in range(3):
-        np.add.at(N, T[:, k], fn)
+        np.add.at(N, inv[T[:, k]], fn)
+    N = N[inv]
     return N / np.maximum(np.linalg.norm(N, axis=1, keepdims=True), 1e-12)
 
 
