@@ -1,10 +1,17 @@
-"""Builds "Character/Girl 01": the armature (root node "Girl 01"), the body
-meshes, the head meshes as rigid children of "Head", the colliders, the pose
-clips, and the body's pictures."""
+"""Builds "Character/Girl 01": the armature (root node "Girl 01", the body
+root), the body meshes skinned to it, the head meshes as rigid children of the
+"Head" bone, the spring-bone colliders, the pose clips, and the pictures.
+
+Node names in the file: "Girl 01" (root, carries the animator), the bones of
+vk_rig, "Body_Upper" ("UpperBody"), "Body_Lower" ("Mtl_BaseLowerBody"), and
+under "Head": "Face" ("Mtl_Face01", "Mtl_Mouse01"), "EyeShape"
+("Mtl_EyeShape01"), "EyeLid", "Pupil", "EyeBrow", plus the colliders
+"Collider_*". The head meshes' origin is hairTarget's point (vk_rig.HEAD_CENTRE)
+with the world's axes, so glasses and earrings attached to "Face" are modelled
+around that point."""
 import bpy
 import numpy as np
 from mathutils import Matrix, Vector
-from mathutils.kdtree import KDTree
 
 import vk_body
 import vk_face
@@ -13,81 +20,120 @@ import vk_rig
 import vk_textures as T
 from vk_common import hex_rgba, image_from_array, material, set_custom_normals, vertex_array, vertex_normals
 
+ROOT_NAME = "Girl 01"
 SKIN = hex_rgba("#FBE3D6")
-OUTLINE_SKIN = [0.55, 0.36, 0.34, 1.0]
+OUTLINE_SKIN = [0.50, 0.31, 0.30, 1.0]
+HEAD_MESHES = ["Face", "EyeShape", "EyeLid", "Pupil", "EyeBrow"]
+TEXTURE_SIZE = 1024
 
+# Sphere colliders for hair and hats: (name, bone, centre in rest pose, radius).
 COLLIDERS = [
-    ("Collider_Head", "Head", (0, 0.0, 1.415), 0.105),
-    ("Collider_Neck", "Neck", (0, 0.01, 1.24), 0.045),
-    ("Collider_Chest", "Chest", (0, 0.0, 1.11), 0.12),
-    ("Collider_Spine", "Spine", (0, 0.0, 0.99), 0.10),
-    ("Collider_Hips", "Hips", (0, 0.01, 0.86), 0.13),
-    ("Collider_UpperArm.L", "UpperArm.L", (0.23, 0.012, 1.08), 0.045),
-    ("Collider_UpperArm.R", "UpperArm.R", (-0.23, 0.012, 1.08), 0.045),
-    ("Collider_Shoulder.L", "Shoulder.L", (0.13, 0.01, 1.17), 0.055),
-    ("Collider_Shoulder.R", "Shoulder.R", (-0.13, 0.01, 1.17), 0.055),
+    ("Collider_Head", "Head", tuple(vk_rig.head_to_world((0.0, 0.004, 1.43))), 0.098 * vk_rig.HEAD_SCALE),
+    ("Collider_Neck", "Neck", (0.0, 0.014, 1.262), 0.040),
+    ("Collider_Chest", "Chest", (0.0, 0.004, 1.115), 0.105),
+    ("Collider_Spine", "Spine", (0.0, 0.006, 0.99), 0.090),
+    ("Collider_Hips", "Hips", (0.0, 0.012, 0.85), 0.120),
+    ("Collider_Shoulder.L", "Shoulder.L", (0.105, 0.012, 1.175), 0.048),
+    ("Collider_Shoulder.R", "Shoulder.R", (-0.105, 0.012, 1.175), 0.048),
+    ("Collider_UpperArm.L", "UpperArm.L", (0.20, 0.018, 1.10), 0.040),
+    ("Collider_UpperArm.R", "UpperArm.R", (-0.20, 0.018, 1.10), 0.040),
 ]
 
 
-def skin_props(outline=2.0):
+def skin_props(outline=1.6):
     return {
         "_Color": SKIN,
-        "_ShadeColor": [0.93, 0.74, 0.74, 1.0],
-        "_RimColor": [1.0, 0.93, 0.9, 1.0],
+        "_ShadeColor": [0.94, 0.76, 0.76, 1.0],
+        "_RimColor": [1.0, 0.92, 0.88, 0.25],
         "_ASEOutlineColor": OUTLINE_SKIN,
         "_OutlineWidth": outline,
-        "_ShadeStep": 0.45,
-        "_ShadeSoftness": 0.06,
+        "_ShadeStep": 0.52,
+        "_ShadeSoftness": 0.05,
     }
 
 
-def face_props(outline=0.0, makeup=None):
+def face_props(outline=0.0):
     p = skin_props(outline)
-    p.update({"_makeupColor": hex_rgba("#E8919A"), "_CheekColor": hex_rgba("#F49CA8")})
+    # Makeup layers start empty (no texture): the colours are what the
+    # default lips and cheek items would choose.
+    p.update({"_makeupColor": hex_rgba("#E8919A"), "_CheekColor": hex_rgba("#F4A6A6")})
     return p
 
 
-def build_materials():
+def build_pictures(body_upper, body_lower):
+    """Every picture of the character, as arrays (row 0 at the top)."""
+    pu, mu = vk_body.position_map(body_upper, TEXTURE_SIZE)
+    pl, ml = vk_body.position_map(body_lower, TEXTURE_SIZE)
+    return {
+        "Tex_UpperBody_Skin": T.upper_body_skin(pu, mu),
+        "Tex_LowerBody_Underwear": T.lower_body(pl, ml, True),
+        "Tex_LowerBody_Naked": T.lower_body(pl, ml, False),
+        "Tex_Face01": T.face_diffuse(TEXTURE_SIZE),
+        "Tex_Mouse01": T.mouth_diffuse(TEXTURE_SIZE),
+        "Tex_EyeLid01": T.mascara("Natural01"),
+        "Tex_EyeBrow01": T.eyebrow("Natural01"),
+        "Tex_Pupil01": T.pupil_sheet(),
+    }
+
+
+def build_materials(pics):
+    img = lambda name: image_from_array(name, pics[name])
     mats = {}
-    mats["UpperBody"] = material("UpperBody", "toon", image_from_array("Tex_UpperBody_Skin", T.underwear_top("Basic01")), skin_props())
-    mats["Mtl_BaseLowerBody"] = material("Mtl_BaseLowerBody", "toon", image_from_array("Tex_LowerBody_Underwear_img", T.lower_body(True)), skin_props())
-    mats["Mtl_Face01"] = material("Mtl_Face01", "toon_face", image_from_array("Tex_Face01", T.face_diffuse()), face_props(1.6))
-    mats["Mtl_Mouse01"] = material("Mtl_Mouse01", "toon_face", image_from_array("Tex_Mouse01", T.mouth_diffuse()), face_props(0.0))
-    mats["Mtl_EyeShape01"] = material("Mtl_EyeShape01", "toon_face", image_from_array("Tex_EyeShape01", T.eye_shape_diffuse()), face_props(0.0))
-    mats["Mtl_EyeLid01"] = material("Mtl_EyeLid01", "toon_alpha", image_from_array("Tex_EyeLid01", T.mascara("Natural01")),
-                                    {"_Color": [1, 1, 1, 1], "_OutlineWidth": 0.0}, alpha=True)
-    mats["Mtl_Pupil01"] = material("Mtl_Pupil01", "toon_eye", image_from_array("Tex_Pupil01", T.pupil_sheet()),
-                                   {"_Color": [1, 1, 1, 1], "_OutlineWidth": 0.0})
-    mats["Mtl_EyeBrow01"] = material("Mtl_EyeBrow01", "toon_alpha", image_from_array("Tex_EyeBrow01", T.eyebrow("Natural01")),
-                                     {"_Color": hex_rgba("#231B1B"), "_OutlineWidth": 0.0}, alpha=True)
+    mats["UpperBody"] = material("UpperBody", "toon", img("Tex_UpperBody_Skin"), skin_props())
+    mats["Mtl_BaseLowerBody"] = material("Mtl_BaseLowerBody", "toon", img("Tex_LowerBody_Underwear"), skin_props())
+    face_img = img("Tex_Face01")
+    mats["Mtl_Face01"] = material("Mtl_Face01", "toon_face", face_img, face_props(1.4))
+    mats["Mtl_Mouse01"] = material("Mtl_Mouse01", "toon_face", img("Tex_Mouse01"), face_props(0.0))
+    mats["Mtl_EyeShape01"] = material("Mtl_EyeShape01", "toon_face", face_img, face_props(0.0))
+    mats["Mtl_EyeLid01"] = material("Mtl_EyeLid01", "toon_alpha", img("Tex_EyeLid01"),
+                                    {"_Color": hex_rgba("#2A1C1E"), "_OutlineWidth": 0.0}, alpha=True)
+    mats["Mtl_Pupil01"] = material("Mtl_Pupil01", "toon_eye", img("Tex_Pupil01"),
+                                   {"_Color": [1, 1, 1, 1], "_OutlineWidth": 0.0,
+                                    "_SpecularColor": [1.0, 1.0, 1.0, 0.0],
+                                    # The first eyeball cell until an eyeball row is applied.
+                                    "_Diffuse_ST": [0.25, 0.25, 0.0, 0.75]})
+    mats["Mtl_EyeBrow01"] = material("Mtl_EyeBrow01", "toon_alpha", img("Tex_EyeBrow01"),
+                                     {"_Color": hex_rgba("#4A3028"), "_OutlineWidth": 0.0}, alpha=True)
     return mats
 
 
-def weight_and_normals(ob, src_pos, src_nrm, arm):
-    """Custom normals from the closed body (no seam at the cut) and weights by position."""
-    kd = KDTree(len(src_pos))
-    for i, p in enumerate(src_pos):
-        kd.insert(Vector(p), i)
-    kd.balance()
-    pos = vertex_array(ob)
-    idx = [kd.find(Vector(p))[1] for p in pos]
-    set_custom_normals(ob, src_nrm[idx])
-    vk_rig.skin_to(ob, arm, vk_rig.compute_weights(pos))
+def set_origin(ob, point):
+    """Moves the object's origin to `point` (world) without moving its surface
+    or its shape keys."""
+    off = np.array(point, dtype=np.float64)
+    me = ob.data
+    if me.shape_keys:
+        for kb in me.shape_keys.key_blocks:
+            a = np.zeros(len(kb.data) * 3)
+            kb.data.foreach_get("co", a)
+            kb.data.foreach_set("co", (a.reshape(-1, 3) - off).reshape(-1))
+    a = np.zeros(len(me.vertices) * 3)
+    me.vertices.foreach_get("co", a)
+    me.vertices.foreach_set("co", (a.reshape(-1, 3) - off).reshape(-1))
+    me.update()
+    ob.location = Vector(tuple(off)) + ob.location
 
 
-def build_character():
-    mats = build_materials()
-    arm = vk_rig.build_armature("Girl 01")
+def build_body(arm):
+    """The skinned upper and lower body (and the closed weighted body, for
+    garments to take weights from: the caller removes it before export)."""
     body = vk_body.build_body_mesh()
-    pos = vertex_array(body)
-    nrm = vertex_normals(body)
-    up, lo = vk_body.split_body(body)
-    bpy.data.objects.remove(body)
-    for ob, is_up in ((up, True), (lo, False)):
-        vk_body.body_uvs(ob, is_up)
+    vk_rig.skin_with_heat(body, arm)
+    # Normals of the closed body, kept across the cut.
+    set_custom_normals(body, vertex_normals(body))
+    upper, lower = vk_body.split_body(body)
+    return body, upper, lower
+
+
+def build_character(with_clips=True):
+    arm = vk_rig.build_armature(ROOT_NAME)
+    body, upper, lower = build_body(arm)
+    pics = build_pictures(upper, lower)
+    mats = build_materials(pics)
+    for ob, mname in ((upper, "UpperBody"), (lower, "Mtl_BaseLowerBody")):
         ob.data.materials.clear()
-        ob.data.materials.append(mats["UpperBody" if is_up else "Mtl_BaseLowerBody"])
-        weight_and_normals(ob, pos, nrm, arm)
+        ob.data.materials.append(mats[mname])
+        vk_rig.bind_to_armature(ob, arm)
     head, surf = vk_face.build_head()
     head["Face"].data.materials.append(mats["Mtl_Face01"])
     head["Face"].data.materials.append(mats["Mtl_Mouse01"])
@@ -95,10 +141,12 @@ def build_character():
     head["EyeLid"].data.materials.append(mats["Mtl_EyeLid01"])
     head["Pupil"].data.materials.append(mats["Mtl_Pupil01"])
     head["EyeBrow"].data.materials.append(mats["Mtl_EyeBrow01"])
-    for name in ("Face", "EyeShape", "EyeLid", "Pupil", "EyeBrow"):
-        vk_rig.parent_to_bone(head[name], arm, "Head", Matrix.Identity(4))
+    for name in HEAD_MESHES:
+        ob = head[name]
+        set_origin(ob, vk_rig.HEAD_CENTRE)
+        vk_rig.parent_to_bone(ob, arm, "Head", Matrix.Translation(vk_rig.HEAD_CENTRE))
         if name != "Face":
-            head[name]["vk_no_outline"] = True
+            ob["vk_no_outline"] = True
     node_extras = {}
     for cname, bone, p, r in COLLIDERS:
         e = bpy.data.objects.new(cname, None)
@@ -106,5 +154,37 @@ def build_character():
         e.empty_display_size = r
         vk_rig.parent_to_bone(e, arm, bone, Matrix.Translation(p))
         node_extras[cname] = {"collider": {"radius": r}}
-    actions = vk_poses.build_actions(arm)
-    return arm, {"Body_Upper": up, "Body_Lower": lo, **head}, node_extras, actions, surf
+    actions = vk_poses.build_actions(arm) if with_clips else []
+    return {
+        "armature": arm,
+        "body": body,
+        "meshes": {"Body_Upper": upper, "Body_Lower": lower, **head},
+        "node_extras": node_extras,
+        "actions": actions,
+        "pictures": pics,
+        "surface": surf,
+    }
+
+
+def expectations(actions):
+    """What the post-pass checks in the exported file."""
+    return {
+        "nodes": [ROOT_NAME, "Body_Upper", "Body_Lower"] + HEAD_MESHES + [c[0] for c in COLLIDERS] + vk_rig.BONE_NAMES,
+        "unique": ["Head", "hairTarget", "shoeTarget", "LeftHand", "RightHand"],
+        "joints": vk_rig.DEFORM,
+        "skinned": ["Body_Upper", "Body_Lower"],
+        "morphs": {
+            "Face": vk_face.MOUTH_SHAPES,
+            "EyeShape": vk_face.EYE_SHAPES,
+            "EyeLid": vk_face.EYE_SHAPES,
+            "EyeBrow": vk_face.BROW_SHAPES,
+            "Pupil": [],
+        },
+        "materials": {
+            "Body_Upper": ["UpperBody"],
+            "Body_Lower": ["Mtl_BaseLowerBody"],
+            "Face": ["Mtl_Face01", "Mtl_Mouse01"],
+            "EyeShape": ["Mtl_EyeShape01"],
+        },
+        "animations": list(actions),
+    }

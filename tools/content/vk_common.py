@@ -1,18 +1,21 @@
 """Shared helpers for the content scripts: scene handling, meshes from arrays,
 materials with shader properties, PNG writing and glTF export.
 
-Blender is Z-up with the character facing -Y; the exporter turns that into
-glTF's Y-up, +Z forward. Everything here is deterministic: no random numbers
-without a fixed seed, no timestamps."""
+Blender is Z-up with the character facing -Y, modelled in metres; the exporter
+turns that into glTF's Y-up, +Z forward, and the post-pass (vk_glb) scales
+every file's root by WORLD_SCALE, the size of one metre in the room's units
+(the camera presets frame a character about 8.8 units tall). Everything here is
+deterministic: no random numbers without a fixed seed, no timestamps."""
+import json
 import math
 import os
 
 import bpy
 import numpy as np
 
-# Extras that the post-pass writes into each exported file, keyed by the file's
-# path relative to the content root: {"nodes": {name: extras}, "materials": {...}}.
-EXTRAS = {}
+import vk_glb
+
+WORLD_SCALE = 5.65
 
 
 def reset_scene():
@@ -120,12 +123,13 @@ def material(name, shader="toon", texture=None, props=None, file_key=None, alpha
         mat.shadow_method = "HASHED"
     extras = {"shader": shader}
     extras.update(props or {})
-    mat["vk_extras"] = repr(extras)
+    mat["vk_extras"] = json.dumps(extras)
     return mat
 
 
 def material_extras(mat):
-    return eval(mat["vk_extras"]) if "vk_extras" in mat else {}
+    """The shader settings the post-pass writes into the material's extras."""
+    return json.loads(mat["vk_extras"]) if "vk_extras" in mat else {}
 
 
 def image_from_array(name, rgba):
@@ -167,11 +171,15 @@ def descendants(ob):
     return out
 
 
-def export_glb(root, path, animations=False, node_extras=None, rel=None):
-    """Exports `root` and its descendants into `path` (.glb)."""
+def export_glb(root, path, animations=False, node_extras=None, rel=None, morph_normals=True, expect=None,
+               frame_step=1):
+    """Exports `root` and its descendants into `path` (.glb), then runs the
+    post-pass: material extras from material(), `node_extras` by node name,
+    the root scaled by WORLD_SCALE, still animation channels dropped, vertex
+    data quantised, and the checks of `expect` (see vk_glb.check)."""
     objs = descendants(root)
     select_only(objs)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     bpy.ops.export_scene.gltf(
         filepath=path,
         export_format="GLB",
@@ -180,12 +188,13 @@ def export_glb(root, path, animations=False, node_extras=None, rel=None):
         export_def_bones=False,
         export_skins=True,
         export_morph=True,
-        export_morph_normal=True,
+        export_morph_normal=morph_normals,
         export_yup=True,
         export_animations=animations,
         export_nla_strips=True,
         export_anim_single_armature=True,
         export_frame_range=False,
+        export_frame_step=frame_step,
         export_force_sampling=True,
         export_extras=False,
         export_cameras=False,
@@ -202,4 +211,12 @@ def export_glb(root, path, animations=False, node_extras=None, rel=None):
             for slot in ob.material_slots:
                 if slot.material is not None:
                     mats[slot.material.name] = material_extras(slot.material)
-    EXTRAS[rel or path] = {"path": path, "nodes": dict(node_extras or {}), "materials": mats}
+    return vk_glb.finish(path, node_extras=node_extras, material_extras=mats, scale=WORLD_SCALE, expect=expect)
+
+
+def remove_object(ob):
+    """Deletes an object and its mesh data."""
+    data = ob.data if ob.type == "MESH" else None
+    bpy.data.objects.remove(ob, do_unlink=True)
+    if data is not None and data.users == 0:
+        bpy.data.meshes.remove(data)

@@ -1,522 +1,602 @@
-"""The head: face, mouth, eye area, eyelids with lashes, pupils and eyebrows.
+"""The head: the face shell with ears and the mouth ("Mtl_Face01" and
+"Mtl_Mouse01"), the eye area ("Mtl_EyeShape01"), eyelids with lashes, pupils
+and eyebrows, each with the blend shapes the expressions use.
 
-Every part is generated from 2-D curves in the face's front plane (x, z) and
-projected onto the head surface, so each blend shape is the same generator run
-with other curve parameters: the topology never changes between shapes.
-All head parts share one UV layout, a front projection of the face
-(FACE_UV), so makeup, cheek, lips and tattoo pictures land where they belong,
-and one normal field (spherical normals from a point behind the face), so the
-patches around the eyes and the mouth shade exactly like the skin below them."""
+Sections:
+  [layout]   the face plane: where eyes, mouth and brows sit; the UV layout
+  [shell]    the head surface (an implicit shape sampled along rays)
+  [curves]   lid, mouth and brow curves for every blend shape
+  [meshes]   the meshes built from the curves
+
+Construction. The shell is one closed surface. The eye area, the mouth, the
+pupils, the lashes and the brows are thin layers lying just above it: each is
+a 2-D design in the face's front plane (x, z) projected onto the shell and
+lifted along the shell's normal by a fraction of a millimetre, so a blend
+shape is the same design with other curve parameters and never changes the
+topology. Every layer takes its UVs from the same front projection of the
+face (FACE_UV) and its normals from the same field (spherical normals aimed
+from a point behind the face), so the layers shade exactly like the skin
+under them and show no edge. The mouth opening looks onto the shell, whose
+face picture holds the inside of the mouth.
+
+Every design here is at life size; build_head scales the finished meshes
+about the chin by vk_rig.HEAD_SCALE (head_field_world is the scaled shape).
+
+Blend-shape order (the expression table addresses shapes by index):
+  eye area and eyelids: EYE_SHAPES; eyebrows: BROW_SHAPES; face: MOUTH_SHAPES."""
 import math
 
-import bmesh
 import bpy
 import numpy as np
 from mathutils import Vector
 from mathutils.bvhtree import BVHTree
 
+import vk_rig
 from vk_common import add_shape_keys, mesh_object, set_custom_normals, smoothstep
 
-C = np.array((0.0, 0.0, 1.415))
-NORMAL_CENTRE = np.array((0.0, 0.075, 1.40))
-# Front projection of the face: x in +-0.12, z in 1.28..1.52 map to 0..1.
+# ---------------------------------------------------------------- [layout]
+EYE_SHAPES = ["EyeSmile", "EyeClose", "EyeWide", "EyeSad", "EyeAngry", "EyeWink"]
+BROW_SHAPES = ["BrowUp", "BrowAngry", "BrowSad", "BrowWink"]
+MOUTH_SHAPES = ["MouthSmile", "MouthOpenSmile", "MouthO", "MouthPout", "MouthSad", "MouthGrin"]
+
+# Eye centre (her left eye; the right one mirrors), opening width.
+EYE_X = 0.0425
+EYE_Z = 1.405
+EYE_W = 0.050
+MOUTH_Z = 1.334
+BROW_Z = 1.444
+# The wink closes her left eye (+X).
+WINK_SIDE = 1
+
+# Front projection of the face: x in +-UV_HALF and z in UV_Z0 +- UV_HALF map
+# to 0..1. Parts of the shell that face away from the front take UV_PLAIN, a
+# corner every face picture leaves as plain skin.
 UV_HALF = 0.12
 UV_Z0 = 1.40
-# UVs that the back of the head and hidden parts use: a corner every face
-# texture leaves plain skin.
 UV_PLAIN = (0.985, 0.985)
-# Where the mouth's inside samples its colours (top-left of the mouth picture).
-UV_MOUTH_IN = (0.03, 0.84, 0.17, 0.98)
 
-EYE_X = 0.041
-EYE_Z = 1.392
-EYE_W = 0.052
-MOUTH_Z = 1.317
-BROW_Z = 1.437
+# Layer heights above the shell (metres, along the normal field).
+LIFT_PUPIL = 0.00030
+LIFT_MOUTH = 0.00035
+LIFT_EYE = 0.00060
+LIFT_LASH = 0.00095
+LIFT_BROW = 0.00110
 
-EYE_SHAPES = ["EyeSmile", "EyeClose", "EyeWide", "EyeSad", "EyeAngry", "EyeWink"]
-BROW_SHAPES = ["BrowUp", "BrowAngry", "BrowSad", "BrowSurprised"]
-MOUTH_SHAPES = ["MouthSmile", "MouthOpenSmile", "MouthPout", "MouthO", "MouthSad", "MouthGrin"]
+NORMAL_CENTRE = np.array((0.0, 0.055, 1.415))
 
 
 def face_uv(p):
-    return (0.5 + p[0] / (2 * UV_HALF), 0.5 + (p[2] - UV_Z0) / (2 * UV_HALF))
+    p = np.asarray(p)
+    return np.stack([0.5 + p[..., 0] / (2 * UV_HALF), 0.5 + (p[..., 2] - UV_Z0) / (2 * UV_HALF)], axis=-1)
+
+
+def uv_to_face(u, v):
+    """Inverse of face_uv on the front plane: (x, z)."""
+    return (np.asarray(u) - 0.5) * 2 * UV_HALF, UV_Z0 + (np.asarray(v) - 0.5) * 2 * UV_HALF
 
 
 def sphere_normal(p):
-    n = np.asarray(p) - NORMAL_CENTRE
+    n = np.asarray(p, dtype=np.float64) - NORMAL_CENTRE
     return n / np.linalg.norm(n, axis=-1, keepdims=True)
 
 
-# ---------------------------------------------------------------- head shell
-def _head_point(d):
-    dx, dy, dz = d[:, 0], d[:, 1], d[:, 2]
-    front = smoothstep(0.2, -0.7, dy)
-    low = smoothstep(-0.05, -0.95, dz)
-    rz = np.where(dz > 0, 0.128, 0.148)
-    x = dx * 0.093 * (1.0 - 0.50 * low * (0.4 + 0.6 * front) - 0.1 * low)
-    y = dy * np.where(dy < 0, 0.098, 0.106) * (1.0 - 0.25 * low * (1 - front))
-    z = dz * rz
-    # Chin forward and pointed, cheeks full, face front flatter.
-    y = y - 0.018 * low * front * smoothstep(0.6, 0.0, np.abs(dx))
-    y = y + 0.012 * front * smoothstep(-0.2, 0.4, dz) * smoothstep(0.0, 0.5, -dy)
-    p = np.stack([x, y, z], axis=1) + C
-    cheek = np.exp(-(((np.abs(p[:, 0]) - 0.058) / 0.03) ** 2 + ((p[:, 2] - 1.355) / 0.03) ** 2)) * front
-    p[:, 1] -= 0.006 * cheek
-    nose = np.exp(-((p[:, 0] / 0.007) ** 2 + ((p[:, 2] - 1.352) / 0.012) ** 2)) * front
-    p[:, 1] -= 0.0055 * nose
-    return p
+# ---------------------------------------------------------------- [shell]
+def _ellipsoid(p, c, r):
+    q = (p - np.asarray(c)) / np.asarray(r)
+    k = np.linalg.norm(q, axis=-1)
+    return (k - 1.0) * np.min(r)
 
 
-def build_head_shell(seg=112, rings=80):
-    verts = []
+def _smin(a, b, k):
+    h = np.clip(0.5 + 0.5 * (b - a) / k, 0.0, 1.0)
+    return b * (1 - h) + a * h - k * h * (1 - h)
+
+
+def _smax(a, b, k):
+    return -_smin(-a, -b, k)
+
+
+def head_field(p):
+    """Negative inside the head. Metres, Blender space."""
+    p = np.asarray(p, dtype=np.float64)
+    x, y, z = p[..., 0], p[..., 1], p[..., 2]
+    cranium = _ellipsoid(p, (0.0, 0.012, 1.452), (0.093, 0.104, 0.112))
+    cheeks = _ellipsoid(p, (0.0, -0.004, 1.396), (0.089, 0.086, 0.080))
+    # Lower face: a rounded wedge narrowing to the chin.
+    lower = _ellipsoid(p, (0.0, -0.010, 1.362), (0.074, 0.079, 0.072))
+    half_w = 0.021 + (z - 1.300) * 1.22
+    wedge = np.abs(x) - half_w
+    lower = _smax(lower, wedge, 0.014)
+    chin = _ellipsoid(p, (0.0, -0.046, 1.318), (0.019, 0.024, 0.019))
+    f = _smin(cranium, cheeks, 0.03)
+    f = _smin(f, lower, 0.02)
+    f = _smin(f, chin, 0.012)
+    # The face's front is flatter than an ellipsoid; the eyes sit on it.
+    front = smoothstep(-0.03, -0.075, y) * smoothstep(1.30, 1.36, z) * smoothstep(1.52, 1.46, z)
+    f = f + 0.006 * front * smoothstep(0.07, 0.0, np.abs(x))
+    # Nose: a small soft point.
+    nose = _ellipsoid(p, (0.0, -0.086, 1.368), (0.0065, 0.011, 0.016))
+    f = _smin(f, nose, 0.006)
+    return f
+
+
+def head_field_world(p):
+    """head_field of the scaled head, in the character's rest pose."""
+    return head_field(vk_rig.head_to_design(p)) * vk_rig.HEAD_SCALE
+
+
+def _surface_along(dirs, centre, rmax=0.2, iters=40):
+    """Distance from `centre` to the head surface along each direction."""
+    lo = np.zeros(len(dirs))
+    hi = np.full(len(dirs), rmax)
+    for _ in range(iters):
+        mid = (lo + hi) / 2
+        inside = head_field(centre + dirs * mid[:, None]) < 0
+        lo = np.where(inside, mid, lo)
+        hi = np.where(inside, hi, mid)
+    return (lo + hi) / 2
+
+
+SHELL_CENTRE = np.array((0.0, 0.004, 1.42))
+
+
+def build_shell_points(seg=104, rings=76):
+    """A UV-sphere's vertices pushed out to the head surface; faces as quads
+    (and triangles at the poles)."""
+    dirs = []
     for r in range(1, rings):
         th = math.pi * r / rings
         for s in range(seg):
             ph = 2 * math.pi * s / seg
-            verts.append((math.sin(th) * math.sin(ph), -math.sin(th) * math.cos(ph), math.cos(th)))
-    verts.append((0, 0, 1))
-    verts.append((0, 0, -1))
-    top, bot = len(verts) - 2, len(verts) - 1
+            dirs.append((math.sin(th) * math.sin(ph), -math.sin(th) * math.cos(ph), math.cos(th)))
+    dirs.append((0.0, 0.0, 1.0))
+    dirs.append((0.0, 0.0, -1.0))
+    dirs = np.array(dirs)
+    dist = _surface_along(dirs, SHELL_CENTRE)
+    verts = SHELL_CENTRE + dirs * dist[:, None]
+    top, bot = len(dirs) - 2, len(dirs) - 1
     faces = []
     for r in range(rings - 2):
         for s in range(seg):
             a = r * seg + s
             b = r * seg + (s + 1) % seg
-            faces.append((a, a + seg, b + seg, b))
+            faces.append((a, b, b + seg, a + seg))
+    last = (rings - 2) * seg
     for s in range(seg):
-        faces.append((top, s, (s + 1) % seg))
-        last = (rings - 2) * seg
-        faces.append((bot, last + (s + 1) % seg, last + s))
-    d = np.array(verts)
-    return _head_point(d), faces
+        faces.append((top, (s + 1) % seg, s))
+        faces.append((bot, last + s, last + (s + 1) % seg))
+    return verts, faces
 
 
 class Surface:
-    """Ray casts onto the head shell from the front."""
+    """Projects face-plane designs onto the shell (rays from the front)."""
 
     def __init__(self, verts, faces):
-        self.tree = BVHTree.FromPolygons([Vector(v) for v in verts], faces)
+        self.tree = BVHTree.FromPolygons([Vector(v) for v in verts], [tuple(f) for f in faces])
 
-    def project(self, x, z, offset=0.0):
-        loc, nrm, _, _ = self.tree.ray_cast(Vector((x, -0.5, z)), Vector((0, 1, 0)))
+    def project(self, x, z, lift=0.0):
+        loc, _, _, _ = self.tree.ray_cast(Vector((x, -0.4, z)), Vector((0.0, 1.0, 0.0)))
         if loc is None:
-            loc = Vector((x, -0.05, z))
+            loc = Vector((x, 0.0, z))
         p = np.array(loc)
-        return p + sphere_normal(p) * offset
+        return p + sphere_normal(p) * lift
 
-    def project_all(self, pts2, offset=0.0):
-        return np.array([self.project(x, z, offset) for x, z in pts2])
+    def project_all(self, pts2, lift=0.0):
+        pts2 = np.asarray(pts2)
+        lifts = np.broadcast_to(np.asarray(lift, dtype=np.float64), (len(pts2),))
+        return np.array([self.project(x, z, l) for (x, z), l in zip(pts2, lifts)])
 
 
-# ---------------------------------------------------------------- eye curves
-def eye_curves(shape, n, wink_side=None, side=1):
-    """Upper and lower lid curves in eye-local coordinates (ex outward, ez up),
-    n + 1 samples each from the inner to the outer corner."""
+# ---------------------------------------------------------------- [curves]
+def eye_curves(shape, n, side=1):
+    """Upper and lower lid curves of one eye in eye-local coordinates (ex
+    toward the outer corner, ez up from the eye centre), n + 1 samples from
+    the inner to the outer corner."""
     s = np.linspace(-1.0, 1.0, n + 1)
     ex = s * EYE_W / 2
-    corner = -0.003 + 0.004 * (s + 1) / 2
-    up = corner + 0.0215 * np.power(1 - s * s, 0.55) * (1 + 0.18 * s)
-    lo = corner - 0.0145 * np.power(1 - s * s, 0.9) * (1 - 0.1 * s)
-    if shape == "EyeWink" and side != 1:
-        shape = None
-    if shape in ("EyeSmile", "EyeWink"):
-        arc = -0.006 + 0.0085 * (1 - s * s)
-        up, lo = arc + 0.0003, arc
+    bell = 1 - s * s
+    corner = -0.0035 + 0.0055 * (s + 1) / 2  # outer corner a little higher
+    up = corner + 0.0205 * np.power(bell, 0.5) * (1 + 0.22 * s) + 0.0012 * s * bell
+    lo = corner - 0.0138 * np.power(bell, 0.85) * (1 - 0.18 * s)
+    if shape == "EyeWink":
+        shape = "EyeSmile" if side == WINK_SIDE else None
+    if shape == "EyeSmile":
+        arc = -0.0045 + 0.0105 * np.power(bell, 0.8)
+        up, lo = arc + 0.00025, arc
     elif shape == "EyeClose":
-        arc = -0.0065 - 0.0045 * (1 - s * s)
-        up, lo = arc + 0.0003, arc
+        arc = -0.0058 - 0.0042 * np.power(bell, 0.9) + 0.002 * (s + 1) / 2
+        up, lo = arc + 0.00025, arc
     elif shape == "EyeWide":
-        up = up + 0.006 * np.power(1 - s * s, 0.5)
-        lo = lo - 0.003 * (1 - s * s)
+        up = up + 0.0055 * np.power(bell, 0.6)
+        lo = lo - 0.0035 * np.power(bell, 0.8)
     elif shape == "EyeSad":
-        up = up - 0.0075 * (s + 1) / 2 * (1 - s * s) ** 0.3 - 0.002
-        lo = lo + 0.0015
+        up = up - 0.0078 * smoothstep(-0.6, 1.0, s) * np.power(bell, 0.3) + 0.0015 * smoothstep(0.2, -1.0, s) * bell
+        lo = lo + 0.0018 * bell
     elif shape == "EyeAngry":
-        up = up - 0.009 * (1 - s) / 2 * (1 - s * s) ** 0.3 - 0.003
-        lo = lo + 0.002 * (1 - s * s)
+        up = up - 0.0095 * smoothstep(0.6, -1.0, s) * np.power(bell, 0.3) - 0.0015 * bell
+        lo = lo + 0.0032 * bell
     return ex, up, lo
 
 
-def eye_boundary(m):
-    a = np.linspace(0, 2 * math.pi, m, endpoint=False)
-    return np.stack([np.cos(a) * 0.038, np.sin(a) * 0.036 + 0.004], axis=1)
-
-
-def _rim_loop(ex, up, lo):
-    """Closed loop: upper from inner to outer corner, then lower back (no corners twice)."""
+def rim_loop(ex, up, lo):
+    """Closed loop: the upper curve inner to outer, the lower one back
+    (the two corners appear once)."""
     pts = [(ex[i], up[i]) for i in range(len(ex))]
     pts += [(ex[i], lo[i]) for i in range(len(ex) - 2, 0, -1)]
     return np.array(pts)
 
 
-def _loop_angles(loop):
-    c = np.array((0.0, 0.002))
-    return np.arctan2(loop[:, 1] - c[1], loop[:, 0] - c[0])
+def eye_boundary(m):
+    """The eye area's fixed outer edge for a loop of m points, in the same
+    angular order as the rest rim loop."""
+    rex, rup, rlo = eye_curves(None, (m + 2) // 2 - 1)
+    rest = rim_loop(rex, rup, rlo)
+    c = np.array((0.002, 0.003))
+    ang = np.arctan2(rest[:, 1] - c[1], rest[:, 0] - c[0])
+    # Inner side short of the nose bridge, outer side room for a wing.
+    rx = np.where(np.cos(ang) > 0, 0.041, 0.031)
+    ry = np.where(np.sin(ang) > 0, 0.040, 0.029)
+    return np.stack([c[0] + np.cos(ang) * rx, c[1] + np.sin(ang) * ry], axis=1)
 
 
-def eye_patch_2d(shape, side, n=24, rings=7):
-    ex, up, lo = eye_curves(shape, n, side=side)
-    rex, rup, rlo = eye_curves(None, n)
-    loop = _rim_loop(ex, up, lo)
-    rest = _rim_loop(rex, rup, rlo)
-    ang = _loop_angles(rest)
-    bound = np.stack([np.cos(ang) * 0.040, np.sin(ang) * 0.036 + 0.004], axis=1)
+def eye_patch_2d(shape, side, n=28, rings=9):
+    ex, up, lo = eye_curves(shape, n, side)
+    loop = rim_loop(ex, up, lo)
+    bound = eye_boundary(len(loop))
     out = []
     for k in range(rings + 1):
-        t = (k / rings) ** 1.15
+        t = (k / rings) ** 1.25
         out.append(loop * (1 - t) + bound * t)
     return np.concatenate(out), len(loop)
 
 
-def _to_face(pts, side):
-    """Eye-local (ex outward, ez up) to face plane (x, z)."""
+def to_face(pts, side):
+    """Eye-local (ex outward, ez up) to the face plane (x, z)."""
+    pts = np.asarray(pts)
     return np.stack([side * (EYE_X + pts[:, 0]), EYE_Z + pts[:, 1]], axis=1)
 
 
-def ring_faces(m, rings, base=0):
-    f = []
-    for k in range(rings):
-        for i in range(m):
-            a = base + k * m + i
-            b = base + k * m + (i + 1) % m
-            f.append((a, b, b + m, a + m))
-    return f
-
-
-# ---------------------------------------------------------------- builders
-def build_face_mesh(surf, head_v, head_f):
-    """Face: the head shell with holes at the eyes and the mouth (material 0,
-    "Mtl_Face01"), ears, and the mouth patch and mouth inside (material 1,
-    "Mtl_Mouse01")."""
-    verts = [tuple(v) for v in head_v]
-    faces = []
-    mats = []
-    uvs = []
-    normals = list(sphere_normal(head_v))
-
-    def inside_eye(p):
-        for side in (1, -1):
-            ex = (p[0] - side * EYE_X) * side
-            ez = p[2] - EYE_Z - 0.004
-            if (ex / 0.033) ** 2 + (ez / 0.030) ** 2 < 1 and p[1] < -0.03:
-                return True
-        return False
-
-    def inside_mouth(p):
-        return (p[0] / 0.026) ** 2 + ((p[2] - MOUTH_Z) / 0.016) ** 2 < 1 and p[1] < -0.03
-
-    hv = np.array(head_v)
-    for f in head_f:
-        cen = hv[list(f)].mean(axis=0)
-        if inside_eye(cen) or inside_mouth(cen):
-            continue
-        faces.append(f)
-        mats.append(0)
-        if cen[1] > 0.0:
-            uvs += [UV_PLAIN] * len(f)
-        else:
-            uvs += [face_uv(hv[i]) for i in f]
-    # Ears: a rim shell on each side, in the plain corner of the UVs.
-    for side in (1, -1):
-        ev, ef = _ear(side)
-        base = len(verts)
-        verts += [tuple(v) for v in ev]
-        normals += list(_ear_normals(ev, side))
-        for f in ef:
-            faces.append(tuple(base + i for i in f))
-            mats.append(0)
-            uvs += [UV_PLAIN] * len(f)
-    # Mouth patch.
-    mouth_base = len(verts)
-    mpts, m, rings = mouth_patch_2d(None)
-    mp = surf.project_all(mpts, 0.0003)
-    verts += [tuple(v) for v in mp]
-    normals += list(sphere_normal(mp))
-    for f in ring_faces(m, rings, mouth_base):
-        faces.append(f)
-        mats.append(1)
-        uvs += [face_uv(verts[i]) for i in f]
-    # Mouth inside: a curved plate behind the opening.
-    inner_base = len(verts)
-    gx, gz = 8, 6
-    for j in range(gz + 1):
-        for i in range(gx + 1):
-            x = (i / gx - 0.5) * 0.046
-            z = MOUTH_Z + 0.006 + (j / gz - 0.5) * 0.04
-            p = surf.project(x, z, -0.0045 - 0.004 * (1 - (2 * i / gx - 1) ** 2))
-            verts.append(tuple(p))
-            normals.append(np.array((0, -1.0, 0.2)))
-    u0, v0, u1, v1 = UV_MOUTH_IN
-    for j in range(gz):
-        for i in range(gx):
-            a = inner_base + j * (gx + 1) + i
-            f = (a, a + 1, a + gx + 2, a + gx + 1)
-            faces.append(f)
-            mats.append(1)
-            for q in f:
-                qi = q - inner_base
-                uvs.append((u0 + (u1 - u0) * (qi % (gx + 1)) / gx, v0 + (v1 - v0) * (qi // (gx + 1)) / gz))
-    ob = mesh_object("Face", verts, faces, uvs=uvs, face_mats=mats)
-    set_custom_normals(ob, np.array(normals))
-    # Mouth blend shapes move only the mouth patch.
-    base = np.array(verts)
-    shapes = []
-    for name in MOUTH_SHAPES:
-        arr = base.copy()
-        pts, _, _ = mouth_patch_2d(name)
-        push = 0.0035 if name == "MouthPout" else 0.0
-        arr[mouth_base:inner_base] = surf.project_all(pts, 0.0003 + push * _push_profile(m, rings))
-        shapes.append((name, arr))
-    add_shape_keys(ob, shapes)
-    return ob, mouth_base, inner_base
-
-
-def _push_profile(m, rings):
-    w = []
-    for k in range(rings + 1):
-        w += [1.0 - k / rings] * m
-    return np.array(w)[:, None]
-
-
 def mouth_curves(shape, n):
+    """Upper and lower rims of the mouth, n + 1 samples corner to corner, in
+    face-plane offsets from (0, MOUTH_Z)."""
     s = np.linspace(-1.0, 1.0, n + 1)
-    w = 0.0125
-    corner_lift = 0.0012
-    up = np.zeros_like(s)
-    lo = np.zeros_like(s)
-    curve = -0.0016 * (1 - s * s) + corner_lift * s * s
-    up = curve + 0.0001
-    lo = curve.copy()
+    bell = 1 - s * s
+    w = 0.0110
+    curve = -0.0009 * bell + 0.0005 * s * s
+    up, lo = curve + 0.00012, curve.copy()
     if shape == "MouthSmile":
-        w = 0.0145
-        curve = -0.003 * (1 - s * s) + 0.003 * s * s
-        up, lo = curve + 0.0001, curve
+        w = 0.0150
+        curve = -0.0026 * bell + 0.0024 * s * s
+        up, lo = curve + 0.00012, curve
     elif shape == "MouthOpenSmile":
-        w = 0.0155
-        up = -0.0005 * (1 - s * s) + 0.0032 * s * s
-        lo = up - 0.0135 * np.power(1 - s * s, 0.7)
-    elif shape == "MouthPout":
-        w = 0.0075
-        up = 0.0012 * np.power(1 - s * s, 0.5)
-        lo = -0.0022 * np.power(1 - s * s, 0.5)
+        w = 0.0150
+        up = -0.0003 * bell + 0.0022 * s * s
+        lo = up - 0.0118 * np.power(bell, 0.75)
     elif shape == "MouthO":
-        w = 0.0078
-        up = 0.0045 * np.power(1 - s * s, 0.5)
-        lo = -0.0105 * np.power(1 - s * s, 0.5)
+        w = 0.0072
+        up = 0.0036 * np.power(bell, 0.5)
+        lo = -0.0098 * np.power(bell, 0.55)
+    elif shape == "MouthPout":
+        w = 0.0068
+        up = 0.0010 * np.power(bell, 0.5) - 0.0006
+        lo = -0.0016 * np.power(bell, 0.5) - 0.0006
     elif shape == "MouthSad":
-        w = 0.0115
-        curve = 0.0022 * (1 - s * s) - 0.0025 * s * s
-        up, lo = curve + 0.0001, curve
+        w = 0.0105
+        curve = 0.0020 * bell - 0.0022 * s * s
+        up, lo = curve + 0.00012, curve
     elif shape == "MouthGrin":
-        w = 0.019
-        up = 0.0016 * np.power(1 - s * s, 0.6) + 0.0035 * s * s
-        lo = up - 0.0085 * np.power(1 - s * s, 0.6) - 0.0001
+        w = 0.0175
+        up = 0.0010 * np.power(bell, 0.6) + 0.0028 * s * s
+        lo = up - 0.0078 * np.power(bell, 0.55) - 0.0002
     return s * w, up, lo
 
 
-def mouth_patch_2d(shape, n=16, rings=6):
+def mouth_patch_2d(shape, n=18, rings=7):
     ex, up, lo = mouth_curves(shape, n)
-    rex, rup, rlo = mouth_curves(None, n)
-    loop = _rim_loop(ex, up, lo)
-    rest = _rim_loop(rex, rup, rlo)
-    ang = np.arctan2(rest[:, 1] * 3.0, rest[:, 0])
-    # Keep the rest loop's angular order even where the rims coincide.
-    idx = np.arange(len(rest))
-    ang = np.where(idx <= n, math.pi - idx / n * math.pi, -math.pi + (idx - n) / n * math.pi)
-    bound = np.stack([np.cos(ang) * 0.031, np.sin(ang) * 0.0205 - 0.002], axis=1)
+    loop = rim_loop(ex, up, lo)
+    idx = np.arange(len(loop))
+    # Boundary ellipse points in the rest loop's order (upper: pi..0, lower: 0..-pi).
+    ang = np.where(idx <= n, math.pi - idx / n * math.pi, -(idx - n) / n * math.pi)
+    bound = np.stack([np.cos(ang) * 0.032, np.sin(ang) * 0.021 - 0.003], axis=1)
     out = []
     for k in range(rings + 1):
-        t = (k / rings) ** 1.1
+        t = (k / rings) ** 1.15
         out.append(loop * (1 - t) + bound * t)
     pts = np.concatenate(out)
     pts[:, 1] += MOUTH_Z
     return pts, len(loop), rings
 
 
+def brow_curve(shape, side, n):
+    """Centre line of one brow (inner end first) and its half thickness."""
+    s = np.linspace(0.0, 1.0, n + 1)
+    x = 0.016 + 0.050 * s
+    z = BROW_Z + 0.0055 * np.sin(np.pi * np.minimum(1.0, s * 1.15)) - 0.0045 * s ** 2
+    if shape == "BrowWink":
+        shape = "BrowWinkDown" if side == WINK_SIDE else "BrowUp"
+        amount = 0.6
+    else:
+        amount = 1.0
+    if shape == "BrowUp":
+        z = z + amount * (0.0055 + 0.0025 * np.sin(np.pi * s))
+    elif shape == "BrowWinkDown":
+        z = z - 0.0035 * (1 - s) - 0.0015
+    elif shape == "BrowAngry":
+        z = z - 0.0085 * (1 - s) ** 1.2 + 0.0022 * s
+    elif shape == "BrowSad":
+        z = z + 0.0080 * (1 - s) ** 1.4 - 0.0030 * s
+    half = 0.0026 * (1 - 0.55 * s ** 1.5) + 0.0009
+    return np.stack([side * x, z], axis=1), half
+
+
+# ---------------------------------------------------------------- [meshes]
+def ring_faces(m, rings, base=0, flip=False):
+    f = []
+    for k in range(rings):
+        for i in range(m):
+            a = base + k * m + i
+            b = base + k * m + (i + 1) % m
+            q = (a, b, b + m, a + m)
+            f.append(q[::-1] if flip else q)
+    return f
+
+
+def _orient(faces, verts, outward):
+    """Flips each face whose winding points against the outward field."""
+    out = []
+    V = np.asarray(verts)
+    for f in faces:
+        p = V[list(f)]
+        n = np.cross(p[1] - p[0], p[2] - p[0])
+        if np.linalg.norm(n) < 1e-14 and len(f) > 3:
+            n = np.cross(p[2] - p[0], p[3] - p[0])
+        c = p.mean(axis=0)
+        out.append(tuple(f) if n @ outward(c) >= 0 else tuple(f)[::-1])
+    return out
+
+
 def _ear(side):
-    """A small ear: a curled disc at the side of the head."""
+    """A small ear: a curled, tilted shell grown from the side of the head."""
+    nu, nv = 12, 5
     verts = []
-    faces = []
-    nu, nv = 10, 4
-    cx, cz = 0.086, 1.385
     for j in range(nv + 1):
-        r = 0.004 + 0.02 * j / nv
+        t = j / nv
         for i in range(nu + 1):
-            a = -0.55 * math.pi + 1.35 * math.pi * i / nu
-            ey = math.cos(a) * r * 0.62
-            ez = math.sin(a) * r * 1.0
-            out = 0.004 + 0.010 * (j / nv) ** 1.5
-            verts.append((side * (cx + out), 0.012 + ey, cz + ez))
+            a = -0.62 * math.pi + 1.42 * math.pi * i / nu
+            r = 0.006 + 0.018 * t
+            ey = math.cos(a) * r * 0.72
+            ez = math.sin(a) * r
+            outx = 0.002 + 0.009 * t ** 1.6 - 0.0025 * math.sin(math.pi * t)
+            verts.append((side * (0.085 + outx), 0.016 + ey + 0.004 * t, 1.392 + ez))
+    faces = []
     for j in range(nv):
         for i in range(nu):
             a = j * (nu + 1) + i
-            f = (a, a + 1, a + nu + 2, a + nu + 1)
-            faces.append(f if side > 0 else f[::-1])
+            faces.append((a, a + 1, a + nu + 2, a + nu + 1))
     return np.array(verts), faces
 
 
-def _ear_normals(ev, side):
-    n = np.zeros_like(ev)
-    n[:, 0] = side
-    n[:, 1] = -0.3
-    return n / np.linalg.norm(n, axis=1, keepdims=True)
+def build_face_mesh(surf, shell_v, shell_f):
+    """"Face": the shell and ears (material 0, "Mtl_Face01") and the mouth
+    layer (material 1, "Mtl_Mouse01"). Returns the object and the vertex range
+    of the mouth layer."""
+    verts = [tuple(v) for v in shell_v]
+    hv = np.asarray(shell_v)
+    faces, mats, uvs = [], [], []
+    normals = list(sphere_normal(hv))
+    shell_f = _orient(shell_f, hv, lambda c: c - SHELL_CENTRE)
+    for f in shell_f:
+        cen = hv[list(f)].mean(axis=0)
+        faces.append(tuple(f))
+        mats.append(0)
+        if cen[1] > 0.0 or cen[2] < 1.29:
+            uvs += [UV_PLAIN] * len(f)
+        else:
+            uvs += [tuple(face_uv(hv[i])) for i in f]
+    for side in (1, -1):
+        ev, ef = _ear(side)
+        base = len(verts)
+        verts += [tuple(v) for v in ev]
+        en = np.zeros_like(ev)
+        en[:, 0] = side
+        en[:, 1] = 0.15
+        normals += list(en / np.linalg.norm(en, axis=1, keepdims=True))
+        cen_ear = np.array((side * 0.08, 0.016, 1.392))
+        ef = _orient([tuple(base + i for i in f) for f in ef], verts, lambda c: np.array((side, 0.0, 0.0)))
+        for f in ef:
+            faces.append(f)
+            mats.append(0)
+            uvs += [UV_PLAIN] * len(f)
+    mouth_base = len(verts)
+    mpts, m, rings = mouth_patch_2d(None)
+    mp = surf.project_all(mpts, LIFT_MOUTH)
+    verts += [tuple(v) for v in mp]
+    normals += list(sphere_normal(mp))
+    mfaces = _orient(ring_faces(m, rings, mouth_base), verts, lambda c: sphere_normal(c))
+    for f in mfaces:
+        faces.append(f)
+        mats.append(1)
+        uvs += [tuple(face_uv(np.array(verts[i]))) for i in f]
+    mouth_end = len(verts)
+    ob = mesh_object("Face", verts, faces, uvs=uvs, face_mats=mats)
+    set_custom_normals(ob, np.array(normals))
+    base = np.array(verts)
+    shapes = []
+    for name in MOUTH_SHAPES:
+        arr = base.copy()
+        pts, _, _ = mouth_patch_2d(name)
+        lift = np.full(len(pts), LIFT_MOUTH)
+        if name == "MouthPout":
+            # Pushed forward at the lips, blending back to the patch's edge.
+            prof = np.concatenate([[1.0 - k / rings] * m for k in range(rings + 1)])
+            lift = lift + 0.0030 * smoothstep(0.0, 1.0, prof)
+        arr[mouth_base:mouth_end] = surf.project_all(pts, lift)
+        shapes.append((name, arr))
+    add_shape_keys(ob, shapes)
+    return ob, (mouth_base, mouth_end)
 
 
 def build_eye_shape(surf):
-    """Eye area ("Mtl_EyeShape01"): a ring patch around each eye opening."""
+    """"EyeShape" ("Mtl_EyeShape01"): the skin around each eye opening."""
     verts, faces, uvs, normals = [], [], [], []
-    rest_sets = []
+    parts = []
     for side in (1, -1):
         pts, m = eye_patch_2d(None, side)
         rings = len(pts) // m - 1
-        p3 = surf.project_all(_to_face(pts, side), 0.0004)
+        p3 = surf.project_all(to_face(pts, side), LIFT_EYE)
         base = len(verts)
         verts += [tuple(v) for v in p3]
         normals += list(sphere_normal(p3))
-        for f in ring_faces(m, rings, base):
-            f = f if side < 0 else f[::-1]
+        for f in _orient(ring_faces(m, rings, base), verts, lambda c: sphere_normal(c)):
             faces.append(f)
-            uvs += [face_uv(verts[i]) for i in f]
-        rest_sets.append((side, base, len(pts)))
+            uvs += [tuple(face_uv(np.array(verts[i]))) for i in f]
+        parts.append((side, base, len(pts)))
     ob = mesh_object("EyeShape", verts, faces, uvs=uvs)
     set_custom_normals(ob, np.array(normals))
     shapes = []
     for name in EYE_SHAPES:
         arr = np.array(verts)
-        for side, base, cnt in rest_sets:
+        for side, base, cnt in parts:
             pts, _ = eye_patch_2d(name, side)
-            arr[base : base + cnt] = surf.project_all(_to_face(pts, side), 0.0004)
+            arr[base : base + cnt] = surf.project_all(to_face(pts, side), LIFT_EYE)
         shapes.append((name, arr))
     add_shape_keys(ob, shapes)
     return ob
 
 
-def _lash_strips(shape, side, surf, n=24):
-    """Upper lash band (thick line with a wing) and a short lower lash band."""
-    ex, up, lo = eye_curves(shape, n, side=side)
-    pts, uv = [], []
-    # Upper band: along the upper lid, two extra samples make the wing.
-    tx = list(ex) + [ex[-1] + 0.0035, ex[-1] + 0.0065]
-    ty = list(up) + [up[-1] + 0.0012, up[-1] + 0.0032]
+# Lash layout (the eyelid picture): u runs from the inner corner (0) to the
+# tip of the wing (1); the upper band holds v 0.5 (on the lid's edge) .. 1.0,
+# the lower band v 0.45 (on the lower lid's edge) .. 0.0.
+LASH_UPPER_H = 0.0068
+LASH_LOWER_H = 0.0030
+
+
+def _lash_strips(shape, side, n=28):
+    ex, up, lo = eye_curves(shape, n, side)
+    rex, rup, _ = eye_curves(None, n, side)
+    # Wing: two samples past the outer corner, following the upper curve.
+    wing_dx = np.array((0.0040, 0.0075))
+    slope = (rup[-1] - rup[-3]) / (rex[-1] - rex[-3])
+    tx = np.concatenate([ex, ex[-1] + wing_dx])
+    ty = np.concatenate([up, up[-1] + wing_dx * max(slope, 0.25) * 0.5 + np.array((0.0009, 0.0022))])
     cnt = len(tx)
+    pts, uv = [], []
     for i in range(cnt):
         t = i / (cnt - 1)
-        if i == 0:
-            d = np.array((tx[1] - tx[0], ty[1] - ty[0]))
-        else:
-            d = np.array((tx[i] - tx[i - 1], ty[i] - ty[i - 1]))
+        j0, j1 = max(i - 1, 0), min(i + 1, cnt - 1)
+        d = np.array((tx[j1] - tx[j0], ty[j1] - ty[j0]))
         d /= np.linalg.norm(d) + 1e-12
         nrm = np.array((-d[1], d[0]))
-        th = 0.0022 + 0.0038 * smoothstep(-0.2, 0.9, t * 2 - 1)
-        if i >= cnt - 2:
-            th *= 0.7 if i == cnt - 2 else 0.35
-        b = np.array((tx[i], ty[i])) - nrm * 0.0005
-        pts += [b, b + nrm * th]
+        if nrm[1] < 0:
+            nrm = -nrm
+        b = np.array((tx[i], ty[i])) - nrm * 0.0006
+        pts += [b, b + nrm * LASH_UPPER_H]
         uv += [(t, 0.5), (t, 1.0)]
     up_cnt = len(pts)
-    # Lower band: the outer two thirds of the lower lid.
-    for i in range(n // 3, n + 1):
-        t = (i - n // 3) / (n - n // 3)
+    k0 = n // 4
+    for i in range(k0, n + 1):
+        t = (i - k0) / (n - k0)
         b = np.array((ex[i], lo[i] + 0.0004))
-        th = 0.0011 + 0.0006 * t
-        pts += [b, b - np.array((0, th))]
-        uv += [(t, 0.45), (t, 0.05)]
-    pts = np.array(pts)
-    p3 = surf.project_all(_to_face(pts, side), 0.0009)
-    return p3, uv, up_cnt
+        pts += [b, b - np.array((0.0, LASH_LOWER_H))]
+        uv += [(0.25 + 0.75 * t, 0.45), (0.25 + 0.75 * t, 0.0)]
+    return np.array(pts), uv, up_cnt
 
 
 def build_eyelid(surf):
+    """"EyeLid": the upper lash band with its wing and the lower lash line."""
     verts, faces, uvs = [], [], []
-    per_side = []
+    parts = []
     for side in (1, -1):
-        p3, uv, up_cnt = _lash_strips(None, side, surf)
+        pts, uv, up_cnt = _lash_strips(None, side)
+        p3 = surf.project_all(to_face(pts, side), LIFT_LASH)
         base = len(verts)
         verts += [tuple(v) for v in p3]
-        for a in range(0, up_cnt - 2, 2):
-            f = (base + a, base + a + 2, base + a + 3, base + a + 1)
-            faces.append(f if side < 0 else f[::-1])
+        quads = [(base + a, base + a + 2, base + a + 3, base + a + 1) for a in range(0, up_cnt - 2, 2)]
+        quads += [(base + a, base + a + 1, base + a + 3, base + a + 2) for a in range(up_cnt, len(pts) - 2, 2)]
+        for f in _orient(quads, verts, lambda c: sphere_normal(c)):
+            faces.append(f)
             uvs += [uv[i - base] for i in f]
-        for a in range(up_cnt, len(p3) - 2, 2):
-            f = (base + a, base + a + 1, base + a + 3, base + a + 2)
-            faces.append(f if side < 0 else f[::-1])
-            uvs += [uv[i - base] for i in f]
-        per_side.append((side, base, len(p3)))
+        parts.append((side, base, len(pts)))
     ob = mesh_object("EyeLid", verts, faces, uvs=uvs)
     set_custom_normals(ob, sphere_normal(np.array(verts)))
     shapes = []
     for name in EYE_SHAPES:
         arr = np.array(verts)
-        for side, base, cnt in per_side:
-            p3, _, _ = _lash_strips(name, side, surf)
-            arr[base : base + cnt] = p3
+        for side, base, cnt in parts:
+            pts, _, _ = _lash_strips(name, side)
+            arr[base : base + cnt] = surf.project_all(to_face(pts, side), LIFT_LASH)
         shapes.append((name, arr))
     add_shape_keys(ob, shapes)
     return ob
 
 
-def build_pupil(surf):
-    """Pupils: per eye an iris card (one pupil-sheet cell) and a bigger back
-    plate that samples the cell's white corner, so no gap shows at any angle."""
+# Pupil card: the eyeball picture (one cell of the pupil sheet) spans the
+# card's UVs 0..1; the card is centred a little above the eye's centre.
+PUPIL_W = 0.0565
+PUPIL_H = 0.0520
+PUPIL_DZ = 0.0030
+
+
+def build_pupil(surf, nr=6, na=24):
+    """"Pupil": per eye an oval card lying on the shell under the eye area,
+    larger than the widest opening and inside the eye area's edge."""
     verts, faces, uvs = [], [], []
     for side in (1, -1):
-        c = surf.project(side * EYE_X, EYE_Z + 0.002, 0.0)
-        depth = c[1] + 0.0028
-        for (w, h, back, uvmode) in ((0.056, 0.058, 0.0, "cell"), (0.09, 0.08, 0.0015, "plain")):
-            base = len(verts)
-            for j in range(2):
-                for i in range(2):
-                    x = c[0] + (i - 0.5) * w
-                    z = c[2] + (j - 0.5) * h
-                    verts.append((x, depth + back + 0.002 * abs(i - 0.5) * 2 * 0, z))
-            f = (base, base + 1, base + 3, base + 2)
-            faces.append(f[::-1])
-            if uvmode == "cell":
-                uvs += [(0, 0), (0, 1), (1, 1), (1, 0)]
-            else:
-                uvs += [(0.03, 0.03)] * 4
+        base = len(verts)
+        cx, cz = side * EYE_X, EYE_Z + PUPIL_DZ
+        pts2 = [(cx, cz)]
+        for r in range(1, nr + 1):
+            for a in range(na):
+                ang = 2 * math.pi * a / na
+                pts2.append((cx + math.cos(ang) * PUPIL_W / 2 * r / nr, cz + math.sin(ang) * PUPIL_H / 2 * r / nr))
+        p3 = surf.project_all(pts2, LIFT_PUPIL)
+        verts += [tuple(v) for v in p3]
+        polys = [(base, base + 1 + (a + 1) % na, base + 1 + a) for a in range(na)]
+        for r in range(nr - 1):
+            for a in range(na):
+                i0 = base + 1 + r * na
+                polys.append((i0 + a, i0 + (a + 1) % na, i0 + na + (a + 1) % na, i0 + na + a))
+        for f in _orient(polys, verts, lambda c: sphere_normal(c)):
+            faces.append(f)
+            for q in f:
+                x, z = pts2[q - base]
+                # Both eyes show the cell unmirrored.
+                uvs.append((0.5 + (x - cx) / PUPIL_W, 0.5 + (z - cz) / PUPIL_H))
     ob = mesh_object("Pupil", verts, faces, uvs=uvs)
-    set_custom_normals(ob, np.tile(np.array((0, -1.0, 0)), (len(verts), 1)))
+    set_custom_normals(ob, sphere_normal(np.array(verts)))
     return ob
 
 
-def brow_grid(shape, side, nu=12, nv=3):
+# Brow layout (the eyebrow picture): u from the inner end (0) to the outer end
+# (1), v across the brow, 0.5 on its centre line; the strip is BROW_STRIP wide.
+BROW_STRIP = 0.014
+
+
+def _brow_pts(shape, side, nu=14, nv=3):
+    c, half = brow_curve(shape, side, nu)
     pts = []
     for j in range(nv + 1):
+        off = (j / nv - 0.5) * BROW_STRIP
         for i in range(nu + 1):
-            s = i / nu  # 0 inner, 1 outer
-            x = 0.014 + 0.056 * s
-            zc = BROW_Z + 0.007 * math.sin(math.pi * min(1.0, s * 1.15)) - 0.004 * s
-            if shape == "BrowUp":
-                zc += 0.004 + 0.002 * math.sin(math.pi * s)
-            elif shape == "BrowAngry":
-                zc += -0.008 * (1 - s) + 0.002 * s
-            elif shape == "BrowSad":
-                zc += 0.008 * (1 - s) ** 1.5 - 0.002 * s
-            elif shape == "BrowSurprised":
-                zc += 0.009 + 0.003 * math.sin(math.pi * s)
-            z = zc + (j / nv - 0.5) * 0.012
-            pts.append((side * x, z))
+            pts.append((c[i, 0], c[i, 1] + off))
     return np.array(pts)
 
 
-def build_eyebrow(surf):
+def build_eyebrow(surf, nu=14, nv=3):
     verts, faces, uvs = [], [], []
-    nu, nv = 12, 3
     parts = []
     for side in (1, -1):
         base = len(verts)
-        p3 = surf.project_all(brow_grid(None, side, nu, nv), 0.0012)
+        p3 = surf.project_all(_brow_pts(None, side, nu, nv), LIFT_BROW)
         verts += [tuple(v) for v in p3]
+        quads = []
         for j in range(nv):
             for i in range(nu):
                 a = base + j * (nu + 1) + i
-                f = (a, a + 1, a + nu + 2, a + nu + 1)
-                f = f if side < 0 else f[::-1]
-                faces.append(f)
-                # The brow picture holds one brow, inner end at u=0.
-                uvs += [((q - base) % (nu + 1) / nu, (q - base) // (nu + 1) / nv) for q in f]
+                quads.append((a, a + 1, a + nu + 2, a + nu + 1))
+        for f in _orient(quads, verts, lambda c: sphere_normal(c)):
+            faces.append(f)
+            uvs += [(((q - base) % (nu + 1)) / nu, ((q - base) // (nu + 1)) / nv) for q in f]
         parts.append((side, base, len(p3)))
     ob = mesh_object("EyeBrow", verts, faces, uvs=uvs)
     set_custom_normals(ob, sphere_normal(np.array(verts)))
@@ -524,20 +604,36 @@ def build_eyebrow(surf):
     for name in BROW_SHAPES:
         arr = np.array(verts)
         for side, base, cnt in parts:
-            arr[base : base + cnt] = surf.project_all(brow_grid(name, side, nu, nv), 0.0012)
+            arr[base : base + cnt] = surf.project_all(_brow_pts(name, side, nu, nv), LIFT_BROW)
         shapes.append((name, arr))
     add_shape_keys(ob, shapes)
     return ob
 
 
+def _scale_to_world(ob):
+    me = ob.data
+    blocks = me.shape_keys.key_blocks if me.shape_keys else []
+    for data in [me.vertices] + [kb.data for kb in blocks]:
+        a = np.zeros(len(data) * 3)
+        data.foreach_get("co", a)
+        data.foreach_set("co", vk_rig.head_to_world(a.reshape(-1, 3)).reshape(-1))
+    me.update()
+
+
 def build_head():
-    hv, hf = build_head_shell()
-    surf = Surface(hv, hf)
-    face, _, _ = build_face_mesh(surf, hv, hf)
-    return {
+    """All head meshes in rest pose (world space), and the shell's surface
+    (in the design frame)."""
+    sv, sf = build_shell_points()
+    surf = Surface(sv, sf)
+    face, mouth_range = build_face_mesh(surf, sv, sf)
+    meshes = {
         "Face": face,
         "EyeShape": build_eye_shape(surf),
         "EyeLid": build_eyelid(surf),
         "Pupil": build_pupil(surf),
         "EyeBrow": build_eyebrow(surf),
-    }, surf
+    }
+    # Uniform scaling keeps the custom normals' directions.
+    for ob in meshes.values():
+        _scale_to_world(ob)
+    return meshes, surf
