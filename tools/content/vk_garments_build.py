@@ -236,8 +236,21 @@ def build_item(body, row):
     ob = X.build_object(name + "_Mesh", arm, pieces)
     for m in mats:
         ob.data.materials.append(m)
-    info["double_sided"] = [m.name for m in mats if m.name not in ("UpperBody", "Mtl_BaseLowerBody")]
+    # Cloth is seen from inside at its edges; the skin copies are closed like the body.
+    for m in mats:
+        m.use_backface_culling = m.name in ("UpperBody", "Mtl_BaseLowerBody")
     return arm, ob, info
+
+
+def expectations(row, ob):
+    """What the post-pass checks in an item's file: the skeleton copy, the
+    one skinned mesh with its materials in order, and for tops the one
+    node named "Head"."""
+    e = {"nodes": [row["name"], ob.name] + list(row.get("need_nodes", ())) + [b[0] for b in vk_rig.BONES],
+         "skinned": [ob.name], "joints": vk_rig.DEFORM,
+         "materials": {ob.name: [s.material.name for s in ob.material_slots]},
+         "unique": ["Head", "hairTarget", "shoeTarget"]}
+    return e
 
 
 # ---------------------------------------------------------------- entry points
@@ -255,9 +268,7 @@ def build_all(resources, names=None):
             continue
         arm, ob, info = build_item(body, row)
         path = os.path.join(resources, "Item", row["folder"], row["name"] + ".glb")
-        doc = X.export(arm, path, double_sided=info["double_sided"])
-        X.check_doc(doc, path, need_nodes=row.get("need_nodes", ()), materials=[m.name for m in ob.data.materials],
-                    head_once=row.get("head_once", False))
+        vk_common.export_glb(arm, path, expect=expectations(row, ob))
         for tex_name, img in info.get("pictures", {}).items():
             vk_common.save_png(img, os.path.join(resources, "Item", row["folder"], tex_name + ".png"))
         X.remove_objects([ob, arm])
