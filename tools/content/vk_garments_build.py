@@ -289,55 +289,48 @@ def pose_tiptoe(body, arm, blend):
 
 
 def preview(out_dir, names):
+    """Renders every item (or the named ones) worn on the character."""
+    import vk_character
     import vk_garments_preview as P
 
     vk_common.reset_scene()
     body = B.RefBody()
     cam = P.setup()
-    rig = vk_rig.build_armature("PreviewRig")
-    head = P.placeholder_head(rig)
-    head_dressed = []
+    char = vk_character.build_character(with_clips=False)
+    vk_common.remove_object(char["body"])
+    meshes = char["meshes"]
+    # The items make materials of the same names: keep the character's apart.
+    for o in meshes.values():
+        for sl in o.material_slots:
+            if sl.material and not sl.material.name.endswith(" (character)"):
+                sl.material.name = sl.material.name + " (character)"
+    P.dress(list(meshes.values()))
     rows = [r for r in C.rows() if r["kind"] != "underwear"]
     if "Body" in names:
-        rows = [{"name": "Body", "slot": "none", "views": ("front", "three", "upper3", "neck", "neck_top")}]
+        rows = [{"name": "Body", "slot": "none", "views": ("front", "three", "upper3", "feet")}]
     for row in rows:
         if names and row["name"] not in names:
             continue
-        if row["name"] == "Body":
-            arm = vk_rig.build_armature("BodyOnly")
-            ob = X.build_object("Nothing", arm, [F.skin_piece(body.upper, [0], 0)])
-            ob.hide_render = True
-        else:
-            arm, ob, info = build_item(body, row)
-        extra = []
-        for other in row.get("with", ()):
-            orow = next(r for r in C.rows() if r["name"] == other)
-            oarm, oob, _ = build_item(body, orow)
-            extra += [oob, oarm]
-        shown = [ob] + head
-        body_parts = []
-        if row["slot"] != "upper":
-            up = X.build_object("PreviewUpper", arm, [F.skin_piece(body.upper, range(len(body.upper.polys)), 0)])
-            up.data.materials.append(material("UpperBody", "toon", underwear_image(body), skin_props()))
-            body_parts.append(up)
-        if row["slot"] != "lower":
-            lo = X.build_object("PreviewLower", arm, [F.skin_piece(body.lower, range(len(body.lower.polys)), 0)])
-            lo.data.materials.append(material("Mtl_BaseLowerBody", "toon", None, skin_props()))
-            body_parts.append(lo)
-        if row.get("blend"):
-            pose_tiptoe(body, arm, row["blend"])
-        P.dress([ob] + body_parts + [o for o in extra if o.type == "MESH"])
-        if not head_dressed:
-            P.dress(head)
-            head_dressed.append(True)
+        items = []
+        if row["name"] != "Body":
+            for name in [row["name"]] + list(row.get("with", ())):
+                r = next(x for x in C.rows() if x["name"] == name)
+                arm, ob, _ = build_item(body, r)
+                items += [ob, arm]
+        meshes["Body_Upper"].hide_render = row["slot"] == "upper"
+        meshes["Body_Lower"].hide_render = row["slot"] == "lower"
+        blend = row.get("blend", 0.0)
+        for a in [char["armature"]] + [o for o in items if o.type == "ARMATURE"]:
+            pose_tiptoe(body, a, blend)
+        P.dress([o for o in items if o.type == "MESH"])
         paths = []
         for v in row.get("views", ("front", "three", "back")):
             p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
             P.render(cam, p, v)
             paths.append(p)
         P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
-        used = {s.material for o in [ob] + body_parts + extra for s in o.material_slots if s.material}
-        X.remove_objects([ob, arm] + body_parts + extra)
+        used = {sl.material for o in items if o.type == "MESH" for sl in o.material_slots if sl.material}
+        X.remove_objects(items)
         for m in used:
-            if m.name != "vk_line":
+            if m.name != "vk_line" and m.users == 0:
                 bpy.data.materials.remove(m)

@@ -21,10 +21,30 @@ def reference(body, bodice, waist=0.95):
 
 def edge_distance(P, outer_min=0.012):
     """Distance inside the patch from its outer edges (those away from the neck)."""
-    seeds = []
+    runs = []
     for loop in M.boundary_loops(P.T):
-        seeds += [v for v in loop.tolist() if P.va["d_neck"][v] > outer_min]
-    return M.surface_distance(P.V, P.T, np.array(seeds)) if seeds else np.zeros(len(P.V))
+        outer = P.va["d_neck"][loop] > outer_min
+        if outer.all():
+            runs.append(np.concatenate([loop, loop[:1]]))
+            continue
+        if not outer.any():
+            continue
+        # Contiguous runs round the loop, starting after an inner vertex.
+        k = int(np.argmin(outer))
+        lo, ou = np.roll(loop, -k), np.roll(outer, -k)
+        cur = []
+        for v, o in zip(lo.tolist(), ou.tolist()):
+            if o:
+                cur.append(v)
+            elif cur:
+                runs.append(np.array(cur))
+                cur = []
+        if cur:
+            runs.append(np.array(cur))
+    runs = [r for r in runs if len(r) > 1]
+    if not runs:
+        return np.zeros(len(P.V))
+    return M.polyline_distance(P.V, [P.V[r] for r in runs], closed=False)
 
 
 def sailor(body, spec):

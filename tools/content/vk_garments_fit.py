@@ -89,8 +89,7 @@ def named_loops(G):
 def edge_distances(G, loops):
     """va["d_<name>"]: distance along the surface from the named edges."""
     for name, ls in loops.items():
-        seeds = np.concatenate(ls)
-        G.va["d_" + name] = M.surface_distance(G.V, G.T, seeds)
+        G.va["d_" + name] = M.edge_distance(G.V, G.T, ls)
 
 
 # ---------------------------------------------------------------- shape

@@ -505,3 +505,30 @@ def orient_closed(V, T):
         if vol < 0:
             T[c] = T[c][:, ::-1]
     return T
+
+
+def polyline_distance(P, loops_pts, closed=True):
+    """Euclidean distance from each point to the nearest segment of polylines
+    (a list of k x 3 arrays, closed loops unless closed=False)."""
+    best = np.full(len(P), np.inf)
+    for L in loops_pts:
+        A = L if closed else L[:-1]
+        Bq = np.roll(L, -1, axis=0) if closed else L[1:]
+        for s in range(0, len(A), 64):
+            a, b = A[s:s + 64], Bq[s:s + 64]
+            ab = b - a
+            t = np.einsum("pik,ik->pi", P[:, None, :] - a[None], ab) / np.maximum(np.sum(ab * ab, axis=1), 1e-12)
+            t = np.clip(t, 0, 1)
+            q = a[None] + t[..., None] * ab[None]
+            d = np.linalg.norm(P[:, None, :] - q, axis=2).min(axis=1)
+            best = np.minimum(best, d)
+    return best
+
+
+def edge_distance(V, T, loops, near=0.05):
+    """Distance from the edge loops: straight-line near the edges (smooth
+    lines for stitches and trims), along the surface further away."""
+    geo = surface_distance(V, T, np.concatenate(loops))
+    straight = polyline_distance(V, [V[l] for l in loops])
+    w = np.clip((geo - near * 0.6) / (near * 0.4), 0, 1)
+    return straight * (1 - w) + geo * w

@@ -67,6 +67,14 @@ def toon(mat):
     base.inputs[2].default_value = tuple(ex.get("_Color", [1, 1, 1, 1]))
     if tex is not None:
         L(tex.outputs["Color"], base.inputs[1])
+        if mat.name.startswith("Mtl_Pupil"):
+            # The engine shows one cell of the pupil sheet (eyeball 0).
+            uv = N("ShaderNodeTexCoord")
+            mp = N("ShaderNodeMapping")
+            mp.inputs["Scale"].default_value = (0.25, 0.25, 1.0)
+            mp.inputs["Location"].default_value = (0.0, 0.75, 0.0)
+            L(uv.outputs["UV"], mp.inputs["Vector"])
+            L(mp.outputs["Vector"], tex.inputs["Vector"])
     else:
         base.inputs[1].default_value = (1, 1, 1, 1)
     shade = N("ShaderNodeMixRGB")
@@ -117,9 +125,18 @@ def outline(objs, width=0.0022):
     e = nt.nodes.new("ShaderNodeEmission")
     e.inputs[0].default_value = (0.2, 0.14, 0.16, 1)
     nt.links.new(e.outputs[0], o.inputs[0])
+    import bmesh
+
     for ob in objs:
         if ob.type != "MESH" or ob.get("vk_no_outline"):
             continue
+        # Weld UV seams so that the hull closes over them (the engine pushes
+        # its outline along vertex normals and needs no topology).
+        bm = bmesh.new()
+        bm.from_mesh(ob.data)
+        bmesh.ops.remove_doubles(bm, verts=bm.verts, dist=1e-6)
+        bm.to_mesh(ob.data)
+        bm.free()
         ob.data.materials.append(line)
         mod = ob.modifiers.new("Outline", "SOLIDIFY")
         mod.thickness = -width
