@@ -56,7 +56,7 @@ def texture_maps(pieces, size):
     """Rasterised painter maps of several pieces sharing one texture."""
     keys = set()
     for m in pieces:
-        keys |= {k for k in m.va if k.startswith("d_") or k in ("fold", "z", "theta", "u")}
+        keys |= {k for k in m.va if k.startswith("d_") or k in ("fold", "z", "theta", "u", "sole_h")}
     UV, corner = [], {k: [] for k in keys | {"pu", "pv", "island"}}
     for m in pieces:
         UV.append(m.UV)

@@ -98,9 +98,14 @@ def rows():
             "neck": {"type": "crew", "front": 1.168, "back": 1.2, "width": 0.056},
             "sleeve": SLEEVE_SHORT, "ease": 0.009,
             "folds": {"hem": 0.0018, "hem_count": 6, "hem_len": 0.2, "cuff": 0.0012, "cuff_count": 3, "armpit": 0.0},
-            "details": {"neckband": {}},
-            "layers": [{"base": "#5A7FC0"}, {"weave": 0.06}, {"knit": {"rib": 0.0025, "depth": 0.15, "islands": [3]}}]
-            + stitches("#3F5F9A") + seam("#3F5F9A") + [{"shade": {"fold": 0.12}}],
+            "details": {"neckband": {}, "cuffband": {"profile": [(-0.003, 0.0004), (0.0, 0.0018), (0.008, 0.002),
+                                                                 (0.0125, 0.0012), (0.0125, -0.0008), (0.01, -0.0016)]}},
+            "layers": [{"base": "#F7F6F2"}, {"weave": 0.05},
+                       {"fill": {"color": "#4E73B8", "islands": [3, 4]}},
+                       {"knit": {"rib": 0.0025, "depth": 0.18, "islands": [3, 4]}},
+                       {"print": {"shape": "heart", "at": (0.0, 1.075), "size": 0.028, "color": "#4E73B8",
+                                  "inner": "#F29BB5", "islands": [0]}}]
+            + stitches("#C9C4BA", ("d_hem",)) + seam("#C9C4BA") + [{"shade": {"fold": 0.14}}],
         }),
         _top("Shirt_Blouse01", dict(BLOUSE_BODICE, hem={"z": 0.9, "flare": 0.006},
                                     layers=[{"base": "#FBF8F1"}, {"weave": 0.05}]
@@ -174,7 +179,12 @@ def rows():
         # ---- shoes
         _shoes("Shoes_Sneakers01", {"collar": SNEAKER_COLLAR, "ease": 0.005,
                                      "sole": {"thick": 0.012, "wall": 0.016, "bulge": 0.002},
-                                     "layers": [{"base": "#F3F1EC"}, {"weave": 0.04}]}, 0.0),
+                                     "layers": [{"base": "#B9D4F0"}, {"weave": 0.05},
+                                                {"laces": {"tops": {0: 0.055, 1: -0.055}, "color": "#FFFFFF", "from": 0.3, "to": 0.68, "half_width": 0.013, "rows": 6}},
+                                                {"fill": {"color": "#FFFFFF", "islands": [2, 5]}},
+                                                {"band": {"attr": "sole_h", "from": 0.004, "to": 0.007,
+                                                          "color": "#F08CA8", "islands": [2]}},
+                                                {"fill": {"color": "#D9D6CF", "islands": [3]}}]}, 0.0),
         _shoes("Shoes_Heels01", {"collar": PUMP_COLLAR, "ease": 0.0035, "toe_ease": 0.003,
                                   "sole": {"thick": 0.006, "wall": 0.003, "plate": 0.003},
                                   "heel": {"tip_w": 0.0045, "tip_l": 0.005},

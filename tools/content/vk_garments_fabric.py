@@ -127,6 +127,10 @@ def paint(maps, layers, size):
             continue
         elif kind == "fill":
             mix(img, p["color"], _mask(maps, p))
+        elif kind == "laces":
+            _laces(img, maps, p)
+        elif kind == "print":
+            _print(img, maps, p)
         elif kind == "custom":
             p(img, maps)
     img[..., :3] = np.clip(img[..., :3], 0, 1)
@@ -148,3 +152,51 @@ def _mask(maps, p):
 
 def darker(c, k=0.6):
     return [float(v) * k for v in rgb(c)] + [1.0]
+
+
+def _laces(img, maps, p):
+    """Criss-cross laces and eyelets over the instep of shoe uppers: p["tops"]
+    maps each upper island to the pu of the foot's top line; "u" runs along
+    the foot (0 heel .. 1 toe, about 0.18 m)."""
+    isl = np.rint(maps["island"]).astype(int)
+    u, pu = maps["u"], maps["pu"]
+    u0, u1 = p.get("from", 0.34), p.get("to", 0.6)
+    w = p.get("half_width", 0.011)
+    rows = p.get("rows", 5)
+    for island, top in p["tops"].items():
+        x = (pu - top) / w
+        t = (u - u0) / (u1 - u0)
+        inside = (isl == island) & (t > 0) & (t < 1) & (np.abs(x) < 1.0)
+        mix(img, p.get("gap", "#BDB8B0"), inside * p.get("gap_alpha", 0.5))
+        f = (t * rows) % 1.0
+        lace = np.zeros_like(u)
+        for sgn in (1, -1):
+            lace = np.maximum(lace, smoothstep(0.32, 0.18, np.abs(x - sgn * (2 * f - 1))))
+        mix(img, p["color"], lace * inside)
+        along = np.minimum(f, 1 - f) * (u1 - u0) / rows * 0.18
+        for sgn in (1, -1):
+            r = np.hypot((x - sgn) * w, along)
+            mix(img, p.get("eyelet", "#8E8A84"), smoothstep(0.0022, 0.0016, r) * (isl == island) * (t > -0.05) * (t < 1.05))
+
+
+def _print(img, maps, p):
+    """A motif on some islands at metric (pu, pv): a heart, a star or a
+    circle, with an optional smaller inner motif in another colour."""
+    isl = np.rint(maps["island"]).astype(int)
+    m = np.isin(isl, p.get("islands", [0]))
+
+    def shape(scale):
+        x = (maps["pu"] - p["at"][0]) / (p["size"] * scale)
+        y = (maps["pv"] - p["at"][1]) / (p["size"] * scale)
+        kind = p.get("shape", "heart")
+        if kind == "heart":
+            hx, hy = x * 1.1, y * 1.1 + 0.25
+            return smoothstep(0.02, -0.02, (hx * hx + hy * hy - 1) ** 3 - hx * hx * hy ** 3)
+        if kind == "star":
+            lim = 0.55 + 0.45 * np.cos(5 * (np.arctan2(y, x) - np.pi / 2))
+            return smoothstep(lim + 0.03, lim - 0.03, np.hypot(x, y) * 1.6)
+        return smoothstep(1.0, 0.96, np.hypot(x, y))
+
+    mix(img, p["color"], m * shape(1.0))
+    if "inner" in p:
+        mix(img, p["inner"], m * shape(p.get("inner_scale", 0.72)))
