@@ -186,9 +186,14 @@ def rows():
                                                           "color": "#F08CA8", "islands": [2]}},
                                                 {"fill": {"color": "#D9D6CF", "islands": [3]}}]}, 0.0),
         _shoes("Shoes_Heels01", {"collar": PUMP_COLLAR, "ease": 0.0035, "toe_ease": 0.003,
-                                  "sole": {"thick": 0.006, "wall": 0.003, "plate": 0.003},
-                                  "heel": {"tip_w": 0.0045, "tip_l": 0.005},
-                                  "layers": [{"base": "#B3213B"}]}, 0.8),
+                                  "sole": {"thick": 0.006, "wall": 0.0015, "plate": 0.003, "out": 0.0012,
+                                           "bulge": 0.0008},
+                                  "heel": {"tip_w": 0.0042, "tip_l": 0.0048, "taper": 0.55},
+                                  "layers": [{"base": "#B3213B"}, {"weave": 0.02},
+                                             {"fill": {"color": "#E9D8C4", "islands": [5]}},
+                                             {"fill": {"color": "#3A1F26", "islands": [2, 3]}},
+                                             {"band": {"attr": "pv", "from": -0.01, "to": 0.006, "color": "#201418",
+                                                       "islands": [4]}}]}, 0.8),
         # ---- neck pieces
         _neck("NeckKara_Sailor01", {
             "style": "sailor", "bodice": SAILOR_BODICE, "waist": 0.945, "scarf": {"tail": 0.08},
