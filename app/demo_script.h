@@ -1,5 +1,6 @@
 // The built-in demo: a first run walked from the title through the terms,
-// the sign-in panel, play and the settings, back to the title.
+// the sign-in panel and play, where she is dressed in a few looks through the
+// item browser (a screenshot of each), then the settings, back to the title.
 #pragma once
 
 #include <string>
@@ -26,10 +27,31 @@ frames 10
 expect-state Play
 expect-log Level Loaded
 screenshot demo-5-play.png
+# look 1: a bob, round glasses, a pearl necklace, a smile
+item hair 14
+item glasses 11
+item necklace 32
+item facial 2
+frames 5
+screenshot demo-6-look-bob.png
+# look 2: a ponytail with a ribbon, star earrings, waving, in another room
+item hair 17
+item hat 6
+item earring 25
+item animation 7
+item bg 1
+frames 10
+screenshot demo-7-look-ponytail.png
+# look 3: long hair, a tiara, a heart pose
+item hair 26
+item hat 9
+item animation 9
+frames 10
+screenshot demo-8-look-tiara.png
 tap Vornika/InGame Canvas/System Button
 frames 2
 expect-state SystemPopup
-screenshot demo-6-settings.png
+screenshot demo-9-settings.png
 tap Vornika/InGame Canvas/System Popup/Settings/Title
 frames 2
 expect-state Title

@@ -16,6 +16,7 @@
 #include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
 #include "character/color_changer.h"
+#include "character/item_folders.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/animation/look_at.h"
@@ -159,28 +160,8 @@ std::shared_ptr<const engine::RuntimeAnimatorController> ModelHandler::bodyContr
 // AttachItem and its steps
 
 std::string ModelHandler::LoadItemPath(const ItemDB& itemDB) const {
-    const std::string& type = itemDB.type;
-    struct Folder {
-        const char* folder;
-        std::initializer_list<const char*> types;
-    };
-    static const Folder folders[] = {
-        {"Hair/", {"hair"}},
-        {"Cloths/", {"cloths", "shirts", "skirts", "onepiece", "socks", "shoes"}},
-        {"Underwear/", {"underwear"}},
-        {"Accesary/", {"hat", "glasses", "earring", "necklace", "left_bracelet", "right_bracelet"}},
-        {"AttachItem/", {"neck_kara"}},
-        // NOTE: "eyeshadowColor", not the type string "eyeshadow_color": a colour item has no asset.
-        // "cheek" is a texture item like the rest of the makeup and lives with it.
-        {"Makeup/",
-         {"skin", "eyebrow", "mascara", "eyeshadow", "eyeshadowColor", "cheek", "lens", "lips", "tatoo",
-          "ear"}},
-        {"Background/", {"bg"}},
-    };
-    for (const auto& entry : folders)
-        for (const char* candidate : entry.types)
-            if (type == candidate) return std::string("Item/") + entry.folder;
-    Logger::LogError("ItemType Path is not defined : " + type);
+    if (auto folder = ItemFolder(itemDB.type)) return "Item/" + std::string(*folder);
+    Logger::LogError("ItemType Path is not defined : " + itemDB.type);
     return "Item/";
 }
 

@@ -170,6 +170,15 @@ void SpringBoneManager::Substep(float h) {
         const glm::quat parentRot = ParentWorldRotation(*bone);
         const glm::vec3 head = t.position();
         const glm::vec3 restDir = parentRot * joint.restLocal * joint.axis;
+        // Lengths and radii as the model is scaled now (a model may be
+        // scaled after its chains were set up); radii are in its own units.
+        const glm::mat4& placed = t.WorldMatrix();
+        const float scale = std::max({glm::length(glm::vec3(placed[0])), glm::length(glm::vec3(placed[1])),
+                                      glm::length(glm::vec3(placed[2]))});
+        const float length = glm::length(joint.tail->transform().position() - head);
+        if (!std::isfinite(scale) || !std::isfinite(length) || length < 1e-6f) continue;
+        joint.length = length;
+        const float hitRadius = joint.radius * scale;
 
         // A head that jumped (a teleport, a new parent), or a state that a
         // bad frame left non-finite, starts over at rest.
@@ -195,7 +204,7 @@ void SpringBoneManager::Substep(float h) {
             for (SpringBoneCollider* collider : colliders) {
                 if (!collider->isActiveAndEnabled()) continue;
                 const glm::vec3 c = collider->WorldCenter();
-                const float r = collider->WorldRadius() + joint.radius;
+                const float r = collider->WorldRadius() + hitRadius;
                 const glm::vec3 d = next - c;
                 const float len = glm::length(d);
                 if (len < r - 1e-5f && len > 1e-7f) {

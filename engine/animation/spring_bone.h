@@ -27,7 +27,7 @@ struct SpringBoneChain {
     float stiffness = 0.5f;
     float drag = 0.4f;
     float gravity = 0.3f;
-    float radius = 0.02f;  // the bones' hit radius against colliders
+    float radius = 0.02f;  // the bones' hit radius against colliders, in the bones' own space
 };
 
 class SpringBoneManager : public Component {

@@ -19,7 +19,7 @@ public:
         : Component(other), radius(other.radius), offset(other.offset) {}
     ~SpringBoneCollider() override;
 
-    float radius = 0.05f;    // metres, in the bone's scale
+    float radius = 0.05f;    // in the collider object's own space (its scale applies)
     glm::vec3 offset{0.0f};  // centre in the object's local space
 
     glm::vec3 WorldCenter() const;

@@ -28,7 +28,7 @@ public:
           follow(other.follow) {}
     ~ContactShadow() override;
 
-    float radius = 0.32f;  // metres
+    float radius = 0.32f;  // world units (the room may count a metre as more than 1)
     float strength = 0.45f;
     glm::vec3 color{0.22f, 0.16f, 0.26f};
     Ref<GameObject> follow;

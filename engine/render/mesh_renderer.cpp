@@ -134,6 +134,18 @@ glm::mat4 SkinnedMeshRenderer::ModelMatrix() const {
     return isSkinned() ? glm::mat4(1.0f) : MeshRenderer::ModelMatrix();
 }
 
+glm::vec3 SkinnedMeshRenderer::WorldCenter() const {
+    if (!isSkinned() || !mesh) return MeshRenderer::WorldCenter();
+    // The bind-pose centre, carried by the root bone (or the first bone).
+    const glm::vec3 local = 0.5f * (mesh->boundsMin + mesh->boundsMax);
+    GameObject* root = rootBone.get() ? rootBone.get() : bones.front().get();
+    for (std::size_t i = 0; i < bones.size() && i < mesh->bindPoses.size(); ++i) {
+        if (bones[i].get() != root) continue;
+        return glm::vec3(root->transform().WorldMatrix() * mesh->bindPoses[i] * glm::vec4(local, 1.0f));
+    }
+    return root ? root->transform().position() : MeshRenderer::WorldCenter();
+}
+
 void SkinnedMeshRenderer::BakeMesh(std::vector<glm::vec3>& positions, std::vector<glm::vec3>* normals) const {
     positions.clear();
     if (normals) normals->clear();

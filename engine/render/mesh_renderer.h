@@ -43,8 +43,10 @@ public:
 
     // Where the mesh's vertices are placed when not skinned.
     virtual glm::mat4 ModelMatrix() const;
-    // World-space centre of the mesh bounds (render queue sorting).
-    glm::vec3 WorldCenter() const;
+    // World-space centre of the mesh bounds (render queue sorting); a
+    // skinned mesh goes where its bones take it (the bounds' centre as
+    // the root bone carries it).
+    virtual glm::vec3 WorldCenter() const;
 
     void OnEnable() override;
     void OnDisable() override;
@@ -83,6 +85,7 @@ public:
     void BakeMesh(std::vector<glm::vec3>& positions, std::vector<glm::vec3>* normals = nullptr) const;
 
     glm::mat4 ModelMatrix() const override;
+    glm::vec3 WorldCenter() const override;
 
     // Render-thread side: makes the blend-shaped vertex copy current and
     // answers the buffers to draw from (nullptr: the mesh's own).

@@ -59,6 +59,8 @@ void main() {
 )";
 
 constexpr const char* kFragment = R"(
+// Lighting works from world positions: GLES's mediump default is too coarse.
+precision highp float;
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUv;

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
@@ -428,6 +429,15 @@ private:
         if (!extras.is_object()) return material;
         for (auto& [key, value] : extras.items()) {
             if (key.empty() || key[0] != '_') continue;
+            // "<texture>_ST": [scale x, scale y, offset x, offset y] of that texture (a sheet's cell).
+            if (key.size() > 3 && key.ends_with("_ST") && value.is_array() && value.size() == 4 &&
+                std::all_of(value.begin(), value.end(),
+                            [](const nlohmann::json& v) { return v.is_number(); })) {
+                const std::string texture = key.substr(0, key.size() - 3);
+                material->SetTextureScale(texture, {value[0].get<float>(), value[1].get<float>()});
+                material->SetTextureOffset(texture, {value[2].get<float>(), value[3].get<float>()});
+                continue;
+            }
             if (value.is_array() && (value.size() == 3 || value.size() == 4)) {
                 glm::vec4 c(1.0f);
                 bool numbers = true;

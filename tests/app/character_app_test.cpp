@@ -131,10 +131,10 @@ TEST_F(CharacterApp, TheItemCommandDragsTheListToAButtonOutOfView) {
     EXPECT_EQ(LogCount("Item Clicked : 75 type : hair"), 0);  // Logger::Log writes nothing
     EXPECT_FALSE(RunScript("item hair 9999\n"));
     EXPECT_NE(failure_.find("the hair list has no item 9999"), std::string::npos) << failure_;
-    // Hair 75 has no stand-in model: the record wears it, the slot holds nothing.
-    EXPECT_TRUE(RunScript("expect-attached Hair none\n")) << failure_;
-    EXPECT_FALSE(RunScript("expect-attached Hair any\n"));
-    EXPECT_NE(failure_.find("the Hair slot holds nothing, not any"), std::string::npos) << failure_;
+    // The shipped hair 75 is worn: the slot holds its model.
+    EXPECT_TRUE(RunScript("expect-attached Hair any\n")) << failure_;
+    EXPECT_FALSE(RunScript("expect-attached Hair none\n"));
+    EXPECT_NE(failure_.find("not none"), std::string::npos) << failure_;
 }
 
 TEST_F(CharacterApp, ThePaletteRecoloursTheWornHairAndTheEyebrows) {

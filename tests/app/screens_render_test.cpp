@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "catalogue/style_db.h"
 #include "character/equip_position.h"
+#include "character/model_handler.h"
 #include "engine/media/png.h"
 #include "engine/scene/world.h"
 #include "engine/text/font.h"
@@ -90,6 +91,12 @@ TEST_F(ScreensRender, APressOnNoControlIsFreeForTheCamera) {
 TEST_F(ScreensRender, ACanvasWhoseDrawingIsOffLeavesNoUiPixels) {
     Boot();
     ToPlay();
+    // Only the UI is asked about: the room keeps its clear colour without her
+    // and her background.
+    if (ModelHandler* handler = Context()->modelHandler.get()) {
+        handler->gameObject().SetActive(false);
+        if (handler->background_loc) handler->background_loc->SetActive(false);
+    }
     auto shown = app_->RunFrameAndCapture();
     ASSERT_TRUE(shown);
     EXPECT_GT(CountNotBackground(*shown, 0, 0, shown->width, shown->height), 1000);

@@ -86,6 +86,11 @@ TEST_F(GltfModel, EachCopyOwnsItsBonesAndMaterials) {
         model->root().Find("StripMesh")->GetComponent<SkinnedMeshRenderer>()->material()->GetColor("_Color"),
         glm::vec4(1, 0, 0, 1));
 
+    // Where a copy is, its skinned mesh is (transparent meshes sort by it).
+    a->transform().SetPosition({5, 0, 0});
+    EXPECT_LT(glm::distance(ra->WorldCenter(), glm::vec3(5, 1, 0)), 1e-5f);
+    EXPECT_LT(glm::distance(rb->WorldCenter(), glm::vec3(0, 1, 0)), 1e-5f);
+
     // Only live copies draw; the template never does.
     const auto& active = MeshRenderer::ActiveRenderers();
     EXPECT_EQ(std::count(active.begin(), active.end(), ra), 1);
@@ -100,6 +105,7 @@ TEST_F(GltfModel, MaterialsTakeShaderAndPropertiesFromExtras) {
                                  {"_ASEOutlineColor", {0.1, 0.05, 0.02, 1.0}},
                                  {"_OutlineWidth", 2.5},
                                  {"_ShadeStep", 0.45},
+                                 {"_Diffuse_ST", {0.25, 0.25, 0.0, 0.75}},
                                  {"note", "not a property"}}));
     ASSERT_TRUE(model);
     const Material* material = model->root().GetComponent<MeshRenderer>()->material();
@@ -111,6 +117,10 @@ TEST_F(GltfModel, MaterialsTakeShaderAndPropertiesFromExtras) {
     EXPECT_FLOAT_EQ(material->GetFloat("_OutlineWidth"), 2.5f);
     EXPECT_FLOAT_EQ(material->GetFloat("_ShadeStep"), 0.45f);
     EXPECT_FALSE(material->HasFloat("note"));
+    // "<texture>_ST" is the texture's scale and offset (a cell of a sheet), not a colour.
+    EXPECT_EQ(material->GetTextureScale("_Diffuse"), glm::vec2(0.25f, 0.25f));
+    EXPECT_EQ(material->GetTextureOffset("_Diffuse"), glm::vec2(0.0f, 0.75f));
+    EXPECT_FALSE(material->HasColor("_Diffuse_ST"));
     // A plain renderer: no skin, no blend shapes.
     EXPECT_FALSE(model->root().GetComponent<SkinnedMeshRenderer>());
 }

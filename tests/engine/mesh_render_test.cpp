@@ -55,6 +55,11 @@ bool Near(const Rgb& pixel, glm::vec3 color, int tolerance = 6) {
     return true;
 }
 
+// A point of a file as the engine places it (x mirrored).
+glm::vec3 FromGltf(glm::vec3 p) {
+    return {-p.x, p.y, p.z};
+}
+
 class MeshRender : public EngineTest {
 protected:
     void SetUp() override {
@@ -416,6 +421,58 @@ TEST_F(MeshRender, TheFaceLayersSkinMakeupCheekAndTattooInThatOrder) {
         const Rgb pixel = At(image, int(p.x), int(p.y));
         EXPECT_TRUE(Near(pixel, c.color, 8)) << pixel[0] << " " << pixel[1] << " " << pixel[2];
     }
+}
+
+TEST_F(MeshRender, EachPrimitiveDrawsWithItsOwnMaterialAndATextureCellIsPickedByScaleAndOffset) {
+    // Two triangles of one quad, one primitive each: the lower-left one
+    // names material 1, the upper-right one material 0.
+    GltfBuilder b;
+    const std::vector<glm::vec3> corners{
+        {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    const int positions = b.Vec3(corners);
+    const int uvs = b.Vec2({{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+    const int sheet = b.Material("Mtl_Pupil01", {{"shader", "unlit"}});
+    b.Material("Mtl_White", {{"shader", "unlit"}});
+    const int mesh = b.Mesh("Quad", {GltfBuilder::Triangles({{"POSITION", positions}, {"TEXCOORD_0", uvs}},
+                                                            b.Indices({0, 1, 3}), 1),
+                                     GltfBuilder::Triangles({{"POSITION", positions}, {"TEXCOORD_0", uvs}},
+                                                            b.Indices({1, 2, 3}), sheet)});
+    b.model.nodes[std::size_t(b.Node("Quad"))].mesh = mesh;
+    GameObject* quad = Place(b.Glb());
+    ASSERT_TRUE(quad);
+    auto* renderer = quad->GetComponent<MeshRenderer>();
+    ASSERT_EQ(renderer->materials.size(), 2u);
+    EXPECT_EQ(renderer->materials[0]->name(), "Mtl_White");
+    EXPECT_EQ(renderer->materials[1]->name(), "Mtl_Pupil01");
+
+    // A sheet of four cells: top-left red, top-right green, bottom-left
+    // blue, bottom-right yellow. Scale 1/2 and offset (1/2, 1/2) pick the
+    // top-right cell (uv counts from the bottom left).
+    Image cells(64, 64, 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            std::uint8_t* p = cells.Pixel(x, y);
+            const bool right = x >= 32, bottom = y >= 32;
+            p[0] = (!bottom && !right) || (bottom && right) ? 255 : 0;
+            p[1] = (!bottom && right) || (bottom && right) ? 255 : 0;
+            p[2] = bottom && !right ? 255 : 0;
+            p[3] = 255;
+        }
+    Material* pupil = renderer->materials[1].get();
+    pupil->SetTexture("_Diffuse", Texture::FromImage(std::move(cells)));
+    pupil->SetTextureScale("_Diffuse", {0.5f, 0.5f});
+    pupil->SetTextureOffset("_Diffuse", {0.5f, 0.5f});
+    LookFrom({0, 0, 2.2f}, {0, 0, 0});
+    const Image image = Render("primitives_and_cells");
+    EXPECT_EQ(pass_->stats().opaque, 2);
+    const glm::vec2 lowerLeft = Project(FromGltf({-0.3f, -0.3f, 0}));
+    const glm::vec2 upperRight = Project(FromGltf({0.3f, 0.3f, 0}));
+    EXPECT_TRUE(Near(At(image, int(lowerLeft.x), int(lowerLeft.y)), {1, 1, 1}));
+    EXPECT_TRUE(Near(At(image, int(upperRight.x), int(upperRight.y)), {0, 1, 0}));
+
+    pupil->SetTextureOffset("_Diffuse", {0.0f, 0.0f});  // the bottom-left cell
+    const Image moved = Render("primitives_and_cells_moved");
+    EXPECT_TRUE(Near(At(moved, int(upperRight.x), int(upperRight.y)), {0, 0, 1}));
 }
 
 TEST_F(MeshRender, HairShowsTwoTonesAndASpecularBand) {

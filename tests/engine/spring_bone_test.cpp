@@ -167,4 +167,27 @@ TEST_F(SpringBones, NonFiniteInputResetsTheChainInsteadOfSpreading) {
     ExpectLengthsHeld();
 }
 
+TEST_F(SpringBones, AModelScaledUpHangsTheSameShapeScaledUp) {
+    // The room counts a metre as several units: the files' models come scaled.
+    Run({1 / 30.0f}, 300);
+    const glm::vec3 small = Tip() - head_->transform().position();
+    head_->transform().SetLocalScale(glm::vec3(5.65f));
+    manager_->ResetToRest();
+    Run({1 / 30.0f}, 300);
+    EXPECT_LT(glm::distance(Tip() - head_->transform().position(), 5.65f * small), 1e-3f * 5.65f);
+
+    // A collider scaled with the model, where the middle joint hangs, keeps
+    // the chain out by its scaled radius plus the chain's scaled radius.
+    GameObject* chest = GameObject::Create("Chest");
+    chest->transform().SetPosition(head_->transform().position() + 5.65f * glm::vec3(0.16f, -0.12f, 0));
+    chest->transform().SetLocalScale(glm::vec3(5.65f));
+    auto* collider = chest->AddComponent<SpringBoneCollider>();
+    collider->radius = 0.06f;
+    SpringBoneManager::AddGlobalCollider(collider);
+    Run({1 / 30.0f}, 300);
+    for (std::size_t i = 1; i < bones_.size(); ++i)
+        EXPECT_GE(glm::distance(bones_[i]->transform().position(), collider->WorldCenter()),
+                  5.65f * (0.06f + 0.01f) - 1e-3f);
+}
+
 }  // namespace

@@ -1,0 +1,155 @@
+// The shipped character in the running app, measured on the screen: where
+// her head is drawn, its colour follows the skin item; an expression changes
+// her face; heeled shoes lift her heels; every worn part with its own copy
+// of the skeleton stays on her bones while she moves. Skipped when the build
+// has no character (the content scripts did not run).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <string>
+
+#include "app/game_context.h"
+#include "app_fixture.h"
+#include "catalogue/html_color.h"
+#include "catalogue/style_db.h"
+#include "character/model_handler.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/game_object.h"
+
+namespace {
+
+using engine::GameObject;
+
+struct Box {
+    int x0, y0, x1, y1;
+};
+
+class CharacterLook : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        if (!std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
+                                     "Resources/Character/Girl 01.glb"))
+            GTEST_SKIP() << "the build has no character";
+        ASSERT_NO_FATAL_FAILURE(Boot("", NeedsDrawing::Yes));
+        ASSERT_NO_FATAL_FAILURE(ToPlay(5));
+        ASSERT_NE(Handler(), nullptr);
+        Context()->HideUICamera();  // her pixels only
+    }
+
+    ModelHandler* Handler() const { return Context()->modelHandler.get(); }
+    engine::Image Frame() {
+        auto frame = app_->RunFrameAndCapture();
+        EXPECT_TRUE(frame);
+        return frame ? std::move(*frame) : engine::Image();
+    }
+
+    // Where a world point lands on the captured frame (rows top-down).
+    static glm::vec2 OnScreen(const glm::vec3& world, int width, int height) {
+        const engine::Camera* camera = engine::Camera::Main();
+        const glm::vec4 clip = camera->ProjectionMatrix(float(width) / float(height)) * camera->ViewMatrix() *
+                               glm::vec4(world, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {(ndc.x * 0.5f + 0.5f) * float(width), (0.5f - ndc.y * 0.5f) * float(height)};
+    }
+    // A square round the head bone, as wide as a third of the head's drawn height.
+    Box HeadBox(const engine::Image& frame) const {
+        GameObject* head = Handler()->baseBody->FindDeep("Head");
+        GameObject* neck = Handler()->baseBody->FindDeep("Neck");
+        EXPECT_TRUE(head && neck);
+        if (!head || !neck) return {0, 0, 1, 1};
+        const glm::vec2 h = OnScreen(head->transform().position(), frame.width, frame.height);
+        const glm::vec2 n = OnScreen(neck->transform().position(), frame.width, frame.height);
+        const int half = std::max(4, int(glm::length(h - n)));
+        // The face sits above the head bone's root, which is at the jaw.
+        const glm::ivec2 c(int(h.x), int(h.y) - half);
+        return {std::max(0, c.x - half), std::max(0, c.y - half), std::min(frame.width, c.x + half),
+                std::min(frame.height, c.y + half)};
+    }
+    static glm::vec3 MeanColour(const engine::Image& frame, Box box) {
+        glm::dvec3 sum(0.0);
+        int n = 0;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x, ++n) {
+                const std::uint8_t* p = frame.Pixel(x, y);
+                sum += glm::dvec3(p[0], p[1], p[2]);
+            }
+        return n ? glm::vec3(sum / double(n)) : glm::vec3(0.0f);
+    }
+    static int Differing(const engine::Image& a, const engine::Image& b, Box box) {
+        int count = 0;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x) {
+                const std::uint8_t *p = a.Pixel(x, y), *q = b.Pixel(x, y);
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30) ++count;
+            }
+        return count;
+    }
+};
+
+TEST_F(CharacterLook, HerHeadTakesTheColourOfTheSkinItem) {
+    const engine::Image fair = Frame();
+    const Box box = HeadBox(fair);
+    ASSERT_GT((box.x1 - box.x0) * (box.y1 - box.y0), 100);
+    // Skin 6 is the darkest: the head's pixels get darker and warmer.
+    Handler()->AttachItem(6, "skin");
+    const engine::Image dark = Frame();
+    const glm::vec3 before = MeanColour(fair, box), after = MeanColour(dark, box);
+    EXPECT_LT(after.r + after.g + after.b, 0.8f * (before.r + before.g + before.b))
+        << "before " << before.r << "," << before.g << "," << before.b << " after " << after.r << ","
+        << after.g << "," << after.b;
+    Handler()->AttachItem(0, "skin");
+    EXPECT_LT(Differing(fair, Frame(), box), (box.x1 - box.x0) * (box.y1 - box.y0) / 20);
+}
+
+TEST_F(CharacterLook, AnExpressionChangesHerFace) {
+    const engine::Image neutral = Frame();
+    const Box box = HeadBox(neutral);
+    const auto* expressions = StyleDB::Expressions();
+    ASSERT_TRUE(expressions && expressions->size() > 2);
+    Handler()->AttachItem((*expressions)[2].index, "facial");
+    const engine::Image changed = Frame();
+    EXPECT_GT(Differing(neutral, changed, box), 40);
+}
+
+TEST_F(CharacterLook, TheHeeledFootAngleLiftsHerHeels) {
+    GameObject* foot = Handler()->baseBody->FindDeep("Foot.L");
+    ASSERT_NE(foot, nullptr);
+    RunFrames(2);
+    const float flat = foot->transform().position().y;
+    // The foot-angle value every animator gets: the heeled shoes' offset_y.
+    Handler()->shoesAngle = 0.8f;
+    Handler()->SyncShoesAngleAll();
+    RunFrames(2);
+    const float heeled = foot->transform().position().y;
+    const float legLength = glm::length(Handler()->baseBody->FindDeep("Hips")->transform().position() -
+                                        foot->transform().position());
+    EXPECT_GT(heeled - flat, 0.02f * legLength) << "flat " << flat << " heeled " << heeled;
+}
+
+TEST_F(CharacterLook, WornPartsStayOnHerBonesWhileSheMoves) {
+    // A necklace and the default skirt carry their own skeleton copies.
+    Handler()->AttachItem(32, "necklace");
+    Handler()->SetAnimation("Pose_Wave01");
+    int compared = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        RunFrames(3);
+        for (int slot = 0; slot < kEquipSlotCount; ++slot) {
+            GameObject* part = Handler()->GetCurrentItem(static_cast<EquipPosition>(slot));
+            if (!part) continue;
+            for (const char* bone : {"Hips", "Chest", "Neck", "LowerArm.R"}) {
+                GameObject* own = part->FindDeep(bone);
+                GameObject* body = Handler()->baseBody->FindDeep(bone);
+                if (!own || !body) continue;
+                ++compared;
+                EXPECT_LT(glm::length(own->transform().position() - body->transform().position()), 1e-3f)
+                    << part->name() << " " << bone << " at step " << frame;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+"""Builds the garments of the wardrobe into a content root's Resources folder:
+
+  blender -b --factory-startup -t 1 --python-exit-code 1 \
+      -P tools/content/build_garments.py -- <content root>/Resources [NAME ...]
+
+writes Item/Cloths/*.glb (tops, one-pieces, skirts, socks, shoes) and the
+skirts' pictures named by their tex_name, Item/AttachItem/*.glb (neck
+pieces) and Item/Underwear/*.png, all made from the character's own rig and
+body (vk_garments_catalog lists them). With NAMEs, builds only those items."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import vk_garments_build  # noqa: E402
+
+
+def main(resources, names=()):
+    vk_garments_build.build_all(os.path.abspath(resources), list(names))
+
+
+if __name__ == "__main__":
+    argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
+    if not argv:
+        sys.exit("usage: blender -b -P build_garments.py -- <content root>/Resources [NAME ...]")
+    main(argv[0], argv[1:])

@@ -1,0 +1,336 @@
+"""Builds every wardrobe item of vk_garments_catalog into the content root:
+one skinned .glb per model under Item/<Folder>/, the pictures named by
+tex_name, all in one Blender run. `preview` renders the same items worn on
+the character instead."""
+import os
+import time
+
+import bpy
+import numpy as np
+
+import vk_common
+import vk_garments_body as B
+import vk_garments_catalog as C
+import vk_garments_export as X
+import vk_garments_fabric as FB
+import vk_garments_fit as F
+import vk_garments_tops as TP
+import vk_garments_uv as U
+import vk_rig
+from vk_common import hex_rgba, image_from_array, material
+
+SKIN = hex_rgba("#FBE3D6")
+
+
+def skin_props():
+    import vk_character
+
+    return vk_character.skin_props()
+
+
+def cloth_props(spec):
+    col = FB.rgb(spec.get("outline_of", spec["layers"][0].get("base", "#808080")))
+    props = {
+        "_Color": [1.0, 1.0, 1.0, 1.0],
+        "_ShadeColor": spec.get("shade", [0.78, 0.74, 0.86, 1.0]),
+        "_RimColor": spec.get("rim", [1.0, 0.97, 0.97, 0.25]),
+        "_ASEOutlineColor": [float(v) for v in col * 0.45] + [1.0],
+        "_OutlineWidth": spec.get("outline", 1.6),
+        "_ShadeStep": spec.get("shade_step", 0.48),
+        "_ShadeSoftness": spec.get("shade_soft", 0.05),
+    }
+    return props
+
+
+# ---------------------------------------------------------------- pieces
+def corner_uv_of_vertices(G):
+    """One UV per vertex (the first corner that names it)."""
+    uv = np.zeros((len(G.V), 2))
+    flat_v = G.T.reshape(-1)
+    flat_uv = G.UV.reshape(-1, 2)
+    uv[flat_v[::-1]] = flat_uv[::-1]
+    return uv
+
+
+def texture_maps(pieces, size):
+    """Rasterised painter maps of several pieces sharing one texture."""
+    keys = set()
+    for m in pieces:
+        keys |= {k for k in m.va if k.startswith("d_") or k in ("fold", "z", "theta", "u", "sole_h")}
+    UV, corner = [], {k: [] for k in keys | {"pu", "pv", "island"}}
+    for m in pieces:
+        UV.append(m.UV)
+        corner["pu"].append(m.corner["pu"])
+        corner["pv"].append(m.corner["pv"])
+        corner["island"].append(np.repeat(m.fa["island"][:, None], 3, axis=1).astype(np.float64))
+        for k in keys:
+            corner[k].append(m.va[k][m.T] if k in m.va else np.full(m.T.shape, 1.0))
+    return U.rasterize(np.concatenate(UV), {k: np.concatenate(v) for k, v in corner.items()}, size)
+
+
+def rim_pieces(G, loops, spec):
+    out = []
+    vuv = corner_uv_of_vertices(G)
+    r = spec.get("rim", {})
+    for name, ls in loops.items():
+        for loop in ls:
+            m = F.rim(G, loop, r.get("thick", 0.0035), G.va["N"], r.get("drop", 0.0015), r.get("facing", 0.012))
+            src = m.va["rim_src"].astype(np.int64)
+            m.UV = vuv[src][m.T]
+            m.va["N"] = _rim_normals(m, G, src)
+            out.append(m)
+    return out
+
+
+def _rim_normals(m, G, src):
+    import vk_garments_mesh as M
+
+    return M.vertex_normals(m.V, m.T)
+
+
+def make_top(body, name, spec, folder="Cloths"):
+    G, parts, comps, loops = TP.build(body, spec)
+    size = spec.get("tex_size", 1024)
+    maps, cov = texture_maps([G] + parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    banded = {"neck": "neckband", "cuff_L": "cuffband", "cuff_R": "cuffband", "hem": "hemband"}
+    rim_loops = {k: v for k, v in loops.items() if banded.get(k) not in spec.get("details", {})}
+    rims = rim_pieces(G, rim_loops, spec)
+    keep = F.covered_skin(body, body.upper, comps, spec.get("skin_margin", 0.025))
+    pieces = [F.skin_piece(body.upper, keep, 0)]
+    pieces += [X.piece_from_mesh(m, 1) for m in [G] + parts + rims]
+    mats = [material("UpperBody", "toon", underwear_image(body), skin_props()),
+            material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    return pieces, mats, {"texture": img}
+
+
+_UNDERWEAR = {}
+
+
+def underwear_image(body):
+    """The default underwear picture the tops carry until the app applies the worn one."""
+    if "img" not in _UNDERWEAR:
+        import vk_garments_underwear as UW
+
+        _UNDERWEAR["img"] = image_from_array("Tex_UpperBody_Default", UW.picture("Basic01", 512, body.upper))
+    return _UNDERWEAR["img"]
+
+
+def make_skirt(body, name, spec, folder="Cloths"):
+    import vk_garments_skirts as SK
+
+    parts = SK.build(body, spec)
+    U.layout_parts(parts)
+    size = spec.get("tex_size", 1024)
+    maps, cov = texture_maps(parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    pieces = [X.piece_from_mesh(m, 0) for m in parts]
+    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    info = {"texture": img}
+    if spec.get("tex_name"):
+        info["pictures"] = {spec["tex_name"]: img}
+    return pieces, mats, info
+
+
+def make_socks(body, name, spec, folder="Cloths"):
+    import vk_garments_legs as LG
+
+    parts, skin_f = LG.build(body, spec)
+    U.layout_parts(parts)
+    size = spec.get("tex_size", 512)
+    maps, cov = texture_maps(parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    keep = F.covered_skin(body, body.lower, {"all": skin_f}, spec.get("skin_margin", 0.02))
+    pieces = [F.skin_piece(body.lower, keep, 0)] + [X.piece_from_mesh(m, 1) for m in parts]
+    mats = [material("Mtl_BaseLowerBody", "toon", lower_body_image(body), skin_props()),
+            material("Mtl_" + name, spec.get("shader", "toon"), image_from_array("Tex_" + name, img), cloth_props(spec),
+                     alpha=spec.get("shader") == "toon_alpha")]
+    return pieces, mats, {"texture": img}
+
+
+def lower_body_image(body):
+    """The lower body's picture that socks carry until the app applies the
+    current one (it always does when they are put on): plain skin."""
+    if "lower" not in _UNDERWEAR:
+        _UNDERWEAR["lower"] = image_from_array("Tex_LowerBody_Plain", np.ones((16, 16, 4)))
+    return _UNDERWEAR["lower"]
+
+
+def make_shoes(body, name, spec, folder="Cloths"):
+    import vk_garments_shoes as SH
+
+    parts = SH.build(body, spec)
+    U.layout_parts(parts)
+    size = spec.get("tex_size", 512)
+    maps, cov = texture_maps(parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    pieces = [X.piece_from_mesh(m, 0) for m in parts]
+    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    return pieces, mats, {"texture": img}
+
+
+def make_neck(body, name, spec, folder="AttachItem"):
+    import vk_garments_collars as NK
+
+    parts = getattr(NK, spec["style"])(body, spec)
+    U.layout_parts(parts)
+    size = spec.get("tex_size", 512)
+    maps, cov = texture_maps(parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    pieces = [X.piece_from_mesh(m, 0) for m in parts]
+    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    return pieces, mats, {"texture": img}
+
+
+WAIST_SEAM = [(-0.011, 0.0008), (-0.006, 0.0026), (0.0, 0.0033), (0.006, 0.003), (0.011, 0.0016), (0.013, -0.0008)]
+
+
+def make_onepiece(body, name, spec, folder="Cloths"):
+    """A bodice (a top cut at the waist) and a skirt hung from its bottom
+    edge, joined under a waist seam band; one texture for all of it."""
+    import vk_garments_skirts as SK
+
+    bod = dict(spec["bodice"])
+    bod["hem"] = dict(bod.get("hem", {}), z=spec["waist"])
+    G, parts, comps, loops = TP.build_shape(body, bod)
+    hem = max(loops["hem"], key=len)
+    sk = dict(spec["skirt"])
+    n_theta = sk.get("n_theta", 144)
+    sk["top"] = float(np.mean(G.V[hem][:, 2]))
+    sk["top_radius"] = SK.radius_from_loop(G.V[hem], n_theta) + 0.0005
+    skirt = SK.build(body, sk)
+    for m in skirt:
+        m.fa["island"] = m.fa["island"] + 20
+    seam = F.band(G, hem, spec.get("waist_profile", WAIST_SEAM))
+    seam.set_fa("island", 30)
+    parts = parts + skirt + [seam]
+    TP.layout(G, parts, bod)
+    size = spec.get("tex_size", 1024)
+    maps, cov = texture_maps([G] + parts, size)
+    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    banded = {"neck": "neckband", "cuff_L": "cuffband", "cuff_R": "cuffband", "hem": "waist"}
+    rim_loops = {k: v for k, v in loops.items() if banded.get(k) not in list(bod.get("details", {})) + ["waist"]}
+    rims = rim_pieces(G, rim_loops, bod)
+    keep = F.covered_skin(body, body.upper, comps, spec.get("skin_margin", 0.025))
+    pieces = [F.skin_piece(body.upper, keep, 0)]
+    pieces += [X.piece_from_mesh(m, 1) for m in [G] + parts + rims]
+    mats = [material("UpperBody", "toon", underwear_image(body), skin_props()),
+            material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    return pieces, mats, {"texture": img}
+
+
+BUILDERS = {"top": make_top, "skirt": make_skirt, "onepiece": make_onepiece, "socks": make_socks, "shoes": make_shoes, "neck": make_neck}
+
+
+def build_underwear(body, row, resources):
+    import vk_garments_underwear as UW
+
+    path = os.path.join(resources, "Item", "Underwear", row["name"] + ".png")
+    vk_common.save_png(UW.picture(row["style"], row.get("size", 1024), body.upper), path)
+
+
+def build_item(body, row):
+    name, kind, spec = row["name"], row["kind"], row["spec"]
+    arm = vk_rig.build_armature(name)
+    pieces, mats, info = BUILDERS[kind](body, name, spec)
+    ob = X.build_object(name + "_Mesh", arm, pieces)
+    for m in mats:
+        ob.data.materials.append(m)
+    # Cloth is seen from inside at its edges; the skin copies are closed like the body.
+    for m in mats:
+        m.use_backface_culling = m.name in ("UpperBody", "Mtl_BaseLowerBody")
+    return arm, ob, info
+
+
+def expectations(row, ob):
+    """What the post-pass checks in an item's file: the skeleton copy, the
+    one skinned mesh with its materials in order, and for tops the one
+    node named "Head"."""
+    e = {"nodes": [row["name"], ob.name] + list(row.get("need_nodes", ())) + [b[0] for b in vk_rig.BONES],
+         "skinned": [ob.name], "joints": vk_rig.DEFORM,
+         "materials": {ob.name: [s.material.name for s in ob.material_slots]},
+         "unique": ["Head", "hairTarget", "shoeTarget"]}
+    return e
+
+
+# ---------------------------------------------------------------- entry points
+def build_all(resources, names=None):
+    t0 = time.time()
+    vk_common.reset_scene()
+    body = B.RefBody()
+    for row in C.rows():
+        if names and row["name"] not in names:
+            continue
+        t = time.time()
+        if row["kind"] == "underwear":
+            build_underwear(body, row, resources)
+            print("underwear %s: %.1f s" % (row["name"], time.time() - t))
+            continue
+        arm, ob, info = build_item(body, row)
+        path = os.path.join(resources, "Item", row["folder"], row["name"] + ".glb")
+        vk_common.export_glb(arm, path, expect=expectations(row, ob))
+        for tex_name, img in info.get("pictures", {}).items():
+            vk_common.save_png(img, os.path.join(resources, "Item", row["folder"], tex_name + ".png"))
+        X.remove_objects([ob, arm])
+        print("garment %s: %.1f s" % (row["name"], time.time() - t))
+    print("garments: %.1f s" % (time.time() - t0))
+
+
+def pose_tiptoe(body, arm, blend):
+    """Poses a preview armature like the engine does with "Blend" = blend."""
+    from mathutils import Quaternion
+
+    rots, lift = B.tiptoe_deltas(body.rig)
+    for name, q in rots.items():
+        arm.pose.bones[name].rotation_quaternion = Quaternion((1, 0, 0, 0)).slerp(q, blend)
+    Bh = arm.data.bones["Hips"].matrix_local.to_3x3()
+    arm.pose.bones["Hips"].location = Bh.inverted() @ (lift * blend)
+    bpy.context.view_layer.update()
+
+
+def preview(out_dir, names):
+    """Renders every item (or the named ones) worn on the character."""
+    import vk_character
+    import vk_garments_preview as P
+
+    vk_common.reset_scene()
+    body = B.RefBody()
+    cam = P.setup()
+    char = vk_character.build_character(with_clips=False)
+    vk_common.remove_object(char["body"])
+    meshes = char["meshes"]
+    # The items make materials of the same names: keep the character's apart.
+    for o in meshes.values():
+        for sl in o.material_slots:
+            if sl.material and not sl.material.name.endswith(" (character)"):
+                sl.material.name = sl.material.name + " (character)"
+    P.dress(list(meshes.values()))
+    rows = [r for r in C.rows() if r["kind"] != "underwear"]
+    if "Body" in names:
+        rows = [{"name": "Body", "slot": "none", "views": ("front", "three", "upper3", "feet")}]
+    for row in rows:
+        if names and row["name"] not in names:
+            continue
+        items = []
+        if row["name"] != "Body":
+            for name in [row["name"]] + list(row.get("with", ())):
+                r = next(x for x in C.rows() if x["name"] == name)
+                arm, ob, _ = build_item(body, r)
+                items += [ob, arm]
+        meshes["Body_Upper"].hide_render = row["slot"] == "upper"
+        meshes["Body_Lower"].hide_render = row["slot"] == "lower"
+        blend = row.get("blend", 0.0)
+        for a in [char["armature"]] + [o for o in items if o.type == "ARMATURE"]:
+            pose_tiptoe(body, a, blend)
+        P.dress([o for o in items if o.type == "MESH"])
+        paths = []
+        for v in row.get("views", ("front", "three", "back")):
+            p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
+            P.render(cam, p, v)
+            paths.append(p)
+        P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
+        used = {sl.material for o in items if o.type == "MESH" for sl in o.material_slots if sl.material}
+        X.remove_objects(items)
+        for m in used:
+            if m.name != "vk_line" and m.users == 0:
+                bpy.data.materials.remove(m)

@@ -1,0 +1,210 @@
+"""The wardrobe: one row per catalogue item that this pipeline builds, by
+prefab_name (models) or tex_name (pictures), with the family that builds it
+and that family's spec. A new catalogue row of a known family is one more
+entry here: a spec made from the family's pieces below, often a copy of a
+sibling with other numbers and colours.
+
+Heights and lengths are metres on the character (Blender space, rest pose);
+fabric layers are those of vk_garments_fabric."""
+
+NAVY, WHITE, RED = "#27345E", "#F6F4EE", "#C8283E"
+UNDERWEAR = ["Basic01", "Basic02", "Lace01", "Sport01", "Stripe01", "Dot01", "Frill01", "Pastel01", "Ribbon01",
+             "Camisole01"]
+
+# ---------------------------------------------------------------- pieces
+SLEEVE_SHORT = {"length": 0.13, "ease": 0.012, "flare": 0.01}
+SLEEVE_LONG = {"length": 0.425, "ease": 0.011, "flare": 0.004}
+CUFF_STRIPED = {"profile": [(-0.004, 0.0005), (0.0, 0.0024), (0.012, 0.0026), (0.0175, 0.0018), (0.019, 0.0),
+                            (0.016, -0.0018)]}
+SHIRT_CUFF = {"profile": [(-0.004, 0.0005), (0.0, 0.0026), (0.012, 0.0032), (0.022, 0.003), (0.026, 0.0015),
+                          (0.026, -0.0012), (0.022, -0.0022)]}
+SAILOR_BODICE = {
+    "neck": {"type": "v", "front": 1.085, "back": 1.205, "width": 0.06, "top": 1.222},
+    "sleeve": {"length": 0.15, "ease": 0.011, "flare": 0.006},
+    "ease": 0.008, "drape": {"down": 1.2},
+    "folds": {"hem": 0.0, "cuff": 0.001, "cuff_count": 3, "armpit": 0.0},
+    "details": {"cuffband": CUFF_STRIPED},
+}
+BLOUSE_BODICE = {
+    "neck": {"type": "crew", "front": 1.19, "back": 1.21, "width": 0.05, "top": 1.228},
+    "sleeve": SLEEVE_LONG, "ease": 0.008, "drape": {"down": 0.8},
+    "folds": {"hem": 0.0015, "hem_count": 6, "cuff": 0.0015, "cuff_count": 4, "elbow": 0.0025, "armpit": 0.0},
+    "details": {"cuffband": SHIRT_CUFF, "collar": {"width": 0.042, "front_narrow": 0.0, "split": 0.006},
+                "buttons": {"at": [(0.0, z) for z in (1.15, 1.09, 1.03, 0.97)]}},
+}
+PLEATS = {"count": 28, "depth": 0.09, "kind": "knife", "start": 0.35, "ramp": 0.25}
+BOX_PLEATS = {"count": 16, "depth": 0.08, "kind": "box", "start": 0.3, "ramp": 0.3}
+STITCH = "#00000000"
+
+
+def stitches(color, attrs=("d_hem", "d_cuff_L", "d_cuff_R"), dist=0.01):
+    return [{"stitch": {"attr": a, "dist": dist, "color": color}} for a in attrs]
+
+
+def seam(color):
+    return [{"stitch": {"attr": "d_seam", "dist": 0.004, "color": color, "along": "pv"}}]
+
+
+def plaid(base, a, b, period=0.05):
+    return [{"base": base}, {"check": {"period": period, "width": 0.32, "color": a, "alpha": 0.45}},
+            {"check": {"period": period, "width": 0.06, "color": b, "alpha": 0.6}}, {"weave": 0.06}]
+
+
+# ---------------------------------------------------------------- rows
+def _top(name, spec):
+    return {"name": name, "folder": "Cloths", "kind": "top", "slot": "upper", "spec": spec,
+            "need_nodes": ("Head", "Hips", "hairTarget", "shoeTarget"), "head_once": True,
+            "views": ("front", "three", "back", "upper", "upper3")}
+
+
+def _onepiece(name, spec, with_=()):
+    return {"name": name, "folder": "Cloths", "kind": "onepiece", "slot": "upper", "spec": spec, "with": with_,
+            "need_nodes": ("Head", "Hips", "hairTarget", "shoeTarget"), "head_once": True,
+            "views": ("front", "three", "back", "upper3", "low", "back_close")}
+
+
+def _skirt(name, spec):
+    return {"name": name, "folder": "Cloths", "kind": "skirt", "slot": "middle", "spec": spec,
+            "need_nodes": ("Hips", "shoeTarget"), "views": ("front", "three", "back", "legs", "low")}
+
+
+def _socks(name, spec):
+    return {"name": name, "folder": "Cloths", "kind": "socks", "slot": "lower", "spec": spec,
+            "need_nodes": ("Hips", "Foot.L", "shoeTarget"), "views": ("front", "three", "legs", "feet")}
+
+
+def _shoes(name, spec, blend):
+    spec = dict(spec, blend=blend)
+    return {"name": name, "folder": "Cloths", "kind": "shoes", "slot": "shoe", "spec": spec, "blend": blend,
+            "need_nodes": ("Foot.L", "Toe.R", "shoeTarget"), "views": ("front", "three", "feet", "feet_side")}
+
+
+def _neck(name, spec):
+    return {"name": name, "folder": "AttachItem", "kind": "neck", "slot": "neck", "spec": spec,
+            "need_nodes": ("Chest", "Neck"), "views": ("front", "three", "back", "upper", "upper3")}
+
+
+KNIT = [{"knit": {"rib": 0.0035, "depth": 0.1}}]
+SNEAKER_COLLAR = [(0.0, 0.075), (0.12, 0.068), (0.25, 0.064), (0.38, 0.095), (1.0, 0.095)]
+PUMP_COLLAR = [(0.0, 0.052), (0.2, 0.042), (0.45, 0.03), (0.62, 0.03), (0.78, 0.045), (1.0, 0.06)]
+
+
+def rows():
+    out = [{"name": "Tex_Underwear_" + k, "kind": "underwear", "style": k} for k in UNDERWEAR]
+    out += [
+        # ---- shirts
+        _top("Shirt_TShirt01", {
+            "hem": {"z": 0.885, "flare": 0.008, "flare_len": 0.12},
+            "neck": {"type": "crew", "front": 1.168, "back": 1.2, "width": 0.056},
+            "sleeve": SLEEVE_SHORT, "ease": 0.009,
+            "folds": {"hem": 0.0018, "hem_count": 6, "hem_len": 0.2, "cuff": 0.0012, "cuff_count": 3, "armpit": 0.0},
+            "details": {"neckband": {}, "cuffband": {"profile": [(-0.003, 0.0004), (0.0, 0.0018), (0.008, 0.002),
+                                                                 (0.0125, 0.0012), (0.0125, -0.0008), (0.01, -0.0016)]}},
+            "layers": [{"base": "#F7F6F2"}, {"weave": 0.05},
+                       {"fill": {"color": "#4E73B8", "islands": [3, 4]}},
+                       {"knit": {"rib": 0.0025, "depth": 0.18, "islands": [3, 4]}},
+                       {"print": {"shape": "heart", "at": (0.0, 1.075), "size": 0.028, "color": "#4E73B8",
+                                  "inner": "#F29BB5", "islands": [0]}}]
+            + stitches("#C9C4BA", ("d_hem",)) + seam("#C9C4BA") + [{"shade": {"fold": 0.14}}],
+        }),
+        _top("Shirt_Blouse01", dict(BLOUSE_BODICE, hem={"z": 0.9, "flare": 0.006},
+                                    layers=[{"base": "#FBF8F1"}, {"weave": 0.05}]
+                                    + stitches("#D8D0C2") + seam("#D8D0C2")
+                                    + [{"fill": {"color": "#F3EEE4", "islands": [4, 6]}},
+                                       {"fill": {"color": "#E9E2D6", "islands": [9]}},
+                                       {"shade": {"fold": 0.12}}])),
+        _top("Shirt_SailorTop01", dict(SAILOR_BODICE, hem={"z": 0.9, "flare": 0.008},
+                                       layers=[{"base": WHITE}, {"weave": 0.05},
+                                               {"fill": {"color": NAVY, "islands": [4]}},
+                                               {"stripes": {"axis": "v", "period": 0.006, "width": 0.28,
+                                                            "color": WHITE, "islands": [4], "phase": 0.15}}]
+                                       + stitches("#CFCAC0") + seam("#CFCAC0") + [{"shade": {"fold": 0.12}}])),
+        # ---- one-pieces
+        _onepiece("OnePiece_Sailor01", {
+            "waist": 0.945, "bodice": SAILOR_BODICE,
+            "skirt": {"hem": 0.6, "ease": 0.006, "flare": 0.25, "pleats": PLEATS, "n_theta": 168},
+            "layers": [{"base": NAVY}, {"weave": 0.05},
+                       {"stripes": {"axis": "v", "period": 0.006, "width": 0.28, "color": WHITE, "islands": [4],
+                                    "phase": 0.15}}] + seam("#1B2546") + [{"shade": {"fold": 0.18}}],
+        }, ("NeckKara_Sailor01",)),
+        _onepiece("OnePiece_Sundress01", {
+            "waist": 0.95,
+            "bodice": {"neck": None, "straps": {"top": 1.125, "x": 0.072, "width": 0.016},
+                       "armhole": {"level": 0.35}, "ease": 0.006, "drape": {"down": 1.5},
+                       "folds": {"hem": 0.0, "armpit": 0.0}},
+            "skirt": {"hem": 0.52, "ease": 0.008, "flare": 0.42, "waves": {"count": 11, "depth": 0.06}},
+            "layers": [{"base": "#F6E6A8"}, {"weave": 0.05},
+                       {"dots": {"period": 0.03, "radius": 0.12, "color": "#FFFDF5"}},
+                       {"shade": {"fold": 0.2}}],
+        }),
+        _onepiece("OnePiece_School01", {
+            "waist": 0.95, "bodice": BLOUSE_BODICE,
+            "skirt": {"hem": 0.58, "ease": 0.007, "flare": 0.22, "pleats": BOX_PLEATS, "n_theta": 128},
+            "layers": [{"base": "#FBF8F1"}, {"weave": 0.05}]
+            + [dict(l) for l in plaid("#5B6478", "#3E465C", "#C9A94B", 0.055)[:3]]
+            and [{"base": "#FBF8F1"}, {"weave": 0.05},
+                 {"fill": {"color": "#5B6478", "islands": [20, 22, 30]}},
+                 {"check": {"period": 0.055, "width": 0.32, "color": "#3E465C", "alpha": 0.5, "islands": [20, 22]}},
+                 {"check": {"period": 0.055, "width": 0.05, "color": "#C9A94B", "alpha": 0.7, "islands": [20, 22]}},
+                 {"fill": {"color": "#F3EEE4", "islands": [4, 6]}},
+                 {"fill": {"color": "#E9E2D6", "islands": [9]}}]
+            + seam("#D8D0C2") + [{"shade": {"fold": 0.16}}],
+        }, ("NeckKara_Tie01",)),
+        # ---- skirts
+        _skirt("Skirt_Basic01", {
+            "top": 0.955, "hem": 0.66, "ease": 0.008, "flare": 0.28, "hip_ease": 0.004,
+            "waistband": {"height": 0.028}, "waves": {"count": 9, "depth": 0.04},
+            "layers": [{"base": "#3B4668"}, {"weave": 0.05}, {"shade": {"fold": 0.16}}],
+        }),
+        _skirt("Skirt_MiniPleats01", {
+            "top": 0.955, "hem": 0.71, "ease": 0.007, "flare": 0.3, "pleats": BOX_PLEATS, "n_theta": 128,
+            "waistband": {"height": 0.026}, "shorts": {"leg": 0.06}, "tex_name": "Tex_Skirt_MiniPleats01",
+            "layers": plaid("#B8344A", "#7D1F33", "#F2E6D2", 0.06)
+            + [{"fill": {"color": "#2B2630", "islands": [4]}}, {"shade": {"fold": 0.18}}],
+        }),
+        _skirt("Skirt_Mini01", {
+            "top": 0.95, "hem": 0.715, "ease": 0.008, "flare": 0.36, "waves": {"count": 7, "depth": 0.05},
+            "waistband": {"height": 0.03}, "shorts": {"leg": 0.05}, "tex_name": "Tex_Skirt_Mini01",
+            "layers": [{"base": "#F2A7BE"}, {"weave": 0.05}, {"fill": {"color": "#E88EA9", "islands": [1]}},
+                       {"fill": {"color": "#FFFFFF", "islands": [4]}}, {"shade": {"fold": 0.16}}],
+        }),
+        # ---- socks
+        _socks("Socks_Crew01", {"top": 0.56, "ease": 0.0016, "layers": [{"base": "#F7F5F0"}, {"weave": 0.04}] + KNIT + [
+            {"knit": {"rib": 0.004, "depth": 0.2, "islands": [2]}},
+            {"band": {"attr": "d_cuff_L", "from": 0.012, "to": 0.018, "color": "#8FB3E0", "islands": [0]}},
+            {"band": {"attr": "d_cuff_R", "from": 0.012, "to": 0.018, "color": "#8FB3E0", "islands": [1]}}]}),
+        _socks("Socks_KneeHigh01", {"top": 0.37, "ease": 0.0016,
+                                    "layers": [{"base": "#2C2A33"}, {"weave": 0.04}] + KNIT + [
+                                        {"knit": {"rib": 0.004, "depth": 0.2, "islands": [2]}}]}),
+        # ---- shoes
+        _shoes("Shoes_Sneakers01", {"collar": SNEAKER_COLLAR, "ease": 0.005,
+                                     "sole": {"thick": 0.012, "wall": 0.016, "bulge": 0.002},
+                                     "layers": [{"base": "#B9D4F0"}, {"weave": 0.05},
+                                                {"laces": {"tops": {0: 0.055, 1: -0.055}, "color": "#FFFFFF", "from": 0.3, "to": 0.68, "half_width": 0.013, "rows": 6}},
+                                                {"fill": {"color": "#FFFFFF", "islands": [2, 5]}},
+                                                {"band": {"attr": "sole_h", "from": 0.004, "to": 0.007,
+                                                          "color": "#F08CA8", "islands": [2]}},
+                                                {"fill": {"color": "#D9D6CF", "islands": [3]}}]}, 0.0),
+        _shoes("Shoes_Heels01", {"collar": PUMP_COLLAR, "ease": 0.0035, "toe_ease": 0.003,
+                                  "sole": {"thick": 0.006, "wall": 0.0015, "plate": 0.003, "out": 0.0012,
+                                           "bulge": 0.0008},
+                                  "heel": {"tip_w": 0.0042, "tip_l": 0.0048, "taper": 0.55},
+                                  "layers": [{"base": "#B3213B"}, {"weave": 0.02},
+                                             {"fill": {"color": "#E9D8C4", "islands": [5]}},
+                                             {"fill": {"color": "#3A1F26", "islands": [2, 3]}},
+                                             {"band": {"attr": "pv", "from": -0.01, "to": 0.006, "color": "#201418",
+                                                       "islands": [4]}}]}, 0.8),
+        # ---- neck pieces
+        _neck("NeckKara_Sailor01", {
+            "style": "sailor", "bodice": SAILOR_BODICE, "waist": 0.945, "scarf": {"tail": 0.08},
+            "layers": [{"base": NAVY}, {"weave": 0.05},
+                       {"band": {"attr": "d_edge", "from": 0.006, "to": 0.0095, "color": WHITE, "islands": [0]}},
+                       {"band": {"attr": "d_edge", "from": 0.0135, "to": 0.017, "color": WHITE, "islands": [0]}},
+                       {"fill": {"color": RED, "islands": [1, 2]}}]}),
+        _neck("NeckKara_Tie01", {
+            "style": "tie", "bodice": BLOUSE_BODICE, "waist": 0.95, "top": 1.19, "bottom": 1.0,
+            "layers": [{"base": "#8E2436"}, {"weave": 0.05},
+                       {"stripes": {"axis": "v", "period": 0.02, "width": 0.22, "color": "#D9B45A"}},
+                       {"fill": {"color": "#7A1E2E", "islands": [1]}}]}),
+    ]
+    return out

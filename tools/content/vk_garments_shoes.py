@@ -1,0 +1,244 @@
+"""Shoes (the Shoe slot, under shoeTarget): an upper cut from the foot, a
+sole under the foot's footprint and, for heeled shoes, a heel down to the
+floor.
+
+A shoe with catalogue offset_y b is worn with the body's "Blend" at b, which
+turns the feet towards tip-toe (vk_poses). So the shoe is built around the
+foot as it stands in that pose, with its sole and heel on the floor, and
+then taken back to the rest pose through the inverse of each vertex's
+skinning: posed again by the engine, it stands right."""
+import numpy as np
+
+import vk_garments_body as B
+import vk_garments_fit as F
+import vk_garments_mesh as M
+from vk_common import smoothstep
+
+UPPER_L, UPPER_R, SOLE, SOLE_BOTTOM, HEEL, TRIM = 0, 1, 2, 3, 4, 5
+
+
+def foot_u(body, P, s):
+    """0 at the back of the heel .. 1 at the toe tip (rest pose)."""
+    ankle = np.array(B.BONE["Foot." + s][1])
+    tip = np.array(B.BONE["Toe." + s][2])
+    y0, y1 = ankle[1] + 0.035, tip[1]
+    return (y0 - P[:, 1]) / (y0 - y1)
+
+
+def collar_height(u, spec):
+    pts = spec["collar"]
+    us = [p[0] for p in pts]
+    zs = [p[1] for p in pts]
+    return np.interp(u, us, zs)
+
+
+def build(body, spec):
+    blend = spec.get("blend", 0.0)
+    mats = B.tiptoe_matrices(body.rig, blend)
+    parts = []
+    for s in ("L", "R"):
+        parts += build_side(body, spec, s, mats)
+    return parts
+
+
+def build_side(body, spec, s, mats):
+    c = body.c
+    leg = c["leg_" + s]
+    u = foot_u(body, body.P, s)
+    H = collar_height(u, spec)
+    comps = {"collar_" + s: (c["z"] - H) * leg + 0.05 * (1 - leg)}
+    G = F.cut(body, comps, max_edge=spec.get("max_edge", 0.008))
+    loops = F.named_loops(G)
+    F.edge_distances(G, loops)
+    G.va["u"] = foot_u(body, G.V, s)
+    # Into the pose the shoe is worn in.
+    Pp = B.skin_points(G.V, G.va["W"], mats)
+    Np = M.vertex_normals(Pp, G.T)
+    ease = spec.get("ease", 0.0045) + spec.get("toe_ease", 0.004) * smoothstep(0.55, 0.95, G.va["u"])
+    # The toe box rounds out over the toes.
+    V = Pp + Np * ease[:, None]
+    V = M.smooth(V, G.T, iters=spec.get("smooth", 8), lam=0.5, mu=-0.52)
+    G.V = V
+    G.va["N"] = M.vertex_normals(V, G.T)
+    G.set_fa("island", UPPER_L if s == "L" else UPPER_R)
+    G.va["fold"] = np.zeros(len(V))
+    side_parts = [G]
+    for loop in loops.get("collar_" + s, []):
+        b = F.band(G, loop, spec.get("collar_profile", [(-0.004, 0.0008), (0.0, 0.002), (0.003, 0.0012),
+                                                            (0.0035, -0.0008), (0.001, -0.002)]))
+        b.set_fa("island", TRIM)
+        side_parts.append(b)
+    sole, floor_pts = sole_mesh(body, spec, s, mats, G)
+    if spec.get("heel"):
+        sole.append(heel_mesh(spec, floor_pts))
+    for m in sole:
+        m.va["W"] = rigid_foot_weights(body, s, m.va["u"])
+    side_parts += sole
+    # Back to the rest pose, vertex by vertex.
+    for m in side_parts:
+        m.V = B.unskin_points(m.V, m.va["W"], mats)
+        m.va["N"] = M.vertex_normals(m.V, m.T)
+        for k in ("fold",):
+            m.va.setdefault(k, np.zeros(len(m.V)))
+    G.corner_pre = _upper_coords(G, s)
+    return side_parts
+
+
+def rigid_foot_weights(body, s, u):
+    """Sole and heel: the foot bone, the toe bone in front of the ball."""
+    col = {n: i for i, n in enumerate(B.DEFORM)}
+    W = np.zeros((len(u), len(B.DEFORM)))
+    ball = foot_u(body, np.array([B.BONE["Toe." + s][1]]), s)[0]
+    t = smoothstep(ball - 0.04, ball + 0.04, u)
+    W[:, col["Foot." + s]] = 1 - t
+    W[:, col["Toe." + s]] = t
+    return W
+
+
+def _upper_coords(G, s):
+    import vk_garments_uv as U
+
+    psi = G.va["psi_" + s]
+    return U.wrap_angles(psi[G.T]) * 0.035, -G.va["t_" + s][G.T]
+
+
+def sole_mesh(body, spec, s, mats, G):
+    """The sole in the worn pose: a wall round the footprint and a bottom on
+    the floor (or on the heel). Answers (meshes, footprint info)."""
+    so = spec.get("sole", {})
+    leg = body.c["leg_" + s]
+    foot = (leg > 0.5) & (body.P[:, 2] < 0.12)
+    Pp = B.skin_points(body.P[foot], body.W[foot], mats)
+    Np = M.vertex_normals(B.skin_points(body.P, body.W, mats), body.T)[foot]
+    under = Np[:, 2] < -0.35
+    pts = Pp[under]
+    hull = F._convex_hull(pts[:, :2])
+    outline = _resample_closed(hull, spec.get("sole_points", 80))
+    centre = outline.mean(axis=0)
+    dirs = outline - centre
+    dirs /= np.linalg.norm(dirs, axis=1, keepdims=True)
+    grow = so.get("out", 0.004) + spec.get("ease", 0.0045)
+    outline = outline + dirs * grow
+    # Height of the foot's underside over each outline point.
+    zf = _underside(pts, outline)
+    u_out = foot_u_posed(body, s, outline, mats)
+    thick = so.get("thick", 0.006)
+    wall = so.get("wall", 0.01)
+    heel = spec.get("heel")
+    zb = np.maximum(zf - thick, 0.0)
+    if heel:
+        # The forefoot stands on the floor; behind the ball the sole follows the
+        # raised foot, a thin plate on top of the heel.
+        zb = np.where(u_out < heel.get("plate_end", 0.62), zf - so.get("plate", 0.004), np.maximum(zf - thick, 0.0))
+        zb = np.maximum(zb, 0.0)
+    zt = np.maximum(zf, zb) + wall
+    bulge = so.get("bulge", 0.0015)
+    rings = [
+        np.column_stack([outline - dirs * 0.002, zt - 0.0005]),
+        np.column_stack([outline + dirs * bulge * 0.5, zt - 0.002]),
+        np.column_stack([outline + dirs * bulge, (zt + zb) / 2]),
+        np.column_stack([outline + dirs * bulge * 0.6, zb + 0.0015]),
+        np.column_stack([outline, zb]),
+    ]
+    side = M.loft(rings, closed=True)
+    side.set_fa("island", SOLE)
+    seg = np.linalg.norm(np.diff(np.concatenate([outline, outline[:1]]), axis=0), axis=1)
+    arc = np.concatenate([[0.0], np.cumsum(seg)])
+    prof = np.array([0.0, 0.002, 0.002 + (wall + thick) / 2, wall + thick, wall + thick + 0.002])
+    side.va["tu"] = np.tile(arc, len(rings))
+    side.va["tv"] = -np.repeat(prof, len(outline) + 1)
+    side.va["u"] = np.tile(np.concatenate([u_out, u_out[:1]]), len(rings))
+    side.va["sole_h"] = np.repeat(prof, len(outline) + 1)
+    _orient(side, centre)
+    bottom_rings = [rings[-1]]
+    for k in (0.8, 0.6, 0.4, 0.2, 0.05):
+        ring = np.column_stack([centre + (outline - centre) * k, np.interp(k, [0, 1], [0, 1]) * 0 + zb])
+        bottom_rings.append(ring)
+    bot = M.loft(bottom_rings, closed=True)
+    bot.set_fa("island", SOLE_BOTTOM)
+    bp = np.concatenate([np.concatenate([r, r[:1]]) for r in bottom_rings])
+    bot.va["tu"] = bp[:, 0]
+    bot.va["tv"] = bp[:, 1]
+    bot.va["u"] = np.tile(np.concatenate([u_out, u_out[:1]]), len(bottom_rings))
+    # Face down.
+    fn = M.face_normals(bot.V, bot.T)
+    if fn[:, 2].sum() > 0:
+        bot.T = bot.T[:, ::-1].copy()
+    info = {"outline": outline, "zb": zb, "u": u_out, "centre": centre, "dirs": dirs}
+    return [side, bot], info
+
+
+def foot_u_posed(body, s, pts2, mats):
+    """The rest-pose foot coordinate of posed footprint points (via the foot bone)."""
+    Mf = mats["Foot." + s]
+    P = np.column_stack([pts2, np.zeros(len(pts2)), np.ones(len(pts2))])
+    rest = (np.linalg.inv(Mf) @ P.T).T[:, :3]
+    return foot_u(body, rest, s)
+
+
+def _underside(pts, outline):
+    """Foot underside height near each outline point (lowest nearby points)."""
+    out = np.zeros(len(outline))
+    for i, q in enumerate(outline):
+        d = np.linalg.norm(pts[:, :2] - q, axis=1)
+        near = np.argsort(d)[:6]
+        w = 1.0 / (d[near] + 0.004)
+        out[i] = np.sum(pts[near, 2] * w) / w.sum()
+    for _ in range(4):
+        out = (np.roll(out, 1) + 2 * out + np.roll(out, -1)) / 4
+    return out
+
+
+def _resample_closed(poly, n):
+    P = np.concatenate([poly, poly[:1]])
+    seg = np.linalg.norm(np.diff(P, axis=0), axis=1)
+    arc = np.concatenate([[0.0], np.cumsum(seg)])
+    t = np.linspace(0, arc[-1], n, endpoint=False)
+    return np.column_stack([np.interp(t, arc, P[:, 0]), np.interp(t, arc, P[:, 1])])
+
+
+def _orient(m, centre):
+    fn = M.face_normals(m.V, m.T)
+    c = m.V[m.T].mean(axis=1)
+    radial = c.copy()
+    radial[:, :2] -= centre
+    radial[:, 2] = 0
+    if np.sum(fn * radial) < 0:
+        m.T = m.T[:, ::-1].copy()
+
+
+def heel_mesh(spec, info):
+    """A heel from the sole under the back of the foot straight down to the floor."""
+    h = spec["heel"]
+    outline, zb, u = info["outline"], info["zb"], info["u"]
+    back = u < max(h.get("back", 0.16), np.sort(u)[4])
+    ib = np.argmin(u)
+    fwd = outline[np.argmax(u)] - outline[ib]
+    fwd /= np.linalg.norm(fwd)
+    # The heel's back runs flush with the back of the sole.
+    c0 = outline[ib] + fwd * (h.get("top_l", 0.016) + h.get("inset", 0.001))
+    top_z = float(zb[back].min()) + 0.001
+    side = np.array([-fwd[1], fwd[0]])
+    n = 28
+    ang = np.arange(n) / n * 2 * np.pi
+    rings = []
+    levels = np.linspace(0.0, 1.0, 9)
+    for t in levels:
+        z = top_z * (1 - t)
+        k = t ** h.get("taper", 0.7)
+        rx = h.get("top_w", 0.013) * (1 - k) + h.get("tip_w", 0.005) * k
+        ry = h.get("top_l", 0.016) * (1 - k) + h.get("tip_l", 0.006) * k
+        # The heel leans back a little, its back face straight.
+        shift = fwd * (h.get("lean", 0.004) * t + (h.get("top_l", 0.016) - ry) * 0.85)
+        pts = c0 + shift + np.outer(np.cos(ang), fwd) * ry + np.outer(np.sin(ang), side) * rx
+        rings.append(np.column_stack([pts, np.full(n, z)]))
+    m = M.loft(rings, closed=True)
+    tip = M.loft([rings[-1], np.column_stack([c0 + fwd * h.get("lean", 0.006) + np.zeros((n, 2)), np.zeros(n)])],
+                 closed=True)
+    m = M.merge([m, tip])
+    _orient(m, c0)
+    m.set_fa("island", HEEL)
+    m.va["tu"] = np.arctan2(m.V[:, 1] - c0[1], m.V[:, 0] - c0[0]) * 0.015
+    m.va["tv"] = m.V[:, 2]
+    m.va["u"] = np.full(len(m.V), 0.05)
+    return m

@@ -1,0 +1,272 @@
+"""Skirts (the MiddleCloth slot) and the skirts of one-pieces: rings hung
+from the waist over the body's outline.
+
+Each ring follows the convex outline of the body at its height (hips and
+both legs together) plus ease, never comes back in below the widest point
+above it (the cloth hangs from the hips), and opens by the spec's flare
+towards the hem. Pleats, gathers and waves modulate the radius around the
+ring and grow towards the hem; tiers are rings of their own. A waistband, a
+turned hem and built-in shorts are optional. Weights blend the hips into the
+thighs further down, so that the skirt follows the legs in the poses."""
+import numpy as np
+
+import vk_garments_body as B
+import vk_garments_fit as F
+import vk_garments_mesh as M
+from vk_common import smoothstep
+
+SKIRT, WAISTBAND, HEM, LINING, SHORTS = 0, 1, 2, 3, 4
+
+
+def body_outline(body, z, n_theta):
+    """Radius of the convex outline of the body (no arms) at height z for
+    n_theta angles (0 = front, as theta)."""
+    c = body.c
+    a = np.maximum(c["arm_L"], c["arm_R"])
+    P = body.P
+    ang = (np.arange(n_theta) / n_theta) * 2 * np.pi - np.pi
+    for half in (0.006, 0.012, 0.025):
+        sel = (np.abs(P[:, 2] - z) < half) & (a < 0.5)
+        if sel.sum() >= 6:
+            break
+    hull = F._convex_hull(P[sel][:, :2])
+    radii = np.zeros(n_theta)
+    dirs = np.stack([np.sin(ang), -np.cos(ang)], axis=1)
+    for i in range(len(hull)):
+        p0, p1 = hull[i], hull[(i + 1) % len(hull)]
+        e = p1 - p0
+        det = dirs[:, 0] * (-e[1]) - dirs[:, 1] * (-e[0])
+        ok = np.abs(det) > 1e-12
+        t = np.where(ok, (p0[0] * (-e[1]) - p0[1] * (-e[0])) / np.where(ok, det, 1), -1)
+        s = np.where(ok, (dirs[:, 0] * p0[1] - dirs[:, 1] * p0[0]) / np.where(ok, det, 1), -1)
+        hit = ok & (t > 0) & (s >= -1e-9) & (s <= 1 + 1e-9)
+        radii = np.where(hit, np.maximum(radii, t), radii)
+    return radii
+
+
+def profile(body, spec, n_theta):
+    """Ring radii from the top of the skirt to its hem: (z levels, radii)."""
+    z_top, z_hem = spec["top"], spec["hem"]
+    dz = spec.get("dz", 0.011)
+    zs = np.arange(z_top, z_hem - 1e-9, -dz)
+    if zs[-1] > z_hem + 1e-6:
+        zs = np.append(zs, z_hem)
+    ease = spec.get("ease", 0.01)
+    R = np.zeros((len(zs), n_theta))
+    prev = None
+    for i, z in enumerate(zs):
+        r = body_outline(body, z, n_theta) + ease + spec.get("hip_ease", 0.0) * smoothstep(z_top, z_top - 0.08, z)
+        if i == 0 and spec.get("top_radius") is not None:
+            r = np.maximum(r, spec["top_radius"])
+        if prev is not None:
+            drop = zs[i - 1] - z
+            r = np.maximum(r, prev + spec.get("flare", 0.3) * drop)
+        # Soften around the ring.
+        for _ in range(2):
+            r = (np.roll(r, 1) + 2 * r + np.roll(r, -1)) / 4
+        R[i] = r
+        prev = r
+    return zs, R
+
+
+def modulate(spec, ang, depth_t):
+    """Radius factor for pleats, gathers or waves around the ring (ang: angles,
+    depth_t: 0 at the top .. 1 at the hem)."""
+    p = spec.get("pleats")
+    f = np.ones_like(ang)
+    if p:
+        n = p["count"]
+        ph = (ang / (2 * np.pi) * n) % 1.0
+        kind = p.get("kind", "knife")
+        if kind == "knife":
+            shape = np.where(ph < 0.85, ph / 0.85, (1 - ph) / 0.15) - 0.5
+        elif kind == "box":
+            shape = np.abs(ph - 0.5) * 2 - 0.5
+        else:
+            shape = 0.5 * np.sin(ph * 2 * np.pi)
+        grow = p.get("start", 0.0)
+        amt = p["depth"] * (grow + (1 - grow) * smoothstep(0.0, p.get("ramp", 0.35), depth_t))
+        f = f + amt * shape
+    w = spec.get("waves")
+    if w:
+        ph = ang * w["count"] + w.get("phase", 0.0) + 0.6 * np.sin(ang * 3 + 1.7)
+        f = f + w["depth"] * smoothstep(0.1, 1.0, depth_t) * F.ridges(ph, 1.3)
+    return f
+
+
+def weights(body, V, spec):
+    """Hips at the waist, the thighs taking over towards the hem; the top takes
+    the body's own weights under it."""
+    col = {n: i for i, n in enumerate(B.DEFORM)}
+    W = np.zeros((len(V), len(B.DEFORM)))
+    z = V[:, 2]
+    depth = np.clip((0.84 - z) / 0.3, 0, 1)
+    leg = spec.get("leg_follow", 0.7) * smoothstep(0.0, 1.0, depth)
+    wl = smoothstep(-0.05, 0.05, V[:, 0])
+    W[:, col["Hips"]] = 1 - leg
+    W[:, col["UpperLeg.L"]] = leg * wl
+    W[:, col["UpperLeg.R"]] = leg * (1 - wl)
+    near = body.nearest(V)
+    top = smoothstep(spec["top"] - 0.06, spec["top"] - 0.01, z)[:, None]
+    W = W * (1 - top) + body.W[near] * top
+    return B.limit_weights(W)
+
+
+def radius_from_loop(points, n_theta):
+    """Radius per ring angle of a closed loop of points around the body (the
+    bottom edge of a bodice), for a skirt that starts on it."""
+    th = np.arctan2(points[:, 0], -points[:, 1])
+    r = np.hypot(points[:, 0], points[:, 1])
+    o = np.argsort(th)
+    th, r = th[o], r[o]
+    ang = (np.arange(n_theta) / n_theta) * 2 * np.pi - np.pi
+    return np.interp(ang, np.concatenate([th - 2 * np.pi, th, th + 2 * np.pi]), np.tile(r, 3))
+
+
+def build(body, spec):
+    """The skirt as a list of Meshes (skirt, waistband, hem, shorts) with
+    metric coordinates va["tu"], va["tv"] and weights va["W"]."""
+    n_theta = spec.get("n_theta", 144)
+    zs, R = profile(body, spec, n_theta)
+    ang = (np.arange(n_theta) / n_theta) * 2 * np.pi - np.pi
+    depth_t = (zs[0] - zs) / max(zs[0] - zs[-1], 1e-6)
+    rings = []
+    folds = []
+    for i, z in enumerate(zs):
+        f = modulate(spec, ang, depth_t[i])
+        folds.append(np.concatenate([f, f[:1]]) - 1.0)
+        r = R[i] * f
+        ring = np.stack([r * np.sin(ang), -r * np.cos(ang), np.full(n_theta, z)], axis=1)
+        rings.append(ring)
+    rings = _hem_shape(rings, spec, ang)
+    parts = []
+    sk = M.loft(rings, closed=True)
+    sk.set_fa("island", SKIRT)
+    _coords(sk, rings, n_theta)
+    fold = np.concatenate(folds)
+    sk.va["fold"] = fold / max(np.abs(fold).max(), 1e-9)
+    parts.append(sk)
+    parts.append(_turned_hem(rings, spec, n_theta))
+    if spec.get("waistband"):
+        parts.append(_waistband(body, spec, rings[0], n_theta))
+    for m in parts:
+        m.from_body = False
+    if spec.get("shorts"):
+        parts.append(_shorts(body, spec))
+    for m in parts:
+        if m.from_body:
+            continue
+        orient_outward(m)
+        m.va["W"] = weights(body, m.V, spec)
+        m.va["N"] = M.vertex_normals(m.V, m.T)
+        m.va["theta"] = np.arctan2(m.V[:, 0], -m.V[:, 1])
+        m.va["z"] = m.V[:, 2].copy()
+    return parts
+
+
+def _hem_shape(rings, spec, ang):
+    """An uneven hem (higher at the front, a wrap's curve) moves the last rings."""
+    h = spec.get("hem_curve")
+    if not h:
+        return rings
+    front = 0.5 + 0.5 * np.cos(ang)
+    lift = h.get("front", 0.0) * front ** 2 + h.get("side", 0.0) * np.sin(ang) ** 2
+    n = len(rings)
+    out = []
+    for i, r in enumerate(rings):
+        t = i / (n - 1)
+        r = r.copy()
+        r[:, 2] += lift * t ** 1.5
+        out.append(r)
+    return out
+
+
+def _coords(m, rings, n_theta):
+    """tu: arc length around (at each ring), tv: length down the skirt."""
+    P = np.array(rings)
+    cl = np.concatenate([P, P[:, :1]], axis=1)
+    seg = np.linalg.norm(np.diff(cl, axis=1), axis=2)
+    arc = np.concatenate([np.zeros((len(rings), 1)), np.cumsum(seg, axis=1)], axis=1)
+    mean_arc = arc.mean(axis=0)
+    vlen = np.concatenate([[0.0], np.cumsum(np.linalg.norm(np.diff(P, axis=0), axis=2).mean(axis=1))])
+    m.va["tu"] = np.tile(mean_arc, len(rings))
+    m.va["tv"] = -np.repeat(vlen, n_theta + 1)
+
+
+def _turned_hem(rings, spec, n_theta):
+    """The hem turned up inside: the last ring, a ring inward and one up inside."""
+    last = rings[-1]
+    radial = last.copy()
+    radial[:, 2] = 0
+    radial /= np.maximum(np.linalg.norm(radial, axis=1, keepdims=True), 1e-9)
+    t = spec.get("hem_thick", 0.003)
+    up = spec.get("hem_facing", 0.02)
+    r1 = last - radial * t + np.array([0, 0, -0.0008])
+    k = max(1, int(round(up / spec.get("dz", 0.006))))
+    r2 = rings[max(len(rings) - 1 - k, 0)] - radial * t
+    m = M.loft([last, r1, r2], closed=True)
+    m.set_fa("island", HEM)
+    seg = np.linalg.norm(np.diff(np.concatenate([last, last[:1]]), axis=0), axis=1)
+    arc = np.concatenate([[0.0], np.cumsum(seg)])
+    m.va["tu"] = np.tile(arc, 3)
+    m.va["tv"] = np.repeat([0.0, -t, -t - up], n_theta + 1)
+    return m
+
+
+def _shorts(body, spec):
+    """Shorts built into the skirt: the hips from the waist to the top of the
+    thighs, close over the skin, under the skirt."""
+    sh = spec["shorts"]
+    c = body.c
+    a = np.maximum(c["arm_L"], c["arm_R"])
+    comps = {"waist": (c["z"] - spec["top"] + 0.01) * (1 - a) + 0.05 * a, "arms": a - 0.5}
+    for s in ("L", "R"):
+        comps["leg_" + s] = (c["t_" + s] - sh.get("leg", 0.07)) * c["leg_" + s] - 0.05 * (1 - c["leg_" + s])
+    G = F.cut(body, comps)
+    loops = F.named_loops(G)
+    F.edge_distances(G, loops)
+    V = G.V + G.va["N"] * sh.get("ease", 0.003)
+    G.V = M.smooth(V, G.T, iters=3, lam=0.4, mu=-0.42)
+    G.va["N"] = M.vertex_normals(G.V, G.T)
+    import vk_garments_uv as U
+
+    G.corner_pre = (U.wrap_angles(G.va["theta"][G.T]) * 0.13, G.va["z"][G.T])
+    G.va["tu"] = G.va["theta"] * 0.13
+    G.va["tv"] = G.va["z"].copy()
+    G.va["fold"] = np.zeros(len(G.V))
+    G.set_fa("island", SHORTS)
+    G.from_body = True
+    return G
+
+
+def _waistband(body, spec, top_ring, n_theta):
+    wb = spec["waistband"]
+    h = wb.get("height", 0.03)
+    z_top = spec["top"]
+    ang = (np.arange(n_theta) / n_theta) * 2 * np.pi - np.pi
+    rings = []
+    prof = [(-0.002, 0.0), (0.0, 0.0025), (h * 0.5, 0.0032), (h, 0.0025), (h + 0.002, 0.0)]
+    for zoff, out in prof:
+        z = z_top + 0.003 - zoff
+        r = body_outline(body, z, n_theta) + spec.get("ease", 0.01) + wb.get("ease", 0.0) + out
+        for _ in range(2):
+            r = (np.roll(r, 1) + 2 * r + np.roll(r, -1)) / 4
+        rings.append(np.stack([r * np.sin(ang), -r * np.cos(ang), np.full(n_theta, z)], axis=1))
+    m = M.loft(rings, closed=True)
+    m.set_fa("island", WAISTBAND)
+    seg = np.linalg.norm(np.diff(np.concatenate([rings[2], rings[2][:1]]), axis=0), axis=1)
+    arc = np.concatenate([[0.0], np.cumsum(seg)])
+    m.va["tu"] = np.tile(arc, len(prof))
+    m.va["tv"] = -np.repeat([p[0] for p in prof], n_theta + 1)
+    return m
+
+
+def orient_outward(m):
+    """Winds a ring mesh so that its normals point away from the vertical axis."""
+    fn = M.face_normals(m.V, m.T)
+    c = m.V[m.T].mean(axis=1)
+    radial = c.copy()
+    radial[:, 2] = 0
+    if np.sum(np.sum(fn * radial, axis=1)) < 0:
+        m.T = m.T[:, ::-1].copy()
+    return m
