@@ -27,23 +27,31 @@ frames 10
 expect-state Play
 expect-log Level Loaded
 screenshot demo-5-play.png
-# look 1: a bob, round glasses, a pearl necklace, a smile
+# look 1: a bob, a T-shirt and a mini skirt, round glasses, a pearl necklace, a smile
 item hair 14
+item shirts 1
+item skirts 159
 item glasses 11
 item necklace 32
 item facial 2
 frames 5
 screenshot demo-6-look-bob.png
-# look 2: a ponytail with a ribbon, star earrings, waving, in another room
+# look 2: a ponytail with a ribbon, the school uniform, knee socks and sneakers,
+# star earrings, waving, in another room
 item hair 17
+item onepiece 18
+item socks 302
+item shoes 400
 item hat 6
 item earring 25
 item animation 7
 item bg 1
 frames 10
 screenshot demo-7-look-ponytail.png
-# look 3: long hair, a tiara, a heart pose
+# look 3: long hair, a sundress and heels, a tiara, a heart pose
 item hair 26
+item onepiece 5
+item shoes 403
 item hat 9
 item animation 9
 frames 10
