@@ -36,6 +36,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Boot("", NeedsDrawing::Yes));
         ASSERT_NO_FATAL_FAILURE(ToPlay(5));
         ASSERT_NE(Handler(), nullptr);
+        // The upper-body view: her head drawn large enough to measure.
+        Handler()->SetCameraPreset(2);
         Context()->HideUICamera();  // her pixels only
     }
 
@@ -100,8 +102,13 @@ TEST_F(CharacterLook, HerHeadTakesTheColourOfTheSkinItem) {
     EXPECT_LT(after.r + after.g + after.b, 0.8f * (before.r + before.g + before.b))
         << "before " << before.r << "," << before.g << "," << before.b << " after " << after.r << ","
         << after.g << "," << after.b;
+    // Back to the fair skin: the head's colour comes back. (Her idle pose moves
+    // her face a little between the frames, so the colour is compared, not the pixels.)
     Handler()->AttachItem(0, "skin");
-    EXPECT_LT(Differing(fair, Frame(), box), (box.x1 - box.x0) * (box.y1 - box.y0) / 20);
+    const glm::vec3 again = MeanColour(Frame(), box);
+    EXPECT_LT(glm::length(again - before), 0.1f * glm::length(before))
+        << "before " << before.r << "," << before.g << "," << before.b << " again " << again.r << ","
+        << again.g << "," << again.b;
 }
 
 TEST_F(CharacterLook, AnExpressionChangesHerFace) {

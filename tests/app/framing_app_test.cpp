@@ -60,6 +60,8 @@ protected:
     }
     // Her skin in a frame with the UI left out.
     SkinBox SkinWithoutUi() {
+        // The room's background has warm colours of its own.
+        if (handler_->background_loc) handler_->background_loc->SetActive(false);
         Context()->HideUICamera();
         auto frame = app_->RunFrameAndCapture();
         Context()->ShowUICamera();
