@@ -18,7 +18,6 @@ Sections: [catalogue] [frames] [surfaces] [meshes] [materials] [export]"""
 import json
 import math
 import os
-import struct
 
 import bmesh
 import bpy
@@ -27,6 +26,7 @@ from mathutils import Matrix, Vector
 from mathutils.bvhtree import BVHTree
 
 import vk_rig
+from vk_glb import read_glb, write_glb
 
 HEAD_CENTRE = np.array(vk_rig.HEAD_CENTRE, dtype=np.float64)
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -601,29 +601,6 @@ def export_glb(root, path, node_extras=None, scale=1.0):
                 if slot.material is not None:
                     mats[slot.material.name] = material_extras(slot.material)
     write_extras(path, mats, node_extras or {}, scale)
-
-
-def read_glb(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, _, _ = struct.unpack_from("<III", data, 0)
-    if magic != 0x46546C67:
-        raise ValueError(path + ": not a binary glTF")
-    jlen, _ = struct.unpack_from("<II", data, 12)
-    gltf = json.loads(data[20:20 + jlen].decode("utf-8"))
-    rest = data[20 + jlen:]
-    return gltf, rest
-
-
-def write_glb(path, gltf, rest):
-    js = json.dumps(gltf, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
-    js += b" " * ((4 - len(js) % 4) % 4)
-    total = 12 + 8 + len(js) + len(rest)
-    with open(path, "wb") as f:
-        f.write(struct.pack("<III", 0x46546C67, 2, total))
-        f.write(struct.pack("<II", len(js), 0x4E4F534A))
-        f.write(js)
-        f.write(rest)
 
 
 def write_extras(path, materials, nodes, scale=1.0):
