@@ -215,7 +215,9 @@ TEST_F(WardrobeAssets, UnderwearPicturesCoverPartOfTheUpperBody) {
             kResources / "Item" / "Underwear" / (row["tex_name"].get<std::string>() + ".png");
         SCOPED_TRACE(file.filename().string());
         auto png = engine::LoadPngFile(file);
-        if (row["index"] == 49) ASSERT_TRUE(png) << "underwear 49 is the default";
+        if (row["index"] == 49) {
+            ASSERT_TRUE(png) << "underwear 49 is the default";
+        }
         if (!png) continue;
         ++built;
         std::size_t painted = 0;
