@@ -288,6 +288,23 @@ def pose_tiptoe(body, arm, blend):
     bpy.context.view_layer.update()
 
 
+def preview_underwear(P, cam, body, upper, row, out_dir):
+    import vk_garments_underwear as UW
+
+    upper.hide_render = False
+    img = image_from_array("Preview_" + row["name"], UW.picture(row["style"], 1024, body.upper))
+    for sl in upper.material_slots:
+        for n in sl.material.node_tree.nodes:
+            if n.type == "TEX_IMAGE":
+                n.image = img
+    paths = []
+    for v in ("upper", "upper3", "back"):
+        p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
+        P.render(cam, p, v)
+        paths.append(p)
+    P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
+
+
 def preview(out_dir, names):
     """Renders every item (or the named ones) worn on the character."""
     import vk_character
@@ -305,11 +322,14 @@ def preview(out_dir, names):
             if sl.material and not sl.material.name.endswith(" (character)"):
                 sl.material.name = sl.material.name + " (character)"
     P.dress(list(meshes.values()))
-    rows = [r for r in C.rows() if r["kind"] != "underwear"]
+    rows = C.rows()
     if "Body" in names:
         rows = [{"name": "Body", "slot": "none", "views": ("front", "three", "upper3", "feet")}]
     for row in rows:
         if names and row["name"] not in names:
+            continue
+        if row["kind"] == "underwear":
+            preview_underwear(P, cam, body, meshes["Body_Upper"], row, out_dir)
             continue
         items = []
         if row["name"] != "Body":

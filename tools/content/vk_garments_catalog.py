@@ -85,6 +85,8 @@ def _neck(name, spec):
 
 
 KNIT = [{"knit": {"rib": 0.0035, "depth": 0.1}}]
+RIB_HEM = {"profile": [(-0.004, 0.0005), (0.0, 0.0028), (0.015, 0.0034), (0.03, 0.003), (0.034, 0.0012),
+                       (0.034, -0.001), (0.03, -0.002)]}
 SNEAKER_COLLAR = [(0.0, 0.075), (0.12, 0.068), (0.25, 0.064), (0.38, 0.095), (1.0, 0.095)]
 PUMP_COLLAR = [(0.0, 0.052), (0.2, 0.042), (0.45, 0.03), (0.62, 0.03), (0.78, 0.045), (1.0, 0.06)]
 
@@ -119,6 +121,38 @@ def rows():
                                                {"stripes": {"axis": "v", "period": 0.006, "width": 0.28,
                                                             "color": WHITE, "islands": [4], "phase": 0.15}}]
                                        + stitches("#CFCAC0") + seam("#CFCAC0") + [{"shade": {"fold": 0.12}}])),
+        _top("Shirt_Tank01", {
+            "hem": {"z": 0.9, "flare": 0.006}, "neck": {"type": "crew", "front": 1.11, "back": 1.17, "width": 0.062,
+                                                       "power": 1.6, "top": 1.23},
+            "armhole": {"level": 0.3, "deep": 0.04}, "ease": 0.006, "drape": {"down": 0.9},
+            "folds": {"hem": 0.0015, "hem_count": 5, "armpit": 0.0},
+            "details": {"neckband": {"profile": [(-0.003, 0.0004), (0.0, 0.0016), (0.006, 0.0018), (0.009, 0.001),
+                                                 (0.009, -0.0008), (0.007, -0.0014)]}},
+            "layers": [{"base": "#F4B6C8"}, {"weave": 0.04}, {"knit": {"rib": 0.003, "depth": 0.12}},
+                       {"fill": {"color": "#EA9CB3", "islands": [3]}}]
+            + stitches("#D98EA5", ("d_hem", "d_cuff_L", "d_cuff_R"), 0.006) + [{"shade": {"fold": 0.12}}],
+        }),
+        _top("Shirt_Stripe01", {
+            "hem": {"z": 0.89, "flare": 0.008}, "neck": {"type": "crew", "front": 1.19, "back": 1.2, "width": 0.078,
+                                                        "power": 3.0, "top": 1.215},
+            "sleeve": dict(SLEEVE_LONG, length=0.39, ease=0.01), "ease": 0.01, "drape": {"down": 0.5},
+            "folds": {"hem": 0.0018, "hem_count": 6, "cuff": 0.0012, "elbow": 0.0022, "armpit": 0.0},
+            "layers": [{"base": "#FAF8F2"}, {"weave": 0.05},
+                       {"stripes": {"axis": "v", "period": 0.022, "width": 0.38, "color": "#233A6E",
+                                    "islands": [0]}},
+                       {"stripes": {"axis": "v", "period": 0.022, "width": 0.38, "color": "#233A6E",
+                                    "islands": [1, 2]}}]
+            + stitches("#B9B4AA") + [{"shade": {"fold": 0.12}}],
+        }),
+        _top("Shirt_Sweater01", {
+            "hem": {"z": 0.9, "flare": 0.004}, "neck": {"type": "crew", "front": 1.172, "back": 1.205, "width": 0.055},
+            "sleeve": dict(SLEEVE_LONG, length=0.41, ease=0.02, flare=0.0), "ease": 0.016, "drape": {"down": 0.4},
+            "folds": {"hem": 0.0022, "hem_count": 7, "cuff": 0.002, "cuff_count": 5, "elbow": 0.0035, "armpit": 0.0},
+            "details": {"neckband": {}, "cuffband": {}, "hemband": RIB_HEM},
+            "layers": [{"base": "#E9DCC4"}, {"weave": 0.06}, {"knit": {"rib": 0.0045, "depth": 0.16}},
+                       {"knit": {"rib": 0.003, "depth": 0.3, "islands": [3, 4, 5]}},
+                       {"shade": {"fold": 0.16}}],
+        }),
         # ---- one-pieces
         _onepiece("OnePiece_Sailor01", {
             "waist": 0.945, "bodice": SAILOR_BODICE,
@@ -168,6 +202,25 @@ def rows():
             "layers": [{"base": "#F2A7BE"}, {"weave": 0.05}, {"fill": {"color": "#E88EA9", "islands": [1]}},
                        {"fill": {"color": "#FFFFFF", "islands": [4]}}, {"shade": {"fold": 0.16}}],
         }),
+        _skirt("Skirt_Pleats01", {
+            "top": 0.955, "hem": 0.5, "ease": 0.007, "flare": 0.2, "pleats": PLEATS, "n_theta": 168,
+            "waistband": {"height": 0.03},
+            "layers": [{"base": "#5E6A7E"}, {"weave": 0.05}, {"shade": {"fold": 0.2}}],
+        }),
+        _skirt("Skirt_Flare01", {
+            "top": 0.95, "hem": 0.56, "ease": 0.008, "flare": 0.62, "waves": {"count": 8, "depth": 0.09},
+            "waistband": {"height": 0.024},
+            "layers": [{"base": "#C9B6E4"}, {"weave": 0.05},
+                       {"dots": {"period": 0.045, "radius": 0.08, "color": "#F5F0FA"}},
+                       {"fill": {"color": "#B7A0D8", "islands": [1]}}, {"shade": {"fold": 0.22}}],
+        }),
+        _skirt("Skirt_Long01", {
+            "top": 0.95, "hem": 0.22, "ease": 0.008, "flare": 0.16, "waves": {"count": 12, "depth": 0.05},
+            "waistband": {"height": 0.03}, "leg_follow": 0.55,
+            "layers": [{"base": "#6F8F6A"}, {"weave": 0.05},
+                       {"check": {"period": 0.03, "width": 0.12, "color": "#55734F", "alpha": 0.5}},
+                       {"shade": {"fold": 0.2}}],
+        }),
         # ---- socks
         _socks("Socks_Crew01", {"top": 0.56, "ease": 0.0016, "layers": [{"base": "#F7F5F0"}, {"weave": 0.04}] + KNIT + [
             {"knit": {"rib": 0.004, "depth": 0.2, "islands": [2]}},
@@ -176,6 +229,20 @@ def rows():
         _socks("Socks_KneeHigh01", {"top": 0.37, "ease": 0.0016,
                                     "layers": [{"base": "#2C2A33"}, {"weave": 0.04}] + KNIT + [
                                         {"knit": {"rib": 0.004, "depth": 0.2, "islands": [2]}}]}),
+        _socks("Socks_OverKnee01", {"top": 0.25, "ease": 0.0018,
+                                    "layers": [{"base": "#26242C"}, {"weave": 0.04}] + KNIT + [
+                                        {"knit": {"rib": 0.004, "depth": 0.2, "islands": [2]}},
+                                        {"band": {"attr": "d_cuff_L", "from": 0.01, "to": 0.016, "color": "#F4F2EE",
+                                                  "islands": [0]}},
+                                        {"band": {"attr": "d_cuff_R", "from": 0.01, "to": 0.016, "color": "#F4F2EE",
+                                                  "islands": [1]}}]}),
+        _socks("Socks_Ankle01", {"top": 0.7, "ease": 0.0016,
+                                 "layers": [{"base": "#FFFFFF"}, {"weave": 0.04}] + KNIT + [
+                                     {"fill": {"color": "#F7C5D4", "islands": [2]}},
+                                     {"knit": {"rib": 0.004, "depth": 0.2, "islands": [2]}}]}),
+        _socks("Socks_Tights01", {"tights": True, "waist": 0.945, "ease": 0.0012,
+                                  "layers": [{"base": "#2E2A35"}, {"weave": 0.03},
+                                             {"fill": {"color": "#3A3542", "islands": [3]}}]}),
         # ---- shoes
         _shoes("Shoes_Sneakers01", {"collar": SNEAKER_COLLAR, "ease": 0.005,
                                      "sole": {"thick": 0.012, "wall": 0.016, "bulge": 0.002},
@@ -194,6 +261,24 @@ def rows():
                                              {"fill": {"color": "#3A1F26", "islands": [2, 3]}},
                                              {"band": {"attr": "pv", "from": -0.01, "to": 0.006, "color": "#201418",
                                                        "islands": [4]}}]}, 0.8),
+        _shoes("Shoes_Loafers01", {"collar": [(0.0, 0.06), (0.2, 0.05), (0.4, 0.042), (0.58, 0.055), (1.0, 0.07)],
+                                    "ease": 0.004, "toe_ease": 0.004,
+                                    "sole": {"thick": 0.007, "wall": 0.006, "plate": 0.005, "out": 0.002},
+                                    "heel": {"tip_w": 0.013, "tip_l": 0.014, "top_w": 0.016, "top_l": 0.018,
+                                             "taper": 1.0, "lean": 0.0},
+                                    "layers": [{"base": "#5A3526"}, {"weave": 0.02},
+                                               {"band": {"attr": "u", "from": 0.5, "to": 0.56, "color": "#3E2218",
+                                                         "islands": [0, 1]}},
+                                               {"fill": {"color": "#2A1A14", "islands": [2, 3, 4]}},
+                                               {"fill": {"color": "#D9C2A3", "islands": [5]}}]}, 0.2),
+        _shoes("Shoes_MaryJane01", {"collar": PUMP_COLLAR, "strap": {"u": 0.42, "width": 0.0075},
+                                     "ease": 0.0038, "toe_ease": 0.005,
+                                     "sole": {"thick": 0.007, "wall": 0.004, "plate": 0.004, "out": 0.0015},
+                                     "heel": {"tip_w": 0.011, "tip_l": 0.012, "top_w": 0.014, "top_l": 0.016,
+                                              "taper": 1.0, "lean": 0.002},
+                                     "layers": [{"base": "#1E1A22"}, {"weave": 0.02},
+                                                {"fill": {"color": "#7B2A3A", "islands": [5]}},
+                                                {"fill": {"color": "#141116", "islands": [2, 3, 4]}}]}, 0.3),
         # ---- neck pieces
         _neck("NeckKara_Sailor01", {
             "style": "sailor", "bodice": SAILOR_BODICE, "waist": 0.945, "scarf": {"tail": 0.08},

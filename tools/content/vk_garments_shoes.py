@@ -46,8 +46,17 @@ def build_side(body, spec, s, mats):
     leg = c["leg_" + s]
     u = foot_u(body, body.P, s)
     H = collar_height(u, spec)
-    comps = {"collar_" + s: (c["z"] - H) * leg + 0.05 * (1 - leg)}
-    G = F.cut(body, comps, max_edge=spec.get("max_edge", 0.008))
+    f = c["z"] - H
+    st = spec.get("strap")
+    if st:
+        # A strap across the instep joins the two sides of the opening.
+        strap = np.maximum(np.abs(u - st.get("u", 0.44)) * 0.18 - st.get("width", 0.009), c["z"] - st.get("top", 0.095))
+        f = np.minimum(f, strap)
+    comps = {"collar_" + s: f * leg + 0.05 * (1 - leg)}
+    # A strap leaves an opening in front of it that reaches no terminal: keep
+    # every opening as it is cut.
+    G = F.cut(body, comps, max_edge=spec.get("max_edge", 0.008),
+              terminals=np.ones(len(body.P), dtype=bool) if st else None)
     loops = F.named_loops(G)
     F.edge_distances(G, loops)
     G.va["u"] = foot_u(body, G.V, s)

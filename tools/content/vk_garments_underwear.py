@@ -12,17 +12,19 @@ import vk_garments_fabric as FB
 import vk_garments_uv as U
 from vk_common import smoothstep
 
+# Main colours keep clear of white: the picture is multiplied by the skin
+# colour, and white is the skin itself.
 STYLES = {
-    "Basic01": {"cut": "bra", "main": "#FFFFFF", "trim": "#F2C9D5", "bow": "#E8A0B4"},
-    "Basic02": {"cut": "bra", "main": "#DCE8F8", "trim": "#A9BFE6", "bow": "#8AA6DA"},
-    "Lace01": {"cut": "bra", "main": "#FFFFFF", "trim": "#FFFFFF", "lace": "#E9DDE3", "scallop": True},
+    "Basic01": {"cut": "bra", "main": "#F5C9D6", "trim": "#E596AE", "bow": "#D9728F"},
+    "Basic02": {"cut": "bra", "main": "#C9DAF3", "trim": "#8DA9DC", "bow": "#6F8ED0"},
+    "Lace01": {"cut": "bra", "main": "#E6DDEE", "trim": "#F7F3FA", "lace": "#C9B8DA", "scallop": True},
     "Sport01": {"cut": "sport", "main": "#5C6577", "trim": "#F28DB0"},
-    "Stripe01": {"cut": "bra", "main": "#FFFFFF", "trim": "#8DB4EA", "stripes": "#9BBDED"},
-    "Dot01": {"cut": "bra", "main": "#FCE3EB", "trim": "#E57FA6", "dots": "#E57FA6", "bow": "#E57FA6"},
-    "Frill01": {"cut": "bra", "main": "#FFF6F9", "trim": "#F5BDD0", "scallop": True, "frill": True},
-    "Pastel01": {"cut": "bra", "main": "#E9DCF7", "trim": "#CDB8EE", "gradient": "#CFEFF0"},
-    "Ribbon01": {"cut": "bra", "main": "#FFF1F4", "trim": "#D65C82", "bow": "#D65C82", "bows": True},
-    "Camisole01": {"cut": "camisole", "main": "#FBF7EC", "trim": "#E2D3B0", "scallop": True},
+    "Stripe01": {"cut": "bra", "main": "#F4F4F8", "trim": "#6F9BE0", "stripes": "#8DB4EA"},
+    "Dot01": {"cut": "bra", "main": "#F9D5E0", "trim": "#E0709A", "dots": "#E0709A", "bow": "#E0709A"},
+    "Frill01": {"cut": "bra", "main": "#FBDDE6", "trim": "#F0A5BE", "scallop": True, "frill": True},
+    "Pastel01": {"cut": "bra", "main": "#DCCBF2", "trim": "#B9A0E6", "gradient": "#BDE8EA"},
+    "Ribbon01": {"cut": "bra", "main": "#FBE3EA", "trim": "#D2567D", "bow": "#D2567D", "bows": True},
+    "Camisole01": {"cut": "camisole", "main": "#EFE1C8", "trim": "#D8C29A", "scallop": True},
 }
 
 _MAPS = {}
@@ -32,24 +34,28 @@ def maps(part, size):
     """3-D position of every texel of the upper body's UV layout (cached)."""
     key = (id(part), size)
     if key not in _MAPS:
-        tris, uvs, pos = [], [], []
+        import vk_garments_body as B
+
+        col = {n: i for i, n in enumerate(B.DEFORM)}
+        arm = np.maximum(*[part.W[:, [col[n] for n in B.arm_bones(s)]].sum(axis=1) for s in ("L", "R")])
+        tris, uvs, pos, arms = [], [], [], []
         for i, poly in enumerate(part.polys):
             s = part.loop_start[i]
             for k in range(1, len(poly) - 1):
                 idx = [0, k, k + 1]
+                vs = [poly[j] for j in idx]
                 uvs.append(part.loop_uv[s + np.array(idx)])
-                pos.append(part.V[[poly[j] for j in idx]])
-        UV = np.array(uvs)
-        P = np.array(pos)
-        m, cov = U.rasterize(UV, {"p": P}, size)
-        _MAPS[key] = (m["p"], cov)
+                pos.append(part.V[vs])
+                arms.append(arm[vs])
+        m, cov = U.rasterize(np.array(uvs), {"p": np.array(pos), "arm": np.array(arms)}, size)
+        _MAPS[key] = (np.concatenate([m["p"], m["arm"][..., None]], axis=2), cov)
     return _MAPS[key]
 
 
 def picture(kind, size, part):
     p, cov = maps(part, size)
     st = STYLES.get(kind, STYLES["Basic01"])
-    x, y, z = p[..., 0], p[..., 1], p[..., 2]
+    x, y, z, arm = p[..., 0], p[..., 1], p[..., 2], p[..., 3]
     ax = np.abs(x)
     front = y < 0.0
     img = np.ones((size, size, 4))
@@ -90,7 +96,7 @@ def picture(kind, size, part):
         cover = np.clip(np.maximum(np.maximum(body, back), strap), 0, 1)
         trim = (np.abs(z - top) < 0.004) * front + (np.abs(z - 1.099) < 0.003) * (~front)
     # Only the torso: the arms pass the same heights further out.
-    torso = smoothstep(0.16, 0.145, ax)
+    torso = smoothstep(0.19, 0.175, ax) * smoothstep(0.6, 0.35, arm)
     cover = cover * torso
     trim = trim * torso
     col = np.broadcast_to(FB.rgb(st["main"]), img[..., :3].shape).copy()
