@@ -279,18 +279,20 @@ def tiptoe_deltas(arm_ob):
     import vk_poses
 
     names = vk_poses.build_actions(arm_ob)
-    flat = next(n for n in names if not n.endswith("@tiptoe") and n + "@tiptoe" in names)
+    # Names may carry a ".001" when the scene already holds the character's clips.
+    tip = next(n for n in names if "@tiptoe" in n)
+    flat = tip.replace("@tiptoe", "")
     scene = bpy.context.scene
     arm_ob.animation_data_create()
     got = {}
-    for name in (flat, flat + "@tiptoe"):
+    for name in (flat, tip):
         arm_ob.animation_data.action = bpy.data.actions[name]
         scene.frame_set(0)
         bpy.context.view_layer.update()
         got[name] = ({pb.name: pb.rotation_quaternion.copy() for pb in arm_ob.pose.bones},
                      arm_ob.pose.bones["Hips"].location.copy())
     arm_ob.animation_data.action = None
-    (qf, lf), (qt, lt) = got[flat], got[flat + "@tiptoe"]
+    (qf, lf), (qt, lt) = got[flat], got[tip]
     rots = {}
     for s in ("L", "R"):
         for b in ("Foot." + s, "Toe." + s):

@@ -14,6 +14,7 @@ import vk_garments_catalog as C
 import vk_garments_export as X
 import vk_garments_fabric as FB
 import vk_garments_fit as F
+import vk_garments_mesh as M
 import vk_garments_tops as TP
 import vk_garments_uv as U
 import vk_rig
@@ -77,15 +78,9 @@ def rim_pieces(G, loops, spec):
             m = F.rim(G, loop, r.get("thick", 0.0035), G.va["N"], r.get("drop", 0.0015), r.get("facing", 0.012))
             src = m.va["rim_src"].astype(np.int64)
             m.UV = vuv[src][m.T]
-            m.va["N"] = _rim_normals(m, G, src)
+            m.va["N"] = M.vertex_normals(m.V, m.T)
             out.append(m)
     return out
-
-
-def _rim_normals(m, G, src):
-    import vk_garments_mesh as M
-
-    return M.vertex_normals(m.V, m.T)
 
 
 def make_top(body, name, spec, folder="Cloths"):
@@ -288,21 +283,28 @@ def pose_tiptoe(body, arm, blend):
     bpy.context.view_layer.update()
 
 
-def preview_underwear(P, cam, body, upper, row, out_dir):
+def wear_underwear(body, upper, style):
+    """Puts an underwear picture on the preview character's upper body."""
     import vk_garments_underwear as UW
 
-    upper.hide_render = False
-    img = image_from_array("Preview_" + row["name"], UW.picture(row["style"], 1024, body.upper))
+    img = image_from_array("Preview_Underwear_" + style, UW.picture(style, 1024, body.upper))
     for sl in upper.material_slots:
         for n in sl.material.node_tree.nodes:
             if n.type == "TEX_IMAGE":
                 n.image = img
+
+
+def preview_underwear(P, cam, body, upper, style, out_dir, name):
+    upper.hide_render = False
+    wear_underwear(body, upper, style)
     paths = []
     for v in ("upper", "upper3", "back"):
-        p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
+        p = os.path.join(out_dir, "%s_%s.png" % (name, v))
         P.render(cam, p, v)
         paths.append(p)
-    P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
+    P.montage(paths, os.path.join(out_dir, name + ".png"))
+    # Items are shown over the default underwear.
+    wear_underwear(body, upper, "Basic01")
 
 
 def preview(out_dir, names):
@@ -322,6 +324,7 @@ def preview(out_dir, names):
             if sl.material and not sl.material.name.endswith(" (character)"):
                 sl.material.name = sl.material.name + " (character)"
     P.dress(list(meshes.values()))
+    wear_underwear(body, meshes["Body_Upper"], "Basic01")
     rows = C.rows()
     if "Body" in names:
         rows = [{"name": "Body", "slot": "none", "views": ("front", "three", "upper3", "feet")}]
@@ -329,7 +332,7 @@ def preview(out_dir, names):
         if names and row["name"] not in names:
             continue
         if row["kind"] == "underwear":
-            preview_underwear(P, cam, body, meshes["Body_Upper"], row, out_dir)
+            preview_underwear(P, cam, body, meshes["Body_Upper"], row["style"], out_dir, row["name"])
             continue
         items = []
         if row["name"] != "Body":

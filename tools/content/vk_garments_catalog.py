@@ -34,7 +34,6 @@ BLOUSE_BODICE = {
 }
 PLEATS = {"count": 28, "depth": 0.09, "kind": "knife", "start": 0.35, "ramp": 0.25}
 BOX_PLEATS = {"count": 16, "depth": 0.08, "kind": "box", "start": 0.3, "ramp": 0.3}
-STITCH = "#00000000"
 
 
 def stitches(color, attrs=("d_hem", "d_cuff_L", "d_cuff_R"), dist=0.01):
@@ -174,9 +173,7 @@ def rows():
         _onepiece("OnePiece_School01", {
             "waist": 0.95, "bodice": BLOUSE_BODICE,
             "skirt": {"hem": 0.58, "ease": 0.007, "flare": 0.22, "pleats": BOX_PLEATS, "n_theta": 128},
-            "layers": [{"base": "#FBF8F1"}, {"weave": 0.05}]
-            + [dict(l) for l in plaid("#5B6478", "#3E465C", "#C9A94B", 0.055)[:3]]
-            and [{"base": "#FBF8F1"}, {"weave": 0.05},
+            "layers": [{"base": "#FBF8F1"}, {"weave": 0.05},
                  {"fill": {"color": "#5B6478", "islands": [20, 22, 30]}},
                  {"check": {"period": 0.055, "width": 0.32, "color": "#3E465C", "alpha": 0.5, "islands": [20, 22]}},
                  {"check": {"period": 0.055, "width": 0.05, "color": "#C9A94B", "alpha": 0.7, "islands": [20, 22]}},

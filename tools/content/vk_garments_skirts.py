@@ -95,20 +95,30 @@ def modulate(spec, ang, depth_t):
 
 
 def weights(body, V, spec):
-    """Hips at the waist, the thighs taking over towards the hem; the top takes
-    the body's own weights under it."""
+    """The weights of the body under the skirt, averaged over a neighbourhood
+    that widens with the distance from the body (so the cloth between the
+    legs follows both evenly), the shins' and feet's share given to the
+    thighs (a skirt follows the thighs, not the knees), and the thighs' share
+    scaled by the spec's leg_follow (the rest stays with the hips)."""
+    from mathutils import Vector
+
     col = {n: i for i, n in enumerate(B.DEFORM)}
     W = np.zeros((len(V), len(B.DEFORM)))
-    z = V[:, 2]
-    depth = np.clip((0.84 - z) / 0.3, 0, 1)
-    leg = spec.get("leg_follow", 0.7) * smoothstep(0.0, 1.0, depth)
-    wl = smoothstep(-0.05, 0.05, V[:, 0])
-    W[:, col["Hips"]] = 1 - leg
-    W[:, col["UpperLeg.L"]] = leg * wl
-    W[:, col["UpperLeg.R"]] = leg * (1 - wl)
-    near = body.nearest(V)
-    top = smoothstep(spec["top"] - 0.06, spec["top"] - 0.01, z)[:, None]
-    W = W * (1 - top) + body.W[near] * top
+    for i, p in enumerate(V):
+        found = body.kd.find_n(Vector(p), 24)
+        idx = np.array([f[1] for f in found])
+        d = np.array([f[2] for f in found])
+        sigma = 0.012 + 0.6 * d.min()
+        w = np.exp(-(d / sigma) ** 2)
+        W[i] = w @ body.W[idx] / max(w.sum(), 1e-12)
+    follow = spec.get("leg_follow", 0.9)
+    for s in ("L", "R"):
+        up = col["UpperLeg." + s]
+        for n in ("LowerLeg." + s, "Foot." + s, "Toe." + s):
+            W[:, up] += W[:, col[n]]
+            W[:, col[n]] = 0.0
+        W[:, col["Hips"]] += W[:, up] * (1 - follow)
+        W[:, up] *= follow
     return B.limit_weights(W)
 
 

@@ -90,7 +90,6 @@ def build_shape(body, spec):
     bc = body.c
     comps = components(bc, body.P, spec)
     G = F.cut(body, comps)
-    loops = F.named_loops(G)
     # Split at the armhole seams (sleeves only), so that each piece has its
     # own island.
     isl = np.zeros(len(G.T), dtype=np.int64)
@@ -99,7 +98,6 @@ def build_shape(body, spec):
             G.fa["island"] = isl
             G = M.iso_cut(G, G.va["arm_" + s] - spec["sleeve"].get("seam", 0.5), keep="both")
             isl = np.where(G.fa["side"] == 1, k, G.fa["island"])
-        G.comp_names = sorted(comps)
     G.fa["island"] = isl
     G.comp_names = sorted(comps)
     loops = F.named_loops(G)
@@ -142,8 +140,7 @@ def details(G, loops, spec):
             # Two halves meeting at the front: cut a gap at the centre front.
             field = np.maximum(field, c["split"] - np.abs(G.V[:, 0]) - 100 * (G.V[:, 1] > 0))
         P, rims = F.patch(G, field, c.get("lift", 0.0035), c.get("rim", 0.003))
-        P.va["tu"] = G.va["theta"][0] * 0 + _patch_coords(P)[0]
-        P.va["tv"] = _patch_coords(P)[1]
+        P.va["tu"], P.va["tv"] = _patch_coords(P)
         for r in [P] + rims:
             r.set_fa("island", COLLAR)
             if r is not P:
