@@ -223,7 +223,7 @@ def rows():
             {"knit": {"rib": 0.004, "depth": 0.2, "islands": [2]}},
             {"band": {"attr": "d_cuff_L", "from": 0.012, "to": 0.018, "color": "#8FB3E0", "islands": [0]}},
             {"band": {"attr": "d_cuff_R", "from": 0.012, "to": 0.018, "color": "#8FB3E0", "islands": [1]}}]}),
-        _socks("Socks_KneeHigh01", {"top": 0.37, "ease": 0.0016,
+        _socks("Socks_KneeHigh01", {"top": 0.405, "ease": 0.0016,
                                     "layers": [{"base": "#2C2A33"}, {"weave": 0.04}] + KNIT + [
                                         {"knit": {"rib": 0.004, "depth": 0.2, "islands": [2]}}]}),
         _socks("Socks_OverKnee01", {"top": 0.25, "ease": 0.0018,
