@@ -188,10 +188,10 @@ def main(out, what):
         bpy.context.scene.render.resolution_x, bpy.context.scene.render.resolution_y = (360, 540)
         paths = []
         for name in list(vk_poses.POSES) + ["Idle_Standard01@tiptoe", "Sit_Chair01@tiptoe"]:
-            spec = vk_poses.POSES[name.split("@")[0]][1]
-            raise_z = {"chair": vk_poses.SIT_CHAIR_RAISE, "floor": vk_poses.SIT_FLOOR_RAISE}.get(spec.get("hips"), 0.0)
+            pose_def = vk_poses.POSES[name.split("@")[0]][1]
+            raise_z = {"chair": vk_poses.SIT_CHAIR_RAISE, "floor": vk_poses.SIT_FLOOR_RAISE}.get(pose_def.get("hips"), 0.0)
             pose(arm, name, 0, raise_z)
-            stool = chair(arm) if spec.get("hips") == "chair" else None
+            stool = chair(arm) if pose_def.get("hips") == "chair" else None
             paths.append(shot("pose_" + name.replace("@", "_"), (1.6, -3.2, 0.95), (0, 0, 0.75), 50))
             if stool:
                 vk_common.remove_object(stool)

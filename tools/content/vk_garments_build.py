@@ -29,16 +29,16 @@ def skin_props():
     return vk_character.skin_props()
 
 
-def cloth_props(spec):
-    col = FB.rgb(spec.get("outline_of", spec["layers"][0].get("base", "#808080")))
+def cloth_props(recipe):
+    col = FB.rgb(recipe.get("outline_of", recipe["layers"][0].get("base", "#808080")))
     props = {
         "_Color": [1.0, 1.0, 1.0, 1.0],
-        "_ShadeColor": spec.get("shade", [0.78, 0.74, 0.86, 1.0]),
-        "_RimColor": spec.get("rim", [1.0, 0.97, 0.97, 0.25]),
+        "_ShadeColor": recipe.get("shade", [0.78, 0.74, 0.86, 1.0]),
+        "_RimColor": recipe.get("rim", [1.0, 0.97, 0.97, 0.25]),
         "_ASEOutlineColor": [float(v) for v in col * 0.45] + [1.0],
-        "_OutlineWidth": spec.get("outline", 1.6),
-        "_ShadeStep": spec.get("shade_step", 0.48),
-        "_ShadeSoftness": spec.get("shade_soft", 0.05),
+        "_OutlineWidth": recipe.get("outline", 1.6),
+        "_ShadeStep": recipe.get("shade_step", 0.48),
+        "_ShadeSoftness": recipe.get("shade_soft", 0.05),
     }
     return props
 
@@ -69,10 +69,10 @@ def texture_maps(pieces, size):
     return U.rasterize(np.concatenate(UV), {k: np.concatenate(v) for k, v in corner.items()}, size)
 
 
-def rim_pieces(G, loops, spec):
+def rim_pieces(G, loops, recipe):
     out = []
     vuv = corner_uv_of_vertices(G)
-    r = spec.get("rim", {})
+    r = recipe.get("rim", {})
     for name, ls in loops.items():
         for loop in ls:
             m = F.rim(G, loop, r.get("thick", 0.0035), G.va["N"], r.get("drop", 0.0015), r.get("facing", 0.012))
@@ -83,19 +83,19 @@ def rim_pieces(G, loops, spec):
     return out
 
 
-def make_top(body, name, spec, folder="Cloths"):
-    G, parts, comps, loops = TP.build(body, spec)
-    size = spec.get("tex_size", 1024)
+def make_top(body, name, recipe, folder="Cloths"):
+    G, parts, comps, loops = TP.build(body, recipe)
+    size = recipe.get("tex_size", 1024)
     maps, cov = texture_maps([G] + parts, size)
-    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    img = U.dilate(FB.paint(maps, recipe["layers"], size), cov)
     banded = {"neck": "neckband", "cuff_L": "cuffband", "cuff_R": "cuffband", "hem": "hemband"}
-    rim_loops = {k: v for k, v in loops.items() if banded.get(k) not in spec.get("details", {})}
-    rims = rim_pieces(G, rim_loops, spec)
-    keep = F.covered_skin(body, body.upper, comps, spec.get("skin_margin", 0.025))
+    rim_loops = {k: v for k, v in loops.items() if banded.get(k) not in recipe.get("details", {})}
+    rims = rim_pieces(G, rim_loops, recipe)
+    keep = F.covered_skin(body, body.upper, comps, recipe.get("skin_margin", 0.025))
     pieces = [F.skin_piece(body.upper, keep, 0)]
     pieces += [X.piece_from_mesh(m, 1) for m in [G] + parts + rims]
     mats = [material("UpperBody", "toon", underwear_image(body), skin_props()),
-            material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+            material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
     return pieces, mats, {"texture": img}
 
 
@@ -111,35 +111,35 @@ def underwear_image(body):
     return _UNDERWEAR["img"]
 
 
-def make_skirt(body, name, spec, folder="Cloths"):
+def make_skirt(body, name, recipe, folder="Cloths"):
     import vk_garments_skirts as SK
 
-    parts = SK.build(body, spec)
+    parts = SK.build(body, recipe)
     U.layout_parts(parts)
-    size = spec.get("tex_size", 1024)
+    size = recipe.get("tex_size", 1024)
     maps, cov = texture_maps(parts, size)
-    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    img = U.dilate(FB.paint(maps, recipe["layers"], size), cov)
     pieces = [X.piece_from_mesh(m, 0) for m in parts]
-    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
     info = {"texture": img}
-    if spec.get("tex_name"):
-        info["pictures"] = {spec["tex_name"]: img}
+    if recipe.get("tex_name"):
+        info["pictures"] = {recipe["tex_name"]: img}
     return pieces, mats, info
 
 
-def make_socks(body, name, spec, folder="Cloths"):
+def make_socks(body, name, recipe, folder="Cloths"):
     import vk_garments_legs as LG
 
-    parts, skin_f = LG.build(body, spec)
+    parts, skin_f = LG.build(body, recipe)
     U.layout_parts(parts)
-    size = spec.get("tex_size", 512)
+    size = recipe.get("tex_size", 512)
     maps, cov = texture_maps(parts, size)
-    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
-    keep = F.covered_skin(body, body.lower, {"all": skin_f}, spec.get("skin_margin", 0.02))
+    img = U.dilate(FB.paint(maps, recipe["layers"], size), cov)
+    keep = F.covered_skin(body, body.lower, {"all": skin_f}, recipe.get("skin_margin", 0.02))
     pieces = [F.skin_piece(body.lower, keep, 0)] + [X.piece_from_mesh(m, 1) for m in parts]
     mats = [material("Mtl_BaseLowerBody", "toon", lower_body_image(body), skin_props()),
-            material("Mtl_" + name, spec.get("shader", "toon"), image_from_array("Tex_" + name, img), cloth_props(spec),
-                     alpha=spec.get("shader") == "toon_alpha")]
+            material("Mtl_" + name, recipe.get("shader", "toon"), image_from_array("Tex_" + name, img), cloth_props(recipe),
+                     alpha=recipe.get("shader") == "toon_alpha")]
     return pieces, mats, {"texture": img}
 
 
@@ -151,66 +151,66 @@ def lower_body_image(body):
     return _UNDERWEAR["lower"]
 
 
-def make_shoes(body, name, spec, folder="Cloths"):
+def make_shoes(body, name, recipe, folder="Cloths"):
     import vk_garments_shoes as SH
 
-    parts = SH.build(body, spec)
+    parts = SH.build(body, recipe)
     U.layout_parts(parts)
-    size = spec.get("tex_size", 512)
+    size = recipe.get("tex_size", 512)
     maps, cov = texture_maps(parts, size)
-    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    img = U.dilate(FB.paint(maps, recipe["layers"], size), cov)
     pieces = [X.piece_from_mesh(m, 0) for m in parts]
-    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
     return pieces, mats, {"texture": img}
 
 
-def make_neck(body, name, spec, folder="AttachItem"):
+def make_neck(body, name, recipe, folder="AttachItem"):
     import vk_garments_collars as NK
 
-    parts = getattr(NK, spec["style"])(body, spec)
+    parts = getattr(NK, recipe["style"])(body, recipe)
     U.layout_parts(parts)
-    size = spec.get("tex_size", 512)
+    size = recipe.get("tex_size", 512)
     maps, cov = texture_maps(parts, size)
-    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    img = U.dilate(FB.paint(maps, recipe["layers"], size), cov)
     pieces = [X.piece_from_mesh(m, 0) for m in parts]
-    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+    mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
     return pieces, mats, {"texture": img}
 
 
 WAIST_SEAM = [(-0.011, 0.0008), (-0.006, 0.0026), (0.0, 0.0033), (0.006, 0.003), (0.011, 0.0016), (0.013, -0.0008)]
 
 
-def make_onepiece(body, name, spec, folder="Cloths"):
+def make_onepiece(body, name, recipe, folder="Cloths"):
     """A bodice (a top cut at the waist) and a skirt hung from its bottom
     edge, joined under a waist seam band; one texture for all of it."""
     import vk_garments_skirts as SK
 
-    bod = dict(spec["bodice"])
-    bod["hem"] = dict(bod.get("hem", {}), z=spec["waist"])
+    bod = dict(recipe["bodice"])
+    bod["hem"] = dict(bod.get("hem", {}), z=recipe["waist"])
     G, parts, comps, loops = TP.build_shape(body, bod)
     hem = max(loops["hem"], key=len)
-    sk = dict(spec["skirt"])
+    sk = dict(recipe["skirt"])
     n_theta = sk.get("n_theta", 144)
     sk["top"] = float(np.mean(G.V[hem][:, 2]))
     sk["top_radius"] = SK.radius_from_loop(G.V[hem], n_theta) + 0.0005
     skirt = SK.build(body, sk)
     for m in skirt:
         m.fa["island"] = m.fa["island"] + 20
-    seam = F.band(G, hem, spec.get("waist_profile", WAIST_SEAM))
+    seam = F.band(G, hem, recipe.get("waist_profile", WAIST_SEAM))
     seam.set_fa("island", 30)
     parts = parts + skirt + [seam]
     TP.layout(G, parts, bod)
-    size = spec.get("tex_size", 1024)
+    size = recipe.get("tex_size", 1024)
     maps, cov = texture_maps([G] + parts, size)
-    img = U.dilate(FB.paint(maps, spec["layers"], size), cov)
+    img = U.dilate(FB.paint(maps, recipe["layers"], size), cov)
     banded = {"neck": "neckband", "cuff_L": "cuffband", "cuff_R": "cuffband", "hem": "waist"}
     rim_loops = {k: v for k, v in loops.items() if banded.get(k) not in list(bod.get("details", {})) + ["waist"]}
     rims = rim_pieces(G, rim_loops, bod)
-    keep = F.covered_skin(body, body.upper, comps, spec.get("skin_margin", 0.025))
+    keep = F.covered_skin(body, body.upper, comps, recipe.get("skin_margin", 0.025))
     pieces = [F.skin_piece(body.upper, keep, 0)]
     pieces += [X.piece_from_mesh(m, 1) for m in [G] + parts + rims]
     mats = [material("UpperBody", "toon", underwear_image(body), skin_props()),
-            material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(spec))]
+            material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
     return pieces, mats, {"texture": img}
 
 
@@ -225,9 +225,9 @@ def build_underwear(body, row, resources):
 
 
 def build_item(body, row):
-    name, kind, spec = row["name"], row["kind"], row["spec"]
+    name, kind, recipe = row["name"], row["kind"], row["recipe"]
     arm = vk_rig.build_armature(name)
-    pieces, mats, info = BUILDERS[kind](body, name, spec)
+    pieces, mats, info = BUILDERS[kind](body, name, recipe)
     ob = X.build_object(name + "_Mesh", arm, pieces)
     for m in mats:
         ob.data.materials.append(m)

@@ -1,7 +1,7 @@
 """The wardrobe: one row per catalogue item that this pipeline builds, by
 prefab_name (models) or tex_name (pictures), with the family that builds it
-and that family's spec. A new catalogue row of a known family is one more
-entry here: a spec made from the family's pieces below, often a copy of a
+and that family's recipe. A new catalogue row of a known family is one more
+entry here: a recipe made from the family's pieces below, often a copy of a
 sibling with other numbers and colours.
 
 Heights and lengths are metres on the character (Blender space, rest pose);
@@ -50,36 +50,36 @@ def plaid(base, a, b, period=0.05):
 
 
 # ---------------------------------------------------------------- rows
-def _top(name, spec):
-    return {"name": name, "folder": "Cloths", "kind": "top", "slot": "upper", "spec": spec,
+def _top(name, recipe):
+    return {"name": name, "folder": "Cloths", "kind": "top", "slot": "upper", "recipe": recipe,
             "need_nodes": ("Head", "Hips", "hairTarget", "shoeTarget"), "head_once": True,
             "views": ("front", "three", "back", "upper", "upper3")}
 
 
-def _onepiece(name, spec, with_=()):
-    return {"name": name, "folder": "Cloths", "kind": "onepiece", "slot": "upper", "spec": spec, "with": with_,
+def _onepiece(name, recipe, with_=()):
+    return {"name": name, "folder": "Cloths", "kind": "onepiece", "slot": "upper", "recipe": recipe, "with": with_,
             "need_nodes": ("Head", "Hips", "hairTarget", "shoeTarget"), "head_once": True,
             "views": ("front", "three", "back", "upper3", "low", "back_close")}
 
 
-def _skirt(name, spec):
-    return {"name": name, "folder": "Cloths", "kind": "skirt", "slot": "middle", "spec": spec,
+def _skirt(name, recipe):
+    return {"name": name, "folder": "Cloths", "kind": "skirt", "slot": "middle", "recipe": recipe,
             "need_nodes": ("Hips", "shoeTarget"), "views": ("front", "three", "back", "legs", "low")}
 
 
-def _socks(name, spec):
-    return {"name": name, "folder": "Cloths", "kind": "socks", "slot": "lower", "spec": spec,
+def _socks(name, recipe):
+    return {"name": name, "folder": "Cloths", "kind": "socks", "slot": "lower", "recipe": recipe,
             "need_nodes": ("Hips", "Foot.L", "shoeTarget"), "views": ("front", "three", "legs", "feet")}
 
 
-def _shoes(name, spec, blend):
-    spec = dict(spec, blend=blend)
-    return {"name": name, "folder": "Cloths", "kind": "shoes", "slot": "shoe", "spec": spec, "blend": blend,
+def _shoes(name, recipe, blend):
+    recipe = dict(recipe, blend=blend)
+    return {"name": name, "folder": "Cloths", "kind": "shoes", "slot": "shoe", "recipe": recipe, "blend": blend,
             "need_nodes": ("Foot.L", "Toe.R", "shoeTarget"), "views": ("front", "three", "feet", "feet_side")}
 
 
-def _neck(name, spec):
-    return {"name": name, "folder": "AttachItem", "kind": "neck", "slot": "neck", "spec": spec,
+def _neck(name, recipe):
+    return {"name": name, "folder": "AttachItem", "kind": "neck", "slot": "neck", "recipe": recipe,
             "need_nodes": ("Chest", "Neck"), "views": ("front", "three", "back", "upper", "upper3")}
 
 

@@ -1,6 +1,6 @@
 """Neck pieces ("neck_kara", Item/AttachItem/): collars and ties that lie on
 top of the garment that links them. Each is cut as a patch from that
-garment's own surface (the bodice is rebuilt from its spec), lifted over it,
+garment's own surface (the bodice is rebuilt from its recipe), lifted over it,
 and skinned like it, so it moves with the cloth under it."""
 import numpy as np
 
@@ -13,9 +13,9 @@ COLLAR, KNOT, TAILS = 0, 1, 2
 
 
 def reference(body, bodice, waist=0.95):
-    spec = dict(bodice)
-    spec["hem"] = dict(spec.get("hem", {}), z=waist)
-    G, parts, comps, loops = TP.build_shape(body, spec)
+    recipe = dict(bodice)
+    recipe["hem"] = dict(recipe.get("hem", {}), z=waist)
+    G, parts, comps, loops = TP.build_shape(body, recipe)
     return G
 
 
@@ -47,18 +47,18 @@ def edge_distance(P, outer_min=0.012):
     return M.polyline_distance(P.V, [P.V[r] for r in runs], closed=False)
 
 
-def sailor(body, spec):
-    G = reference(body, spec["bodice"], spec.get("waist", 0.95))
+def sailor(body, recipe):
+    G = reference(body, recipe["bodice"], recipe.get("waist", 0.95))
     x, y, z = G.V[:, 0], G.V[:, 1], G.V[:, 2]
     # The square flap on the back, the lapels along the V in front, joined over
     # the shoulders.
-    back = np.maximum.reduce([np.abs(x) - spec.get("back_w", 0.105), spec.get("back_z", 1.035) - z,
+    back = np.maximum.reduce([np.abs(x) - recipe.get("back_w", 0.105), recipe.get("back_z", 1.035) - z,
                               0.025 - y + 0.2 * np.maximum(z - 1.16, 0)])
-    vz = spec.get("v_z", 1.09)
-    front_w = spec.get("front_w", 0.062) * smoothstep(vz - 0.005, vz + 0.07, z)
+    vz = recipe.get("v_z", 1.09)
+    front_w = recipe.get("front_w", 0.062) * smoothstep(vz - 0.005, vz + 0.07, z)
     front = G.va["d_neck"] - front_w - 0.003
     field = np.minimum(back, front)
-    P, rims = F.patch(G, field, spec.get("lift", 0.0045), spec.get("rim", 0.0035), smooth=0)
+    P, rims = F.patch(G, field, recipe.get("lift", 0.0045), recipe.get("rim", 0.0035), smooth=0)
     P.va["d_edge"] = edge_distance(P)
     for r in rims:
         src = r.va["rim_src"].astype(np.int64)
@@ -78,8 +78,8 @@ def sailor(body, spec):
         r.corner_pre = (U.wrap_angles(th[src][r.T]) * 0.13, r.va["tv"][r.T])
         r.set_fa("island", COLLAR)
     parts = [P] + rims
-    if spec.get("scarf"):
-        parts += scarf(G, vz, spec["scarf"])
+    if recipe.get("scarf"):
+        parts += scarf(G, vz, recipe["scarf"])
     return parts
 
 
@@ -156,17 +156,17 @@ def _weights_from(G, m, i):
         m.va[k] = np.repeat(v[i:i + 1], len(m.V), axis=0)
 
 
-def tie(body, spec):
+def tie(body, recipe):
     """A necktie: a knot under the collar and a blade down the front."""
-    G = reference(body, spec["bodice"], spec.get("waist", 0.95))
-    top = spec.get("top", 1.17)
-    bottom = spec.get("bottom", 0.99)
+    G = reference(body, recipe["bodice"], recipe.get("waist", 0.95))
+    top = recipe.get("top", 1.17)
+    bottom = recipe.get("bottom", 0.99)
     rows = []
     n = 22
     for k in range(n + 1):
         t = k / n
         z = top - 0.02 - t * (top - 0.02 - bottom)
-        p, nn, _ = _anchor(G, 0.0, z, spec.get("lift", 0.005) + 0.004 * t)
+        p, nn, _ = _anchor(G, 0.0, z, recipe.get("lift", 0.005) + 0.004 * t)
         w = 0.011 + 0.013 * smoothstep(0.0, 0.35, t)
         if t > 0.94:
             w *= max((1 - t) / 0.06, 0.02)
@@ -175,7 +175,7 @@ def tie(body, spec):
         rows.append(np.array([p - tang * w, p + nn * 0.0015, p + tang * w, p - nn * 0.0015]))
     blade = M.loft(rows, closed=True)
     blade.set_fa("island", COLLAR)
-    c, nn, i = _anchor(G, 0.0, top - 0.008, spec.get("lift", 0.005) + 0.003)
+    c, nn, i = _anchor(G, 0.0, top - 0.008, recipe.get("lift", 0.005) + 0.003)
     knot = ellipsoid(c, (0.012, 0.007, 0.011), np.array([[1, 0, 0], nn, [0, 0, 1]]))
     knot.set_fa("island", KNOT)
     parts = [blade, knot]

@@ -25,29 +25,29 @@ def foot_u(body, P, s):
     return (y0 - P[:, 1]) / (y0 - y1)
 
 
-def collar_height(u, spec):
-    pts = spec["collar"]
+def collar_height(u, recipe):
+    pts = recipe["collar"]
     us = [p[0] for p in pts]
     zs = [p[1] for p in pts]
     return np.interp(u, us, zs)
 
 
-def build(body, spec):
-    blend = spec.get("blend", 0.0)
+def build(body, recipe):
+    blend = recipe.get("blend", 0.0)
     mats = B.tiptoe_matrices(body.rig, blend)
     parts = []
     for s in ("L", "R"):
-        parts += build_side(body, spec, s, mats)
+        parts += build_side(body, recipe, s, mats)
     return parts
 
 
-def build_side(body, spec, s, mats):
+def build_side(body, recipe, s, mats):
     c = body.c
     leg = c["leg_" + s]
     u = foot_u(body, body.P, s)
-    H = collar_height(u, spec)
+    H = collar_height(u, recipe)
     f = c["z"] - H
-    st = spec.get("strap")
+    st = recipe.get("strap")
     if st:
         # A strap across the instep joins the two sides of the opening.
         strap = np.maximum(np.abs(u - st.get("u", 0.44)) * 0.18 - st.get("width", 0.009), c["z"] - st.get("top", 0.095))
@@ -55,7 +55,7 @@ def build_side(body, spec, s, mats):
     comps = {"collar_" + s: f * leg + 0.05 * (1 - leg)}
     # A strap leaves an opening in front of it that reaches no terminal: keep
     # every opening as it is cut.
-    G = F.cut(body, comps, max_edge=spec.get("max_edge", 0.008),
+    G = F.cut(body, comps, max_edge=recipe.get("max_edge", 0.008),
               terminals=np.ones(len(body.P), dtype=bool) if st else None)
     loops = F.named_loops(G)
     F.edge_distances(G, loops)
@@ -63,23 +63,23 @@ def build_side(body, spec, s, mats):
     # Into the pose the shoe is worn in.
     Pp = B.skin_points(G.V, G.va["W"], mats)
     Np = M.vertex_normals(Pp, G.T)
-    ease = spec.get("ease", 0.0045) + spec.get("toe_ease", 0.004) * smoothstep(0.55, 0.95, G.va["u"])
+    ease = recipe.get("ease", 0.0045) + recipe.get("toe_ease", 0.004) * smoothstep(0.55, 0.95, G.va["u"])
     # The toe box rounds out over the toes.
     V = Pp + Np * ease[:, None]
-    V = M.smooth(V, G.T, iters=spec.get("smooth", 8), lam=0.5, mu=-0.52)
+    V = M.smooth(V, G.T, iters=recipe.get("smooth", 8), lam=0.5, mu=-0.52)
     G.V = V
     G.va["N"] = M.vertex_normals(V, G.T)
     G.set_fa("island", UPPER_L if s == "L" else UPPER_R)
     G.va["fold"] = np.zeros(len(V))
     side_parts = [G]
     for loop in loops.get("collar_" + s, []):
-        b = F.band(G, loop, spec.get("collar_profile", [(-0.004, 0.0008), (0.0, 0.002), (0.003, 0.0012),
+        b = F.band(G, loop, recipe.get("collar_profile", [(-0.004, 0.0008), (0.0, 0.002), (0.003, 0.0012),
                                                             (0.0035, -0.0008), (0.001, -0.002)]))
         b.set_fa("island", TRIM)
         side_parts.append(b)
-    sole, floor_pts = sole_mesh(body, spec, s, mats, G)
-    if spec.get("heel"):
-        sole.append(heel_mesh(spec, floor_pts))
+    sole, floor_pts = sole_mesh(body, recipe, s, mats, G)
+    if recipe.get("heel"):
+        sole.append(heel_mesh(recipe, floor_pts))
     for m in sole:
         m.va["W"] = rigid_foot_weights(body, s, m.va["u"])
     side_parts += sole
@@ -111,10 +111,10 @@ def _upper_coords(G, s):
     return U.wrap_angles(psi[G.T]) * 0.035, -G.va["t_" + s][G.T]
 
 
-def sole_mesh(body, spec, s, mats, G):
+def sole_mesh(body, recipe, s, mats, G):
     """The sole in the worn pose: a wall round the footprint and a bottom on
     the floor (or on the heel). Answers (meshes, footprint info)."""
-    so = spec.get("sole", {})
+    so = recipe.get("sole", {})
     leg = body.c["leg_" + s]
     foot = (leg > 0.5) & (body.P[:, 2] < 0.12)
     Pp = B.skin_points(body.P[foot], body.W[foot], mats)
@@ -122,18 +122,18 @@ def sole_mesh(body, spec, s, mats, G):
     under = Np[:, 2] < -0.35
     pts = Pp[under]
     hull = F._convex_hull(pts[:, :2])
-    outline = _resample_closed(hull, spec.get("sole_points", 80))
+    outline = _resample_closed(hull, recipe.get("sole_points", 80))
     centre = outline.mean(axis=0)
     dirs = outline - centre
     dirs /= np.linalg.norm(dirs, axis=1, keepdims=True)
-    grow = so.get("out", 0.004) + spec.get("ease", 0.0045)
+    grow = so.get("out", 0.004) + recipe.get("ease", 0.0045)
     outline = outline + dirs * grow
     # Height of the foot's underside over each outline point.
     zf = _underside(pts, outline)
     u_out = foot_u_posed(body, s, outline, mats)
     thick = so.get("thick", 0.006)
     wall = so.get("wall", 0.01)
-    heel = spec.get("heel")
+    heel = recipe.get("heel")
     zb = np.maximum(zf - thick, 0.0)
     if heel:
         # The forefoot stands on the floor; behind the ball the sole follows the
@@ -216,9 +216,9 @@ def _orient(m, centre):
         m.T = m.T[:, ::-1].copy()
 
 
-def heel_mesh(spec, info):
+def heel_mesh(recipe, info):
     """A heel from the sole under the back of the foot straight down to the floor."""
-    h = spec["heel"]
+    h = recipe["heel"]
     outline, zb, u = info["outline"], info["zb"], info["u"]
     back = u < max(h.get("back", 0.16), np.sort(u)[4])
     ib = np.argmin(u)

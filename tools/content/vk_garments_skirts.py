@@ -3,7 +3,7 @@ from the waist over the body's outline.
 
 Each ring follows the convex outline of the body at its height (hips and
 both legs together) plus ease, never comes back in below the widest point
-above it (the cloth hangs from the hips), and opens by the spec's flare
+above it (the cloth hangs from the hips), and opens by the recipe's flare
 towards the hem. Pleats, gathers and waves modulate the radius around the
 ring and grow towards the hem; tiers are rings of their own. A waistband, a
 turned hem and built-in shorts are optional. Weights blend the hips into the
@@ -44,23 +44,23 @@ def body_outline(body, z, n_theta):
     return radii
 
 
-def profile(body, spec, n_theta):
+def profile(body, recipe, n_theta):
     """Ring radii from the top of the skirt to its hem: (z levels, radii)."""
-    z_top, z_hem = spec["top"], spec["hem"]
-    dz = spec.get("dz", 0.011)
+    z_top, z_hem = recipe["top"], recipe["hem"]
+    dz = recipe.get("dz", 0.011)
     zs = np.arange(z_top, z_hem - 1e-9, -dz)
     if zs[-1] > z_hem + 1e-6:
         zs = np.append(zs, z_hem)
-    ease = spec.get("ease", 0.01)
+    ease = recipe.get("ease", 0.01)
     R = np.zeros((len(zs), n_theta))
     prev = None
     for i, z in enumerate(zs):
-        r = body_outline(body, z, n_theta) + ease + spec.get("hip_ease", 0.0) * smoothstep(z_top, z_top - 0.08, z)
-        if i == 0 and spec.get("top_radius") is not None:
-            r = np.maximum(r, spec["top_radius"])
+        r = body_outline(body, z, n_theta) + ease + recipe.get("hip_ease", 0.0) * smoothstep(z_top, z_top - 0.08, z)
+        if i == 0 and recipe.get("top_radius") is not None:
+            r = np.maximum(r, recipe["top_radius"])
         if prev is not None:
             drop = zs[i - 1] - z
-            r = np.maximum(r, prev + spec.get("flare", 0.3) * drop)
+            r = np.maximum(r, prev + recipe.get("flare", 0.3) * drop)
         # Soften around the ring.
         for _ in range(2):
             r = (np.roll(r, 1) + 2 * r + np.roll(r, -1)) / 4
@@ -69,10 +69,10 @@ def profile(body, spec, n_theta):
     return zs, R
 
 
-def modulate(spec, ang, depth_t):
+def modulate(recipe, ang, depth_t):
     """Radius factor for pleats, gathers or waves around the ring (ang: angles,
     depth_t: 0 at the top .. 1 at the hem)."""
-    p = spec.get("pleats")
+    p = recipe.get("pleats")
     f = np.ones_like(ang)
     if p:
         n = p["count"]
@@ -87,19 +87,19 @@ def modulate(spec, ang, depth_t):
         grow = p.get("start", 0.0)
         amt = p["depth"] * (grow + (1 - grow) * smoothstep(0.0, p.get("ramp", 0.35), depth_t))
         f = f + amt * shape
-    w = spec.get("waves")
+    w = recipe.get("waves")
     if w:
         ph = ang * w["count"] + w.get("phase", 0.0) + 0.6 * np.sin(ang * 3 + 1.7)
         f = f + w["depth"] * smoothstep(0.1, 1.0, depth_t) * F.ridges(ph, 1.3)
     return f
 
 
-def weights(body, V, spec):
+def weights(body, V, recipe):
     """The weights of the body under the skirt, averaged over a neighbourhood
     that widens with the distance from the body (so the cloth between the
     legs follows both evenly), the shins' and feet's share given to the
     thighs (a skirt follows the thighs, not the knees), and the thighs' share
-    scaled by the spec's leg_follow (the rest stays with the hips)."""
+    scaled by the recipe's leg_follow (the rest stays with the hips)."""
     from mathutils import Vector
 
     col = {n: i for i, n in enumerate(B.DEFORM)}
@@ -111,7 +111,7 @@ def weights(body, V, spec):
         sigma = 0.012 + 0.6 * d.min()
         w = np.exp(-(d / sigma) ** 2)
         W[i] = w @ body.W[idx] / max(w.sum(), 1e-12)
-    follow = spec.get("leg_follow", 0.9)
+    follow = recipe.get("leg_follow", 0.9)
     for s in ("L", "R"):
         up = col["UpperLeg." + s]
         for n in ("LowerLeg." + s, "Foot." + s, "Toe." + s):
@@ -133,22 +133,22 @@ def radius_from_loop(points, n_theta):
     return np.interp(ang, np.concatenate([th - 2 * np.pi, th, th + 2 * np.pi]), np.tile(r, 3))
 
 
-def build(body, spec):
+def build(body, recipe):
     """The skirt as a list of Meshes (skirt, waistband, hem, shorts) with
     metric coordinates va["tu"], va["tv"] and weights va["W"]."""
-    n_theta = spec.get("n_theta", 144)
-    zs, R = profile(body, spec, n_theta)
+    n_theta = recipe.get("n_theta", 144)
+    zs, R = profile(body, recipe, n_theta)
     ang = (np.arange(n_theta) / n_theta) * 2 * np.pi - np.pi
     depth_t = (zs[0] - zs) / max(zs[0] - zs[-1], 1e-6)
     rings = []
     folds = []
     for i, z in enumerate(zs):
-        f = modulate(spec, ang, depth_t[i])
+        f = modulate(recipe, ang, depth_t[i])
         folds.append(np.concatenate([f, f[:1]]) - 1.0)
         r = R[i] * f
         ring = np.stack([r * np.sin(ang), -r * np.cos(ang), np.full(n_theta, z)], axis=1)
         rings.append(ring)
-    rings = _hem_shape(rings, spec, ang)
+    rings = _hem_shape(rings, recipe, ang)
     parts = []
     sk = M.loft(rings, closed=True)
     sk.set_fa("island", SKIRT)
@@ -156,27 +156,27 @@ def build(body, spec):
     fold = np.concatenate(folds)
     sk.va["fold"] = fold / max(np.abs(fold).max(), 1e-9)
     parts.append(sk)
-    parts.append(_turned_hem(rings, spec, n_theta))
-    if spec.get("waistband"):
-        parts.append(_waistband(body, spec, rings[0], n_theta))
+    parts.append(_turned_hem(rings, recipe, n_theta))
+    if recipe.get("waistband"):
+        parts.append(_waistband(body, recipe, rings[0], n_theta))
     for m in parts:
         m.from_body = False
-    if spec.get("shorts"):
-        parts.append(_shorts(body, spec))
+    if recipe.get("shorts"):
+        parts.append(_shorts(body, recipe))
     for m in parts:
         if m.from_body:
             continue
         orient_outward(m)
-        m.va["W"] = weights(body, m.V, spec)
+        m.va["W"] = weights(body, m.V, recipe)
         m.va["N"] = M.vertex_normals(m.V, m.T)
         m.va["theta"] = np.arctan2(m.V[:, 0], -m.V[:, 1])
         m.va["z"] = m.V[:, 2].copy()
     return parts
 
 
-def _hem_shape(rings, spec, ang):
+def _hem_shape(rings, recipe, ang):
     """An uneven hem (higher at the front, a wrap's curve) moves the last rings."""
-    h = spec.get("hem_curve")
+    h = recipe.get("hem_curve")
     if not h:
         return rings
     front = 0.5 + 0.5 * np.cos(ang)
@@ -203,16 +203,16 @@ def _coords(m, rings, n_theta):
     m.va["tv"] = -np.repeat(vlen, n_theta + 1)
 
 
-def _turned_hem(rings, spec, n_theta):
+def _turned_hem(rings, recipe, n_theta):
     """The hem turned up inside: the last ring, a ring inward and one up inside."""
     last = rings[-1]
     radial = last.copy()
     radial[:, 2] = 0
     radial /= np.maximum(np.linalg.norm(radial, axis=1, keepdims=True), 1e-9)
-    t = spec.get("hem_thick", 0.003)
-    up = spec.get("hem_facing", 0.02)
+    t = recipe.get("hem_thick", 0.003)
+    up = recipe.get("hem_facing", 0.02)
     r1 = last - radial * t + np.array([0, 0, -0.0008])
-    k = max(1, int(round(up / spec.get("dz", 0.006))))
+    k = max(1, int(round(up / recipe.get("dz", 0.006))))
     r2 = rings[max(len(rings) - 1 - k, 0)] - radial * t
     m = M.loft([last, r1, r2], closed=True)
     m.set_fa("island", HEM)
@@ -223,13 +223,13 @@ def _turned_hem(rings, spec, n_theta):
     return m
 
 
-def _shorts(body, spec):
+def _shorts(body, recipe):
     """Shorts built into the skirt: the hips from the waist to the top of the
     thighs, close over the skin, under the skirt."""
-    sh = spec["shorts"]
+    sh = recipe["shorts"]
     c = body.c
     a = np.maximum(c["arm_L"], c["arm_R"])
-    comps = {"waist": (c["z"] - spec["top"] + 0.01) * (1 - a) + 0.05 * a, "arms": a - 0.5}
+    comps = {"waist": (c["z"] - recipe["top"] + 0.01) * (1 - a) + 0.05 * a, "arms": a - 0.5}
     for s in ("L", "R"):
         comps["leg_" + s] = (c["t_" + s] - sh.get("leg", 0.07)) * c["leg_" + s] - 0.05 * (1 - c["leg_" + s])
     G = F.cut(body, comps)
@@ -249,16 +249,16 @@ def _shorts(body, spec):
     return G
 
 
-def _waistband(body, spec, top_ring, n_theta):
-    wb = spec["waistband"]
+def _waistband(body, recipe, top_ring, n_theta):
+    wb = recipe["waistband"]
     h = wb.get("height", 0.03)
-    z_top = spec["top"]
+    z_top = recipe["top"]
     ang = (np.arange(n_theta) / n_theta) * 2 * np.pi - np.pi
     rings = []
     prof = [(-0.002, 0.0), (0.0, 0.0025), (h * 0.5, 0.0032), (h, 0.0025), (h + 0.002, 0.0)]
     for zoff, out in prof:
         z = z_top + 0.003 - zoff
-        r = body_outline(body, z, n_theta) + spec.get("ease", 0.01) + wb.get("ease", 0.0) + out
+        r = body_outline(body, z, n_theta) + recipe.get("ease", 0.01) + wb.get("ease", 0.0) + out
         for _ in range(2):
             r = (np.roll(r, 1) + 2 * r + np.roll(r, -1)) / 4
         rings.append(np.stack([r * np.sin(ang), -r * np.cos(ang), np.full(n_theta, z)], axis=1))

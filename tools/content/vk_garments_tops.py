@@ -1,9 +1,9 @@
 """Tops (the UpperCloth slot: shirts and the bodices of one-pieces), built
-from a spec: neckline, sleeves or armholes, hem, ease, folds and fabric.
+from a recipe: neckline, sleeves or armholes, hem, ease, folds and fabric.
 
 The steps: the region is cut from the body (vk_garments_fit), split at the
 armhole seams into the torso and sleeve pieces of the UV layout, lifted off
-the skin, draped, folded and smoothed; its edges get a rim and, by the spec,
+the skin, draped, folded and smoothed; its edges get a rim and, by the recipe,
 a rib band, a collar or cuffs. What comes back is a Mesh with corner UVs, the
 maps the fabric painter needs, and the field components that decide which
 skin stays visible."""
@@ -19,9 +19,9 @@ ISLAND_TORSO, ISLAND_SLEEVE_L, ISLAND_SLEEVE_R = 0, 1, 2
 NECKBAND, CUFFBAND, HEMBAND, COLLAR, PLACKET, POCKET, BUTTONS, BOW = 3, 4, 5, 6, 7, 8, 9, 10
 
 
-def neck_line(c, P, spec):
+def neck_line(c, P, recipe):
     """Height of the neckline over each point: front and back curves in x."""
-    n = spec["neck"]
+    n = recipe["neck"]
     ax = np.abs(P[:, 0])
     w = n.get("width", 0.055)
     r = ax / w
@@ -41,8 +41,8 @@ def neck_line(c, P, spec):
     return zf * wf + zb * (1 - wf)
 
 
-def hem_line(c, spec):
-    h = spec["hem"]
+def hem_line(c, recipe):
+    h = recipe["hem"]
     th = c["theta"]
     front = 0.5 + 0.5 * np.cos(th)
     z = h["z"] + h.get("front", 0.0) * front ** 2 + h.get("back", 0.0) * (1 - front) ** 2
@@ -52,51 +52,51 @@ def hem_line(c, spec):
     return z
 
 
-def components(body_c, P, spec):
+def components(body_c, P, recipe):
     """The field components (<= 0 inside) of a top at points with body coordinates c."""
     c = body_c
     a = np.maximum(c["arm_L"], c["arm_R"])
     comps = {}
-    comps["hem"] = (hem_line(c, spec) - c["z"]) * (1 - a) - 0.05 * a
-    if spec.get("neck"):
-        comps["neck"] = (c["z"] - neck_line(c, P, spec)) * (1 - a) - 0.05 * a
-    if spec.get("straps"):
-        st = spec["straps"]
+    comps["hem"] = (hem_line(c, recipe) - c["z"]) * (1 - a) - 0.05 * a
+    if recipe.get("neck"):
+        comps["neck"] = (c["z"] - neck_line(c, P, recipe)) * (1 - a) - 0.05 * a
+    if recipe.get("straps"):
+        st = recipe["straps"]
         top = (c["z"] - st["top"] - st.get("front_dip", 0.0) * np.cos(c["theta"]) ** 2 * (P[:, 1] < 0))
         strap = np.abs(np.abs(P[:, 0]) - st.get("x", 0.07)) - st.get("width", 0.018) / 2
         comps["neck"] = np.minimum(top, strap) * (1 - a) - 0.05 * a
-    sl = spec.get("sleeve")
+    sl = recipe.get("sleeve")
     for s in ("L", "R"):
         aa = c["arm_" + s]
         if sl and sl.get("length") is not None:
             comps["cuff_" + s] = (c["s_" + s] - sl["length"]) * aa - 0.05 * (1 - aa)
         else:
-            hole = spec.get("armhole", {})
+            hole = recipe.get("armhole", {})
             lift = hole.get("deep", 0.0) * smoothstep(1.16, 1.02, c["z"])
             comps["cuff_" + s] = c["arm_" + s] - hole.get("level", 0.5) + lift - hole.get("wide", 0.0) * smoothstep(1.1, 1.2, c["z"])
-    for k, fn in spec.get("extra_cuts", {}).items():
+    for k, fn in recipe.get("extra_cuts", {}).items():
         comps[k] = fn(c, P)
     return comps
 
 
-def build(body, spec):
-    G, parts, comps, loops = build_shape(body, spec)
-    layout(G, parts, spec)
+def build(body, recipe):
+    G, parts, comps, loops = build_shape(body, recipe)
+    layout(G, parts, recipe)
     return G, parts, comps, loops
 
 
-def build_shape(body, spec):
+def build_shape(body, recipe):
     """Everything of build() but the UV layout (so that more pieces can join it)."""
     bc = body.c
-    comps = components(bc, body.P, spec)
+    comps = components(bc, body.P, recipe)
     G = F.cut(body, comps)
     # Split at the armhole seams (sleeves only), so that each piece has its
     # own island.
     isl = np.zeros(len(G.T), dtype=np.int64)
-    if spec.get("sleeve") and spec["sleeve"].get("length") is not None:
+    if recipe.get("sleeve") and recipe["sleeve"].get("length") is not None:
         for k, s in ((ISLAND_SLEEVE_L, "L"), (ISLAND_SLEEVE_R, "R")):
             G.fa["island"] = isl
-            G = M.iso_cut(G, G.va["arm_" + s] - spec["sleeve"].get("seam", 0.5), keep="both")
+            G = M.iso_cut(G, G.va["arm_" + s] - recipe["sleeve"].get("seam", 0.5), keep="both")
             isl = np.where(G.fa["side"] == 1, k, G.fa["island"])
     G.fa["island"] = isl
     G.comp_names = sorted(comps)
@@ -104,8 +104,8 @@ def build_shape(body, spec):
     F.edge_distances(G, loops)
     seam_seeds = _seam_vertices(G)
     G.va["d_seam"] = M.surface_distance(G.V, G.T, seam_seeds) if len(seam_seeds) else np.full(len(G.V), 1.0)
-    shape(G, spec, loops)
-    parts = details(G, loops, spec)
+    shape(G, recipe, loops)
+    parts = details(G, loops, recipe)
     return G, parts, comps, loops
 
 
@@ -117,9 +117,9 @@ RIB_CUFF = [(-0.004, 0.0005), (0.0, 0.0025), (0.01, 0.0028), (0.02, 0.0022), (0.
             (0.0235, -0.0012), (0.02, -0.0025)]
 
 
-def details(G, loops, spec):
+def details(G, loops, recipe):
     parts = []
-    d = spec.get("details", {})
+    d = recipe.get("details", {})
     for key, island, loop_names in (("neckband", NECKBAND, ["neck"]), ("cuffband", CUFFBAND, ["cuff_L", "cuff_R"]),
                                     ("hemband", HEMBAND, ["hem"])):
         if key not in d:
@@ -149,18 +149,18 @@ def details(G, loops, spec):
     return parts
 
 
-def buttons(G, spec):
+def buttons(G, recipe):
     """Small round buttons sewn on the front at the given (x, z) points."""
     import vk_garments_collars as NK
 
     out = []
-    r = spec.get("radius", 0.0045)
-    for x, z in spec["at"]:
-        c, n, i = NK._anchor(G, x, z, spec.get("lift", 0.0026))
+    r = recipe.get("radius", 0.0045)
+    for x, z in recipe["at"]:
+        c, n, i = NK._anchor(G, x, z, recipe.get("lift", 0.0026))
         up = np.array([0.0, 0.0, 1.0]) - n * n[2]
         up /= np.linalg.norm(up)
         side = np.cross(up, n)
-        b = NK.ellipsoid(c, (r, r, spec.get("thick", 0.0014)), np.array([side, up, n]), n=12, m=6)
+        b = NK.ellipsoid(c, (r, r, recipe.get("thick", 0.0014)), np.array([side, up, n]), n=12, m=6)
         for k, v in G.va.items():
             if k in ("ring_u", "ring_v", "tu", "tv"):
                 continue
@@ -198,18 +198,18 @@ def _seam_vertices(G):
     return np.unique(k2[1:][diff].reshape(-1))
 
 
-def shape(G, spec, loops):
+def shape(G, recipe, loops):
     c = G.va
     a = np.maximum(c["arm_L"], c["arm_R"])
-    ease = spec.get("ease", 0.008)
-    sl = spec.get("sleeve") or {}
+    ease = recipe.get("ease", 0.008)
+    sl = recipe.get("sleeve") or {}
     # Sleeves ease out from the shoulder seam towards the cuff.
     along = np.zeros(len(G.V))
     for s in ("L", "R"):
         along = np.maximum(along, c["arm_" + s] * smoothstep(0.0, 0.09, c["s_" + s]))
     e = ease * (1 - along) + sl.get("ease", ease) * along
     # Flare towards the hem and the cuffs.
-    hem = spec["hem"]
+    hem = recipe["hem"]
     e = e + hem.get("flare", 0.0) * smoothstep(hem.get("flare_len", 0.1), 0.0, c["d_hem"]) * (1 - a)
     for s in ("L", "R"):
         if "d_cuff_" + s in c and sl.get("length") is not None:
@@ -219,11 +219,11 @@ def shape(G, spec, loops):
         e = e * (0.45 + 0.55 * smoothstep(0.0, 0.03, c["d_neck"]))
     V = G.V + c["N"] * e[:, None]
     torso = (1 - smoothstep(0.15, 0.5, a)) * smoothstep(1.2, 1.1, c["z"])
-    dr = spec.get("drape", {})
+    dr = recipe.get("drape", {})
     V = F.drape_torso(V, c, torso, dr.get("down", 0.35), dr.get("up", 0.9), dr.get("hull", 1.0))
-    V = M.smooth(V, G.T, iters=spec.get("smooth", 6), weight=0.9 * np.ones(len(V)))
+    V = M.smooth(V, G.T, iters=recipe.get("smooth", 6), weight=0.9 * np.ones(len(V)))
     N0 = M.vertex_normals(V, G.T)
-    fold = folds(G, spec, a)
+    fold = folds(G, recipe, a)
     V = V + N0 * fold[:, None]
     G.va["fold"] = fold / max(np.abs(fold).max(), 1e-9)
     V = M.smooth(V, G.T, iters=1, lam=0.3, mu=-0.31)
@@ -231,11 +231,11 @@ def shape(G, spec, loops):
     G.va["N"] = M.vertex_normals(V, G.T)
 
 
-def folds(G, spec, a):
+def folds(G, recipe, a):
     """Fold displacement along the normal: drape folds over the hem, creases at
     the waist sides and under the arms, waves round the cuffs."""
     c = G.va
-    fo = spec.get("folds", {})
+    fo = recipe.get("folds", {})
     th, z = c["theta"], c["z"]
     d = np.zeros(len(G.V))
     amp = fo.get("hem", 0.004)
@@ -249,7 +249,7 @@ def folds(G, spec, a):
         win = smoothstep(0.9, 0.96, z) * smoothstep(1.08, 1.0, z)
         d += amp * side * win * F.ridges(z / 0.04 * 2 * np.pi + 2.0 * np.cos(th * 2))
     amp = fo.get("armpit", 0.0025)
-    sl = spec.get("sleeve") or {}
+    sl = recipe.get("sleeve") or {}
     for s, sign in (("L", 1), ("R", -1)):
         if amp:
             ap = np.array([0.125 * sign, 0.01, 1.09])
@@ -268,7 +268,7 @@ def folds(G, spec, a):
     return d
 
 
-def layout(G, parts, spec):
+def layout(G, parts, recipe):
     """Corner UVs: the torso unrolled around the body (seam at the back), each
     sleeve unrolled around the arm (seam underneath), each detail by its own
     metric coordinates; all at one texel density. The metric corner
@@ -283,7 +283,7 @@ def layout(G, parts, spec):
             f = np.nonzero(isl == k)[0]
             c = m.va
             if pi == 0 and k == ISLAND_TORSO:
-                uu = U.wrap_angles(c["theta"][T[f]]) * spec.get("u_radius", 0.13)
+                uu = U.wrap_angles(c["theta"][T[f]]) * recipe.get("u_radius", 0.13)
                 vv = c["z"][T[f]]
             elif pi == 0 and k in (ISLAND_SLEEVE_L, ISLAND_SLEEVE_R):
                 s = "L" if k == ISLAND_SLEEVE_L else "R"

@@ -40,7 +40,7 @@ SOFT = {"curl": (24, 34, 22), "spread": 0.8, "thumb": (16, 18, 12)}
 FLAT = {"curl": (4, 6, 4), "spread": 1.2, "thumb": (4, 6, 4)}
 PEACE = {"curl": (75, 95, 60), "open": ("Index", "Middle"), "spread": 2.5, "thumb": (40, 40, 30)}
 
-# name: (loop seconds, spec). Spec keys: bone names -> (x, y, z) degrees, or
+# name: (loop seconds, pose_def). Spec keys: bone names -> (x, y, z) degrees, or
 # aim(direction, twist) to point the bone along a direction of the rest
 # pose's world (Blender axes) turned by twist degrees about it;
 # "hips" -> (x, y, z) metres, "chair" or "floor"; "hands" -> (left, right)
@@ -149,23 +149,23 @@ def _other(name):
     return None
 
 
-def pose_rotations(spec):
+def pose_rotations(pose_def):
     rots = {}
-    for name, val in spec.items():
+    for name, val in pose_def.items():
         if name in ("hips", "hands", "motion"):
             continue
         rots[name] = val if val[0] == "aim" else tuple(val)
         other = _other(name)
-        if other and other not in spec:
+        if other and other not in pose_def:
             rots[other] = _mirror(val)
     return rots
 
 
-def finger_curls(spec):
+def finger_curls(pose_def):
     """Per finger bone: (curl about the bone's side axis, spread toward the
     thumb), both degrees."""
     out = {}
-    left, right = spec.get("hands", (RELAXED, RELAXED))
+    left, right = pose_def.get("hands", (RELAXED, RELAXED))
     for side, shape in (("L", left), ("R", right)):
         c1, c2, c3 = shape["curl"]
         for i, f in enumerate(FINGERS):
@@ -343,13 +343,13 @@ def build_actions(arm_ob, step_frames=6):
         arm_ob.animation_data_create()
     arm_ob.animation_data.action = None
     names = []
-    for name, (seconds, spec) in POSES.items():
+    for name, (seconds, pose_def) in POSES.items():
         frames = int(round(seconds * FPS))
-        seated = spec.get("hips") in ("chair", "floor")
-        rots = pose_rotations(spec)
-        curls = finger_curls(spec)
+        seated = pose_def.get("hips") in ("chair", "floor")
+        rots = pose_rotations(pose_def)
+        curls = finger_curls(pose_def)
         flat = base_pose(arm_ob, rest, rots, curls)
-        h = spec.get("hips", (0, 0, 0))
+        h = pose_def.get("hips", (0, 0, 0))
         if h == "chair":
             hips0 = _seat_hips(arm_ob, rest, flat, -SIT_CHAIR_RAISE, "feet")
         elif h == "floor":
@@ -372,7 +372,7 @@ def build_actions(arm_ob, step_frames=6):
             keys = list(range(0, frames, step_frames)) + [frames]
             for frame in keys:
                 ph = 2 * math.pi * (frame % frames) / frames
-                deltas, hips = _motion(spec.get("motion", "sway"), ph, dict(settle), hips0)
+                deltas, hips = _motion(pose_def.get("motion", "sway"), ph, dict(settle), hips0)
                 hips = (hips[0], hips[1], hips[2] + lift)
                 _apply(arm_ob, rest, base, deltas, hips)
                 for pb in arm_ob.pose.bones:

@@ -119,7 +119,7 @@ def toon_material(m):
         nt.links.new(lit, add.inputs[1])
         nt.links.new(rr.outputs[0], add.inputs[2])
         if shader == "toon_hair":
-            spec = ex.get("_SpecularColor", (1, 1, 1, 0.35))
+            pose_def = ex.get("_SpecularColor", (1, 1, 1, 0.35))
             band = nt.nodes.new("ShaderNodeTexGradient")
             # A band across the hair: a soft stripe by height in object space.
             geo = nt.nodes.new("ShaderNodeNewGeometry")
@@ -129,7 +129,7 @@ def toon_material(m):
             br.color_ramp.elements[0].position = 0.55
             br.color_ramp.elements[0].color = (0, 0, 0, 1)
             br.color_ramp.elements[1].position = 0.62
-            br.color_ramp.elements[1].color = (_lin(spec[0]) * spec[3], _lin(spec[1]) * spec[3], _lin(spec[2]) * spec[3], 1)
+            br.color_ramp.elements[1].color = (_lin(pose_def[0]) * pose_def[3], _lin(pose_def[1]) * pose_def[3], _lin(pose_def[2]) * pose_def[3], 1)
             e = br.color_ramp.elements.new(0.72)
             e.color = (0, 0, 0, 1)
             nt.links.new(sep.outputs["Z"], br.inputs[0])
