@@ -111,14 +111,20 @@ def underwear_image(body):
     return _UNDERWEAR["img"]
 
 
+def paint_parts(parts, recipe, default_size):
+    """Lays the parts out on one sheet and paints the recipe's layers on it
+    (at its tex_size), grown past the islands' edges against mip seams."""
+    U.layout_parts(parts)
+    size = recipe.get("tex_size", default_size)
+    maps, cov = texture_maps(parts, size)
+    return U.dilate(FB.paint(maps, recipe["layers"], size), cov)
+
+
 def make_skirt(body, name, recipe, folder="Cloths"):
     import vk_garments_skirts as SK
 
     parts = SK.build(body, recipe)
-    U.layout_parts(parts)
-    size = recipe.get("tex_size", 1024)
-    maps, cov = texture_maps(parts, size)
-    img = U.dilate(FB.paint(maps, recipe["layers"], size), cov)
+    img = paint_parts(parts, recipe, 1024)
     pieces = [X.piece_from_mesh(m, 0) for m in parts]
     mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
     info = {"texture": img}
@@ -131,10 +137,7 @@ def make_socks(body, name, recipe, folder="Cloths"):
     import vk_garments_legs as LG
 
     parts, skin_f = LG.build(body, recipe)
-    U.layout_parts(parts)
-    size = recipe.get("tex_size", 512)
-    maps, cov = texture_maps(parts, size)
-    img = U.dilate(FB.paint(maps, recipe["layers"], size), cov)
+    img = paint_parts(parts, recipe, 512)
     keep = F.covered_skin(body, body.lower, {"all": skin_f}, recipe.get("skin_margin", 0.02))
     pieces = [F.skin_piece(body.lower, keep, 0)] + [X.piece_from_mesh(m, 1) for m in parts]
     mats = [material("Mtl_BaseLowerBody", "toon", lower_body_image(body), skin_props()),
@@ -155,10 +158,7 @@ def make_shoes(body, name, recipe, folder="Cloths"):
     import vk_garments_shoes as SH
 
     parts = SH.build(body, recipe)
-    U.layout_parts(parts)
-    size = recipe.get("tex_size", 512)
-    maps, cov = texture_maps(parts, size)
-    img = U.dilate(FB.paint(maps, recipe["layers"], size), cov)
+    img = paint_parts(parts, recipe, 512)
     pieces = [X.piece_from_mesh(m, 0) for m in parts]
     mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
     return pieces, mats, {"texture": img}
@@ -168,10 +168,7 @@ def make_neck(body, name, recipe, folder="AttachItem"):
     import vk_garments_collars as NK
 
     parts = getattr(NK, recipe["style"])(body, recipe)
-    U.layout_parts(parts)
-    size = recipe.get("tex_size", 512)
-    maps, cov = texture_maps(parts, size)
-    img = U.dilate(FB.paint(maps, recipe["layers"], size), cov)
+    img = paint_parts(parts, recipe, 512)
     pieces = [X.piece_from_mesh(m, 0) for m in parts]
     mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
     return pieces, mats, {"texture": img}
