@@ -66,6 +66,7 @@ engine::Image MakeIcon(studio::Studio& studio, const IconRules& rules, const Ico
     ModelHandler& handler = studio.handler();
     studio.ResetLook();
     if (rule.pose != 0) studio.Dress(rule.pose, "animation");
+    for (const std::string& type : rule.off) studio.Undress(type);
     for (const auto& [type, id] : rule.wear) studio.Dress(id, type);
     if (job.type == "animation") {
         studio.Dress(job.id, "animation");
@@ -74,11 +75,7 @@ engine::Image MakeIcon(studio::Studio& studio, const IconRules& rules, const Ico
     }
     if (rule.subject != Subject::Room) {
         // Her default room stays out of every card but a background's own.
-        const ItemState* room = studio.look().GetItemState(EquipPosition::Background);
-        if (room && room->equipItemID != -1) {
-            handler.RemoveItem(room->equipItemID, room->equipItemType);
-            studio.look().record.itemStates[int(EquipPosition::Background)] = ItemState{};
-        }
+        studio.Undress("bg");
     }
     studio.Settle(rule.settle);
 

@@ -88,6 +88,13 @@ engine::Result<IconRule> ParseRule(const json& row, IconRule rule) {
                     return engine::Error{"wear takes [type, id] pairs"};
                 rule.wear.emplace_back(pair[0].get<std::string>(), pair[1].get<int>());
             }
+        } else if (key == "off") {
+            if (!value.is_array()) return engine::Error{"off takes a list of types"};
+            rule.off.clear();
+            for (const json& type : value) {
+                if (!type.is_string()) return engine::Error{"off takes a list of types"};
+                rule.off.push_back(type.get<std::string>());
+            }
         } else if (key == "camera") {
             if (!value.is_object() || !value.contains("eye") || !value.contains("target"))
                 return engine::Error{"camera takes eye, target and fov"};

@@ -25,6 +25,7 @@ struct IconRule {
     glm::vec4 region{0, 0, 1, 1};
     float padding = 0.05f;
     std::vector<std::pair<std::string, int>> wear;
+    std::vector<std::string> off;  // types whose slot is emptied first
     int pose = 0;
     std::optional<glm::vec3> swatch;     // centre x, y and radius, 0..1 of the card
     std::optional<glm::vec3> silhouette; // RGB 0..1

@@ -179,6 +179,13 @@ void Studio::Dress(int id, const std::string& type) {
     }
 }
 
+void Studio::Undress(const std::string& type) {
+    ItemState* worn = look_.record.GetItemState(ItemTypeToPos(type));
+    if (!worn || worn->equipItemID == -1) return;
+    handler_->RemoveItem(worn->equipItemID, worn->equipItemType);
+    *worn = ItemState{};
+}
+
 void Studio::Settle(int frames) {
     engine::Time::SetTimeScale(1.0f);
     for (int i = 0; i < frames; ++i) engine_->RunFrame();

@@ -82,6 +82,8 @@ public:
     // Puts one item on as the item browser does: the slot's previous item
     // comes off, a one-piece and a skirt replace each other.
     void Dress(int id, const std::string& type);
+    // Empties the slot of `type`, taking off what it holds.
+    void Undress(const std::string& type);
     // Runs frames so animation, spring bones and blend shapes settle.
     void Settle(int frames);
 

@@ -63,6 +63,22 @@ bool IsFaceType(const std::string& type) {
     return face.count(type) > 0;
 }
 
+// Presets by what the sub-category shows: the front view, and the
+// three-quarter one (a preset of its own, or the front one orbited).
+struct Views {
+    int front;
+    int threeQuarter;
+    float orbit;  // degrees of orbit added to the three-quarter preset
+};
+Views ViewsOf(const std::string& type) {
+    constexpr int kWhole = 0, kMakeup = 1, kUpper = 2, kThreeQuarter = 3;
+    if (IsFaceType(type)) return {kMakeup, kMakeup, 35.0f};
+    static const std::set<std::string> upper = {"hair",     "hat",           "glasses",       "earring",
+                                                "necklace", "left_bracelet", "right_bracelet", "shirts"};
+    if (upper.count(type)) return {kUpper, kUpper, type == "left_bracelet" ? -40.0f : 40.0f};
+    return {kWhole, kThreeQuarter, 0.0f};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,12 +138,17 @@ int main(int argc, char** argv) {
             studio->Dress(entry.id, entry.type);
             caption->SetText(fmt::format("{} {}  {}", entry.type, entry.id, entry.icon));
             handler.isHideMainMenu = true;  // set 2: the whole frame is hers
-            // Front, then three-quarter: preset 3, or the close-up orbited.
-            handler.SetCameraPreset(face ? 1 : 0);
+            // Front, then three-quarter.
+            const Views views = ViewsOf(sub);
+            handler.SetCameraPreset(views.front);
             studio->Settle(12);
             if (auto frame = studio->CaptureRoom()) sheet.Add(*frame);
-            handler.SetCameraPreset(face ? 1 : 3);
-            if (face && control) control->UserRotateX_Accum = 35.0f;
+            handler.SetCameraPreset(views.threeQuarter);
+            if (control && views.orbit != 0.0f) {
+                // The user's orbit on top of the preset, as a drag leaves it.
+                control->UserRotateX_Accum = views.orbit;
+                handler.SetCameraPreset(views.threeQuarter, false);
+            }
             studio->Settle(1);
             if (auto frame = studio->CaptureRoom()) sheet.Add(*frame);
             legend += fmt::format(" {}", entry.id);
