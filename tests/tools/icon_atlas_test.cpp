@@ -17,10 +17,10 @@
 namespace {
 
 struct CellStats {
-    float coverage = 0;      // share of pixels with ink
-    float cornerAlpha = 0;   // the four corner pixels, the most opaque
-    float lumaSpread = 0;    // standard deviation of the inked pixels' light, 0..255
-    int shades = 0;          // distinct colours (4 bits a channel) among inked pixels
+    float coverage = 0;     // share of pixels with ink
+    float cornerAlpha = 0;  // the four corner pixels, the most opaque
+    float lumaSpread = 0;   // standard deviation of the inked pixels' light, 0..255
+    int shades = 0;         // distinct colours (4 bits a channel) among inked pixels
 };
 
 CellStats Measure(const engine::Image& sheet, int x0, int y0, int w, int h) {

@@ -18,4 +18,5 @@ struct CatalogProblem {
 // under the current content root. `pendingRows` (type, asset name) are rows
 // whose asset is still to be made: their icon, drawn from the asset, cannot
 // be there yet and is not asked for.
-std::vector<CatalogProblem> CheckCatalog(const std::set<std::pair<std::string, std::string>>& pendingRows = {});
+std::vector<CatalogProblem> CheckCatalog(
+    const std::set<std::pair<std::string, std::string>>& pendingRows = {});

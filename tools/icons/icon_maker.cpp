@@ -26,8 +26,9 @@ std::vector<IconJob> CatalogueIcons() {
         jobs.push_back({icon, type, id, color, asset});
     };
     const std::optional<std::vector<ItemDB>>* tables[] = {
-        &StyleDB::hairs,   &StyleDB::cloths,     &StyleDB::underwear, &StyleDB::makeup,     &StyleDB::accesary,
-        &StyleDB::effects, &StyleDB::animations, &StyleDB::colors,    &StyleDB::attachItems};
+        &StyleDB::hairs,      &StyleDB::cloths,   &StyleDB::underwear,
+        &StyleDB::makeup,     &StyleDB::accesary, &StyleDB::effects,
+        &StyleDB::animations, &StyleDB::colors,   &StyleDB::attachItems};
     for (const auto* table : tables)
         if (table->has_value())
             for (const ItemDB& row : **table)
@@ -45,15 +46,16 @@ namespace {
 std::vector<glm::vec3> BodyPoints(const studio::Studio& studio) {
     std::vector<glm::vec3> points;
     ModelHandler& handler = studio.handler();
-    for (engine::GameObject* part : {handler.upperBody.get(), handler.lowerBody.get(), handler.baseHead.get()}) {
+    for (engine::GameObject* part :
+         {handler.upperBody.get(), handler.lowerBody.get(), handler.baseHead.get()}) {
         auto more = studio::Studio::PointsOf(part, studio::SkinParts::Included);
         points.insert(points.end(), more.begin(), more.end());
     }
     // What she wears is part of her figure (a skirt, shoes, hair).
     for (int pos = 0; pos < kEquipSlotCount; ++pos) {
         if (pos == int(EquipPosition::Background)) continue;
-        auto more = studio::Studio::PointsOf(handler.GetCurrentItem(EquipPosition(pos)),
-                                             studio::SkinParts::Included);
+        auto more =
+            studio::Studio::PointsOf(handler.GetCurrentItem(EquipPosition(pos)), studio::SkinParts::Included);
         points.insert(points.end(), more.begin(), more.end());
     }
     return points;
@@ -85,13 +87,17 @@ engine::Image MakeIcon(studio::Studio& studio, const IconRules& rules, const Ico
         case Subject::Item: {
             engine::GameObject* item = handler.GetCurrentItem(slot);
             if (!item) {
-                std::fprintf(stderr, "vornika-icons: %s %d (%s) has no model on her\n", job.type.c_str(), job.id,
-                             job.iconName.c_str());
+                std::fprintf(stderr, "vornika-icons: %s %d (%s) has no model on her\n", job.type.c_str(),
+                             job.id, job.iconName.c_str());
                 return {};
             }
             if (rule.alone) studio.Isolate(item);
-            const auto points = studio::Studio::PointsOf(
+            auto points = studio::Studio::PointsOf(
                 item, rule.alone ? studio::SkinParts::Excluded : studio::SkinParts::Included);
+            if (rule.side != 0) {
+                // She faces +z: her left is +x.
+                std::erase_if(points, [&](const glm::vec3& p) { return p.x * float(rule.side) < 0.0f; });
+            }
             card = studio.RenderFramed(points, {rule.yaw, rule.pitch}, rule.padding, rules.cell,
                                        rules.supersample, rule.region);
             break;
@@ -115,7 +121,8 @@ engine::Image MakeIcon(studio::Studio& studio, const IconRules& rules, const Ico
                 return {};
             }
             studio.Isolate(room);
-            card = studio.RenderPerspective(rule.eye, rule.target, rule.fieldOfView, rules.cell, rules.supersample);
+            card = studio.RenderPerspective(rule.eye, rule.target, rule.fieldOfView, rules.cell,
+                                            rules.supersample);
             break;
         }
     }
@@ -126,6 +133,7 @@ engine::Image MakeIcon(studio::Studio& studio, const IconRules& rules, const Ico
         if (auto color = ParseHtmlString(job.color))
             DrawSwatch(card, *rule.swatch, {color->r, color->g, color->b, 1.0f});
     }
+    if (rule.edge > 0.0f) DrawEdge(card, rule.edgeColor, rule.edge);
     if (rule.corner > 0.0f) RoundCorners(card, rule.corner);
     return card;
 }
@@ -134,7 +142,9 @@ engine::Image MakeIcon(studio::Studio& studio, const IconRules& rules, const Ico
 
 namespace {
 
-std::uint8_t Byte(float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+std::uint8_t Byte(float v) {
+    return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 // `over` with coverage `a` laid over a straight-alpha pixel.
 void Over(std::uint8_t* px, glm::vec3 over, float a) {
@@ -173,6 +183,36 @@ void DrawSwatch(engine::Image& card, glm::vec3 at, glm::vec4 color) {
             Over(px, {0.2f, 0.12f, 0.2f}, 0.35f * std::clamp(radius + ring + 2.0f - d, 0.0f, 1.0f));
             Over(px, {1, 1, 1}, std::clamp(radius + ring + 0.5f - d, 0.0f, 1.0f));
             Over(px, glm::vec3(color), std::clamp(radius + 0.5f - d, 0.0f, 1.0f));
+        }
+}
+
+void DrawEdge(engine::Image& card, glm::vec3 color, float width) {
+    const int reach = int(std::ceil(width));
+    // The ink's alpha spread by `width` (a round max filter), softened at its rim.
+    std::vector<float> spread(std::size_t(card.width) * card.height, 0.0f);
+    for (int y = 0; y < card.height; ++y)
+        for (int x = 0; x < card.width; ++x) {
+            float best = 0.0f;
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int sx = x + dx, sy = y + dy;
+                    if (sx < 0 || sy < 0 || sx >= card.width || sy >= card.height) continue;
+                    const float d = std::sqrt(float(dx * dx + dy * dy));
+                    const float fall = std::clamp(width + 0.5f - d, 0.0f, 1.0f);
+                    best = std::max(best, card.Pixel(sx, sy)[3] / 255.0f * fall);
+                }
+            spread[std::size_t(y) * card.width + x] = best;
+        }
+    for (int y = 0; y < card.height; ++y)
+        for (int x = 0; x < card.width; ++x) {
+            std::uint8_t* px = card.Pixel(x, y);
+            const float a = px[3] / 255.0f, under = spread[std::size_t(y) * card.width + x] * 0.8f;
+            // The ink over the contour.
+            const float out = a + under * (1.0f - a);
+            if (out <= 0.0f) continue;
+            for (int c = 0; c < 3; ++c)
+                px[c] = Byte((px[c] / 255.0f * a + color[c] * under * (1.0f - a)) / out);
+            px[3] = Byte(out);
         }
 }
 

@@ -39,5 +39,7 @@ engine::Image MakeIcon(studio::Studio& studio, const IconRules& rules, const Ico
 void FlattenToColor(engine::Image& card, glm::vec3 color);
 void DrawSwatch(engine::Image& card, glm::vec3 centreAndRadius, glm::vec4 color);
 void RoundCorners(engine::Image& card, float radius);
+// A contour of `width` pixels in `color` behind the ink.
+void DrawEdge(engine::Image& card, glm::vec3 color, float width);
 
 }  // namespace icons

@@ -65,6 +65,16 @@ engine::Result<IconRule> ParseRule(const json& row, IconRule rule) {
             if (!value.is_number_integer() || value.get<int>() < 0)
                 return engine::Error{fmt::format("{} takes a whole number, 0 or more", key)};
             (key == "settle" ? rule.settle : rule.pose) = value.get<int>();
+        } else if (key == "edge") {
+            auto edge = Vector<4>(value, "edge");
+            if (!edge) return engine::Error{"edge takes R, G, B (0..255) and a width in pixels"};
+            if ((*edge).w < 0.0f || (*edge).w > 8.0f) return engine::Error{"edge width lies in 0..8 pixels"};
+            rule.edgeColor = glm::vec3(*edge) / 255.0f;
+            rule.edge = (*edge).w;
+        } else if (key == "side") {
+            if (!value.is_number_integer() || value.get<int>() < -1 || value.get<int>() > 1)
+                return engine::Error{"side takes -1 (her right), 0 (both) or 1 (her left)"};
+            rule.side = value.get<int>();
         } else if (key == "region") {
             auto region = Vector<4>(value, "region");
             if (!region) return engine::Error{region.error()};
@@ -84,7 +94,8 @@ engine::Result<IconRule> ParseRule(const json& row, IconRule rule) {
             if (!value.is_array()) return engine::Error{"wear takes [type, id] pairs"};
             rule.wear.clear();
             for (const json& pair : value) {
-                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_number_integer())
+                if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() ||
+                    !pair[1].is_number_integer())
                     return engine::Error{"wear takes [type, id] pairs"};
                 rule.wear.emplace_back(pair[0].get<std::string>(), pair[1].get<int>());
             }

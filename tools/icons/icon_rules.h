@@ -27,10 +27,17 @@ struct IconRule {
     std::vector<std::pair<std::string, int>> wear;
     std::vector<std::string> off;  // types whose slot is emptied first
     int pose = 0;
-    std::optional<glm::vec3> swatch;     // centre x, y and radius, 0..1 of the card
-    std::optional<glm::vec3> silhouette; // RGB 0..1
+    std::optional<glm::vec3> swatch;      // centre x, y and radius, 0..1 of the card
+    std::optional<glm::vec3> silhouette;  // RGB 0..1
     float corner = 0.0f;
+    // A soft contour round the ink: RGB 0..1 and its width in card pixels
+    // (0: none), so pale items hold up on a pale button.
+    glm::vec3 edgeColor{0.3f, 0.22f, 0.34f};
+    float edge = 0.0f;
     int settle = 2;
+    // Item: frame only the points on one side of her (her left +1, right -1;
+    // 0 both), for a pair of which one reads better alone (earrings).
+    int side = 0;
     // Subject::Room
     glm::vec3 eye{0, 5, 12}, target{0, 4.5f, 0};
     float fieldOfView = 50.0f;

@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (card.empty()) {
-            std::fprintf(stderr, "vornika-icons: no icon for %s (%s %d)\n", job.iconName.c_str(), job.type.c_str(),
-                         job.id);
+            std::fprintf(stderr, "vornika-icons: no icon for %s (%s %d)\n", job.iconName.c_str(),
+                         job.type.c_str(), job.id);
             ++failed;
             continue;
         }
@@ -132,8 +132,7 @@ int main(int argc, char** argv) {
         (UsesSecondIconAtlas(job.type) ? second : first).Add(job.iconName, std::move(card));
         ++drawn;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("vornika-icons: %d icons in %.1f s (%d wait for their asset)\n", drawn, seconds, waiting);
     if (!previews.empty()) (void)engine::SavePngFile(cellsDir / "_sheet.png", PreviewSheet(previews));
     if (failed > 0) {

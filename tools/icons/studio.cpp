@@ -62,7 +62,9 @@ bool IsUnder(const engine::GameObject* object, const engine::GameObject* root) {
 
 // ---- look record ----------------------------------------------------------
 
-const ItemState* StudioLook::GetItemState(EquipPosition pos) { return record.GetItemState(pos); }
+const ItemState* StudioLook::GetItemState(EquipPosition pos) {
+    return record.GetItemState(pos);
+}
 
 bool StudioLook::IsEquipedPos(EquipPosition pos) const {
     const ItemState* state = record.GetItemState(pos);
@@ -136,7 +138,8 @@ std::unique_ptr<Studio> Studio::Create(const std::filesystem::path& contentRoot,
         self->camera_->SetEnabled(false);
     }
     // Her own meshes, before any item is attached.
-    for (auto* renderer : character->GetComponentsInChildren<engine::MeshRenderer>(engine::IncludeInactive::Yes))
+    for (auto* renderer :
+         character->GetComponentsInChildren<engine::MeshRenderer>(engine::IncludeInactive::Yes))
         self->bodyRenderers_.push_back(renderer);
     self->Settle(1);
     return studio;
@@ -254,9 +257,11 @@ std::vector<glm::vec3> Studio::PointsOf(const engine::MeshRenderer& renderer, Sk
     for (std::size_t s = 0; s < mesh.subMeshes.size(); ++s) {
         const engine::Material* material = MaterialOfSubMesh(renderer, s);
         if (parts == SkinParts::Excluded && IsSkinMaterial(material)) continue;
-        if (material && material->shader() == "toon_alpha" && material->GetColor("_Color").a <= 0.0f) continue;
+        if (material && material->shader() == "toon_alpha" && material->GetColor("_Color").a <= 0.0f)
+            continue;
         const engine::SubMesh& sub = mesh.subMeshes[s];
-        for (std::uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount && i < mesh.indices.size(); ++i)
+        for (std::uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount && i < mesh.indices.size();
+             ++i)
             if (mesh.indices[i] < used.size()) used[mesh.indices[i]] = 1;
     }
     for (std::size_t v = 0; v < world.size(); ++v)
@@ -281,7 +286,8 @@ engine::Image Studio::RenderFramed(const std::vector<glm::vec3>& points, ViewAng
     if (!camera_ || points.empty()) return {};
     const float yaw = glm::radians(angle.yaw), pitch = glm::radians(angle.pitch);
     // From the subject toward the camera; she faces +z.
-    const glm::vec3 toCamera{std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+    const glm::vec3 toCamera{std::sin(yaw) * std::cos(pitch), std::sin(pitch),
+                             std::cos(yaw) * std::cos(pitch)};
     glm::vec3 centre{0.0f};
     for (const glm::vec3& p : points) centre += p;
     centre /= float(points.size());
@@ -348,7 +354,9 @@ engine::Image Studio::RenderCard(int size, int supersample) {
     return Downsample(image, std::max(1, supersample));
 }
 
-std::optional<engine::Image> Studio::CaptureRoom() { return engine_->RunFrameAndCapture(); }
+std::optional<engine::Image> Studio::CaptureRoom() {
+    return engine_->RunFrameAndCapture();
+}
 
 engine::Image Downsample(const engine::Image& rgba, int factor) {
     if (rgba.empty() || rgba.channels != 4) return rgba;

@@ -107,8 +107,8 @@ public:
     // the bottom left). Rendered at `supersample` times the size with
     // multisampling and filtered down; the card is transparent where nothing
     // was drawn.
-    engine::Image RenderFramed(const std::vector<glm::vec3>& points, ViewAngle angle, float padding,
-                               int size, int supersample, glm::vec4 region = {0, 0, 1, 1});
+    engine::Image RenderFramed(const std::vector<glm::vec3>& points, ViewAngle angle, float padding, int size,
+                               int supersample, glm::vec4 region = {0, 0, 1, 1});
     // A square card through a perspective camera at `eye` looking at `target`.
     engine::Image RenderPerspective(glm::vec3 eye, glm::vec3 target, float fieldOfView, int size,
                                     int supersample);

@@ -30,7 +30,8 @@ engine::Image ContactSheet::Compose() const {
     constexpr int kGutter = 4;
     const int columns = std::max(1, std::min(columns_, int(cells_.size())));
     const int rows = (int(cells_.size()) + columns - 1) / columns;
-    engine::Image sheet(columns * (cellW_ + kGutter) + kGutter, std::max(1, rows) * (cellH_ + kGutter) + kGutter, 3);
+    engine::Image sheet(columns * (cellW_ + kGutter) + kGutter,
+                        std::max(1, rows) * (cellH_ + kGutter) + kGutter, 3);
     std::fill(sheet.pixels.begin(), sheet.pixels.end(), std::uint8_t(48));
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const int x0 = kGutter + int(i % columns) * (cellW_ + kGutter);

@@ -9,7 +9,8 @@ namespace lookbook {
 
 class ContactSheet {
 public:
-    ContactSheet(int cellWidth, int cellHeight, int columns) : cellW_(cellWidth), cellH_(cellHeight), columns_(columns) {}
+    ContactSheet(int cellWidth, int cellHeight, int columns)
+        : cellW_(cellWidth), cellH_(cellHeight), columns_(columns) {}
 
     // Adds a picture, scaled (box filter) to the cell size when it is a whole
     // multiple of it, cropped or padded otherwise.

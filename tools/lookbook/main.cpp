@@ -57,9 +57,9 @@ std::vector<Entry> EntriesOf(const std::string& sub) {
 
 // The makeup category's types and the face's own: seen in the makeup close-up.
 bool IsFaceType(const std::string& type) {
-    static const std::set<std::string> face = {"skin",   "eyebrow", "mascara", "eyeshadow", "eyeshadow_color",
-                                               "cheek",  "cheek_color", "lens", "lips",    "tatoo",
-                                               "facial", "eyeball"};
+    static const std::set<std::string> face = {
+        "skin",        "eyebrow", "mascara", "eyeshadow", "eyeshadow_color", "cheek",
+        "cheek_color", "lens",    "lips",    "tatoo",     "facial",          "eyeball"};
     return face.count(type) > 0;
 }
 
@@ -73,7 +73,7 @@ struct Views {
 Views ViewsOf(const std::string& type) {
     constexpr int kWhole = 0, kMakeup = 1, kUpper = 2, kThreeQuarter = 3;
     if (IsFaceType(type)) return {kMakeup, kMakeup, 35.0f};
-    static const std::set<std::string> upper = {"hair",     "hat",           "glasses",       "earring",
+    static const std::set<std::string> upper = {"hair",     "hat",           "glasses",        "earring",
                                                 "necklace", "left_bracelet", "right_bracelet", "shirts"};
     if (upper.count(type)) return {kUpper, kUpper, type == "left_bracelet" ? -40.0f : 40.0f};
     return {kWhole, kThreeQuarter, 0.0f};
@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
-            std::fprintf(stderr, "usage: vornika-lookbook [--content ROOT] [--out DIR] [--only SUBCATEGORY]...\n");
+            std::fprintf(stderr,
+                         "usage: vornika-lookbook [--content ROOT] [--out DIR] [--only SUBCATEGORY]...\n");
             return 2;
         }
         if (arg == "--content") {
