@@ -28,17 +28,21 @@ CellStats Measure(const engine::Image& sheet, int x0, int y0, int w, int h) {
     double sum = 0, sum2 = 0;
     int inked = 0;
     std::set<int> shades;
+    int left = w, right = -1, top = h, bottom = -1;
     for (int y = y0; y < y0 + h; ++y)
         for (int x = x0; x < x0 + w; ++x) {
             const std::uint8_t* p = sheet.Pixel(x, y);
             if (p[3] < 128) continue;
             ++inked;
+            left = std::min(left, x - x0), right = std::max(right, x - x0);
+            top = std::min(top, y - y0), bottom = std::max(bottom, y - y0);
             const double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
             sum += luma;
             sum2 += luma * luma;
             shades.insert((p[0] >> 4) << 8 | (p[1] >> 4) << 4 | (p[2] >> 4));
         }
     s.coverage = float(inked) / float(w * h);
+    if (inked > 0) s.reach = float(std::max(right - left + 1, bottom - top + 1)) / float(std::max(w, h));
     for (auto [cx, cy] : {std::pair{x0, y0}, {x0 + w - 1, y0}, {x0, y0 + h - 1}, {x0 + w - 1, y0 + h - 1}})
         s.cornerAlpha = std::max(s.cornerAlpha, float(sheet.Pixel(cx, cy)[3]));
     if (inked > 0) {
@@ -67,11 +71,18 @@ TEST(IconAtlases, EveryCellHoldsInkOnATransparentCard) {
             EXPECT_GE(w, 190);
             EXPECT_GE(h, 190);
             const CellStats s = Measure(*sheet, x, y, w, h);
-            EXPECT_GT(s.coverage, 0.06f) << "next to nothing drawn";
+            // A thin wire frame of glasses covers little of its card, but
+            // every item is framed to fill it.
+            EXPECT_GT(s.coverage, 0.01f) << "next to nothing drawn";
+            EXPECT_GT(s.reach, 0.75f) << "the item does not fill its card";
             EXPECT_LT(s.coverage, 0.995f) << "no transparent ground left";
             EXPECT_LT(s.cornerAlpha, 16.0f) << "the card's corners are not transparent";
-            EXPECT_GT(s.lumaSpread, 4.0f) << "the ink is one flat tone";
-            EXPECT_GE(s.shades, 12) << "the ink is a flat tile";
+            // Shaded ink, or a shape (a pose's silhouette is one tone by
+            // design); a flat tile is neither.
+            const bool shaded = s.lumaSpread > 4.0f && s.shades >= 12;
+            EXPECT_TRUE(shaded || s.coverage < 0.6f)
+                << "the ink is a flat tile: spread " << s.lumaSpread << ", " << s.shades
+                << " shades, coverage " << s.coverage;
             ++cells;
         }
     }
