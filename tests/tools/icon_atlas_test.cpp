@@ -18,6 +18,7 @@ namespace {
 
 struct CellStats {
     float coverage = 0;     // share of pixels with ink
+    float reach = 0;        // the ink box's larger side, a share of the card's
     float cornerAlpha = 0;  // the four corner pixels, the most opaque
     float lumaSpread = 0;   // standard deviation of the inked pixels' light, 0..255
     int shades = 0;         // distinct colours (4 bits a channel) among inked pixels

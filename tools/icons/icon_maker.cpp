@@ -43,6 +43,19 @@ std::vector<IconJob> CatalogueIcons() {
 
 namespace {
 
+// One of a pair (earrings): the points on one side of the pair's middle,
+// along the axis the pair is spread over (her left-right when it is worn
+// where it belongs; whatever axis separates the two otherwise).
+void KeepOneSide(std::vector<glm::vec3>& points, int side) {
+    if (points.empty()) return;
+    glm::vec3 lo{1e30f}, hi{-1e30f};
+    for (const glm::vec3& p : points) lo = glm::min(lo, p), hi = glm::max(hi, p);
+    const glm::vec3 extent = hi - lo, middle = (lo + hi) * 0.5f;
+    const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
+    // Her left is +x: side 1 keeps the larger values.
+    std::erase_if(points, [&](const glm::vec3& p) { return (p[axis] - middle[axis]) * float(side) < 0.0f; });
+}
+
 std::vector<glm::vec3> BodyPoints(const studio::Studio& studio) {
     std::vector<glm::vec3> points;
     ModelHandler& handler = studio.handler();
@@ -94,10 +107,7 @@ engine::Image MakeIcon(studio::Studio& studio, const IconRules& rules, const Ico
             if (rule.alone) studio.Isolate(item);
             auto points = studio::Studio::PointsOf(
                 item, rule.alone ? studio::SkinParts::Excluded : studio::SkinParts::Included);
-            if (rule.side != 0) {
-                // She faces +z: her left is +x.
-                std::erase_if(points, [&](const glm::vec3& p) { return p.x * float(rule.side) < 0.0f; });
-            }
+            if (rule.side != 0) KeepOneSide(points, rule.side);
             card = studio.RenderFramed(points, {rule.yaw, rule.pitch}, rule.padding, rules.cell,
                                        rules.supersample, rule.region);
             break;
