@@ -26,6 +26,7 @@
 
 #include "../assetgen/atlas_builder.h"
 #include "catalogue/item_categories.h"
+#include "character/item_folders.h"
 #include "engine/media/png.h"
 #include "icon_maker.h"
 #include "studio.h"
@@ -73,6 +74,22 @@ std::set<std::pair<std::string, std::string>> ReadPending(const std::filesystem:
     return rows;
 }
 
+// Whether the model or picture a pending row waits for has come: it is
+// then drawn like any other item (and the catalogue check asks for the
+// row to leave the pending list).
+bool AssetIsThere(const std::filesystem::path& root, const icons::IconJob& job) {
+    const auto folder = ItemFolder(job.type);
+    if (!folder || job.asset.empty()) return false;
+    const auto base = root / "Resources" / "Item" / std::string(*folder) / job.asset;
+    std::error_code ec;
+    for (const char* extension : {".glb", ".png"}) {
+        auto file = base;
+        file += extension;
+        if (std::filesystem::exists(file, ec)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +129,12 @@ int main(int argc, char** argv) {
     int drawn = 0, failed = 0, waiting = 0;
     for (const icons::IconJob& job : icons::CatalogueIcons()) {
         if (!only.empty() && !only.count(job.type)) continue;
+        if (pending.count({job.type, job.asset}) && !AssetIsThere(root, job)) {
+            std::printf("vornika-icons: %s waits for %s %s\n", job.iconName.c_str(), job.type.c_str(),
+                        job.asset.c_str());
+            ++waiting;
+            continue;
+        }
         engine::Image card = icons::MakeIcon(*studio, *rules, job);
         if (card.empty() && pending.count({job.type, job.asset})) {
             std::printf("vornika-icons: %s waits for %s %s\n", job.iconName.c_str(), job.type.c_str(),
