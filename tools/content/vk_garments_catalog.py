@@ -34,6 +34,9 @@ BLOUSE_BODICE = {
 }
 PLEATS = {"count": 28, "depth": 0.09, "kind": "knife", "start": 0.35, "ramp": 0.25}
 BOX_PLEATS = {"count": 16, "depth": 0.08, "kind": "box", "start": 0.3, "ramp": 0.3}
+# Spring chains for loose skirts (vk_garments_sway); a long skirt swings slower.
+SWAY = {"per_side": 5}
+SWAY_LONG = {"per_side": 5, "stiffness": 0.12, "share": 0.5}
 
 
 def stitches(color, attrs=("d_hem", "d_cuff_L", "d_cuff_R"), dist=0.01):
@@ -201,19 +204,19 @@ def rows():
         }),
         _skirt("Skirt_Pleats01", {
             "top": 0.955, "hem": 0.5, "ease": 0.007, "flare": 0.2, "pleats": PLEATS, "n_theta": 168,
-            "waistband": {"height": 0.03},
+            "waistband": {"height": 0.03}, "sway": SWAY,
             "layers": [{"base": "#5E6A7E"}, {"weave": 0.05}, {"shade": {"fold": 0.2}}],
         }),
         _skirt("Skirt_Flare01", {
             "top": 0.95, "hem": 0.56, "ease": 0.008, "flare": 0.62, "waves": {"count": 8, "depth": 0.09},
-            "waistband": {"height": 0.024},
+            "waistband": {"height": 0.024}, "sway": SWAY,
             "layers": [{"base": "#C9B6E4"}, {"weave": 0.05},
                        {"dots": {"period": 0.045, "radius": 0.08, "color": "#F5F0FA"}},
                        {"fill": {"color": "#B7A0D8", "islands": [1]}}, {"shade": {"fold": 0.22}}],
         }),
         _skirt("Skirt_Long01", {
             "top": 0.95, "hem": 0.22, "ease": 0.008, "flare": 0.16, "waves": {"count": 12, "depth": 0.05},
-            "waistband": {"height": 0.03}, "leg_follow": 0.55,
+            "waistband": {"height": 0.03}, "leg_follow": 0.55, "sway": SWAY_LONG,
             "layers": [{"base": "#6F8F6A"}, {"weave": 0.05},
                        {"check": {"period": 0.03, "width": 0.12, "color": "#55734F", "alpha": 0.5}},
                        {"shade": {"fold": 0.2}}],
