@@ -133,6 +133,10 @@ def make_skirt(body, name, recipe, folder="Cloths"):
     return pieces, mats, info
 
 
+def skirt_materials(name, recipe, img):
+    return [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
+
+
 def make_socks(body, name, recipe, folder="Cloths"):
     import vk_garments_legs as LG
 
@@ -224,7 +228,12 @@ def build_underwear(body, row, resources):
 def build_item(body, row):
     name, kind, recipe = row["name"], row["kind"], row["recipe"]
     arm = vk_rig.build_armature(name)
-    pieces, mats, info = BUILDERS[kind](body, name, recipe)
+    if recipe.get("builder"):
+        import vk_garments_skirts_more as SKM
+
+        pieces, mats, info = SKM.BUILDERS[recipe["builder"]](body, name, recipe, skirt_materials)
+    else:
+        pieces, mats, info = BUILDERS[kind](body, name, recipe)
     bone_names = None
     if recipe.get("sway"):
         import vk_garments_sway as SW
