@@ -235,6 +235,10 @@ def build_item(body, row):
     else:
         pieces, mats, info = BUILDERS[kind](body, name, recipe)
     bone_names = None
+    if recipe.get("follow_thighs"):
+        import vk_garments_sway as SW
+
+        pieces = SW.follow_thighs(pieces, recipe["follow_thighs"])
     if recipe.get("sway"):
         import vk_garments_sway as SW
 

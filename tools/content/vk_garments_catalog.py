@@ -36,7 +36,7 @@ PLEATS = {"count": 28, "depth": 0.09, "kind": "knife", "start": 0.35, "ramp": 0.
 BOX_PLEATS = {"count": 16, "depth": 0.08, "kind": "box", "start": 0.3, "ramp": 0.3}
 # Spring chains for loose skirts (vk_garments_sway); a long skirt swings slower.
 SWAY = {"per_side": 5}
-SWAY_LONG = {"per_side": 5, "stiffness": 0.12, "share": 0.5}
+SWAY_LONG = {"per_side": 5, "stiffness": 0.08, "share": 0.5}
 
 
 def stitches(color, attrs=("d_hem", "d_cuff_L", "d_cuff_R"), dist=0.01):
@@ -311,6 +311,10 @@ def _sheer(img, maps):
 SKM_SHEER = {"custom": _sheer}
 
 
+# Tight skirts turn with the thighs below the hips (vk_garments_sway.follow_thighs).
+FOLLOW_THIGHS = {"from": 0.82, "to": 0.72, "blend": 0.035}
+
+
 def denim(color=DENIM):
     return [{"denim": {"color": color}}]
 
@@ -400,7 +404,7 @@ def shirts_and_skirts_2():
         }),
         _skirt("Skirt_Denim01", {
             "top": 0.95, "hem": 0.7, "ease": 0.008, "flare": 0.16, "hip_ease": 0.003,
-            "waves": {"count": 6, "depth": 0.018}, "waistband": {"height": 0.032},
+            "waves": {"count": 6, "depth": 0.018}, "waistband": {"height": 0.032}, "follow_thighs": FOLLOW_THIGHS,
             "layers": denim("#5A7DAF")
             + [{"band": {"attr": "theta", "from": -0.007, "to": 0.007, "color": "#46679A", "islands": [0]}}]
             + [{"band": {"attr": "theta", "from": a, "to": a + 0.006, "color": JEAN_STITCH, "islands": [0]}}
@@ -414,6 +418,7 @@ def shirts_and_skirts_2():
         }),
         _skirt("Skirt_Pencil01", {
             "top": 0.955, "hem": 0.49, "ease": 0.006, "flare": 0.0, "hip_ease": 0.002, "leg_follow": 0.95,
+            "follow_thighs": FOLLOW_THIGHS,
             "waves": {"count": 5, "depth": 0.008}, "waistband": {"height": 0.034},
             "layers": [{"base": "#5B1E2D"}, {"weave": 0.04},
                        {"band": {"attr": "theta", "from": 3.12, "to": 3.2, "color": "#3F1320", "islands": [0]}},
@@ -421,7 +426,7 @@ def shirts_and_skirts_2():
                        {"fill": {"color": "#4A1724", "islands": [1]}}, {"shade": {"fold": 0.14}}],
         }),
         _skirt("Skirt_Shorts01", {
-            "builder": "shorts", "top": 0.948, "leg": 0.2, "ease": 0.007, "flare": 0.016,
+            "builder": "shorts", "top": 0.948, "leg": 0.2, "ease": 0.007, "flare": 0.009,
             "layers": [{"base": "#CDBB92"}, {"weave": 0.06}, {"fill": {"color": "#C1AD83", "islands": [2, 3]}}]
             + stitches("#9E8A62", ("d_cuff_L", "d_cuff_R"), 0.04) + stitches("#9E8A62", ("d_waist",), 0.04)
             + [{"shade": {"fold": 0.14}}],

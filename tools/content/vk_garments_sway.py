@@ -20,7 +20,7 @@ import vk_garments_body as B
 import vk_rig
 from vk_common import smoothstep
 
-DEFAULTS = {"per_side": 5, "root": 0.8, "share": 0.55, "stiffness": 0.16, "drag": 0.28, "gravity": 0.0,
+DEFAULTS = {"per_side": 5, "root": 0.8, "share": 0.55, "stiffness": 0.1, "drag": 0.2, "gravity": 0.0,
             "radius": 0.012, "clear": (0.006, 0.02)}
 # Thigh spheres along hip -> knee: (fraction along the bone, radius factor
 # of the thigh's inscribed radius there).
@@ -193,3 +193,22 @@ def check_rest(bones, spheres, hit_radius):
         for n, c, rad in allsph:
             if np.linalg.norm(np.asarray(t) - c) < rad + hit_radius:
                 raise RuntimeError("skirt chain %s: tail rests inside %s" % (bname, n))
+
+
+def follow_thighs(pieces, recipe):
+    """Hands the cloth below `from` (metres) more and more to the thigh of its
+    side, all of it from `to` down (blended across the centre over `blend`
+    metres of x): a skirt's lower part then turns with the thighs as a piece,
+    as the thighs' own skin does there, and stays over them when she sits."""
+    col = {n: i for i, n in enumerate(B.DEFORM)}
+    out = []
+    for p in pieces:
+        V = np.asarray(p["V"])
+        W = np.array(p["W"], dtype=np.float64)
+        t = smoothstep(recipe.get("from", 0.8), recipe.get("to", 0.7), V[:, 2])[:, None]
+        left = smoothstep(-recipe.get("blend", 0.03), recipe.get("blend", 0.03), V[:, 0])
+        target = np.zeros_like(W)
+        target[:, col["UpperLeg.L"]] = left
+        target[:, col["UpperLeg.R"]] = 1 - left
+        out.append(dict(p, W=B.limit_weights((1 - t) * W + t * target)))
+    return out
