@@ -446,7 +446,7 @@ def shirts_and_skirts_2():
         _skirt("Skirt_Wrap01", {
             "builder": "wrap", "top": 0.952, "hem": 0.58, "ease": 0.008, "flare": 0.3, "hip_ease": 0.003,
             "waves": {"count": 8, "depth": 0.035}, "waistband": {"height": 0.026}, "sway": SWAY,
-            "wrap": {"edge_top": 0.5, "edge_hem": 1.05, "far": -2.1, "lift": 0.005, "dip": 0.045, "tie_length": 0.2},
+            "wrap": {"edge_top": 0.5, "edge_hem": 1.05, "far": -2.1, "lift": 0.005, "dip": 0.045, "tie_length": 0.15},
             "layers": [{"base": "#46705B"}, {"weave": 0.05},
                        {"dots": {"period": 0.028, "radius": 0.07, "color": "#D9CBA8"}},
                        {"fill": {"color": "#35574A", "islands": [1, 11, 12]}},

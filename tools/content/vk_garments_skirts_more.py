@@ -220,7 +220,8 @@ def tie(body, pm, rings, recipe):
             if key in ("ring_u", "ring_v", "tu", "tv", "d_edge"):
                 continue
             m.va[key] = np.repeat(v[i:i + 1], len(m.V), axis=0)
-        m.va["W"] = np.repeat(pm.va["W"][i:i + 1], len(m.V), axis=0)
+        # Weighted like the skirt under them, so they lie over the lap when she sits.
+        m.va["W"] = SK.weights(body, m.V, recipe)
         m.va["d_edge"] = np.ones(len(m.V))
         m.va["N"] = M.vertex_normals(m.V, m.T)
         m.va["tu"] = (m.V - c) @ side
