@@ -433,6 +433,7 @@ def shirts_and_skirts_2():
         }),
         _skirt("Skirt_Tulle01", {
             "builder": "tulle", "top": 0.95, "hem": 0.5, "ease": 0.008, "flare": 0.4, "waistband": {"height": 0.028},
+            "n_theta": 112,
             "lining": {"hem": 0.67, "flare": 0.26, "waves": {"count": 6, "depth": 0.02}},
             "tiers": [{"hem": 0.52, "ease": 0.012, "flare": 0.34, "waves": {"count": 13, "depth": 0.06}},
                       {"hem": 0.49, "ease": 0.016, "flare": 0.4, "waves": {"count": 16, "depth": 0.07, "phase": 1.3}},
