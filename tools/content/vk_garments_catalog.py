@@ -380,7 +380,7 @@ def shirts_and_skirts_2():
             "sleeve": dict(SLEEVE_LONG, length=0.41, ease=0.022, flare=0.0), "ease": 0.02, "drape": {"down": 0.4},
             "folds": {"hem": 0.002, "hem_count": 7, "cuff": 0.0022, "cuff_count": 5, "elbow": 0.004, "armpit": 0.0},
             "details": {"cuffband": {}, "hemband": RIB_HEM,
-                        "hood": {"depth": 0.13, "bulk": 0.024, "front": 55.0},
+                        "hood": {"depth": 0.15, "bulk": 0.03, "front": 55.0, "point": 0.5},
                         "drawstrings": {"x": 0.026, "length": 0.14, "radius": 0.0022},
                         "pockets": [{"at": (0.0, 0.955), "size": (0.17, 0.085), "taper": 0.28, "round": 0.0}]},
             "layers": [{"base": "#F1B7C7"}, {"weave": 0.07},

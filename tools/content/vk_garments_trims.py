@@ -71,7 +71,9 @@ def hood(G, loops, recipe):
     sides of the neck; a seam runs down its middle (va["d_hood"])."""
     th = G.va["theta"]
     back = smoothstep(np.radians(recipe.get("front", 60.0)), np.radians(150.0), np.abs(th))
-    w = recipe.get("depth", 0.12) * back
+    # Deepest at the centre back, where a hood lying down ends in a point.
+    point = np.exp(-((np.abs(th) - np.pi) / 0.35) ** 2)
+    w = recipe.get("depth", 0.12) * back * (0.75 + recipe.get("point", 0.45) * point)
     d = G.va["d_neck"]
     field = d - w + 10.0 * (back < 0.02)
     t = np.clip(d / np.maximum(w, 1e-3), 0, 1)
