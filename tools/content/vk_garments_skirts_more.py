@@ -7,7 +7,6 @@ Each builder answers (pieces, materials, info) like the families of
 vk_garments_build."""
 import numpy as np
 
-import vk_garments_body as B
 import vk_garments_fit as F
 import vk_garments_mesh as M
 import vk_garments_skirts as SK
@@ -50,7 +49,6 @@ def shorts_parts(body, recipe):
     G.va["fold"] = fold / max(np.abs(fold).max(), 1e-9)
     G.fa["island"] = np.where(G.va["leg_L"][G.T].mean(axis=1) >= G.va["leg_R"][G.T].mean(axis=1), SHORTS_L,
                               SHORTS_R)
-    G.va["x"] = G.V[:, 0].copy()
     LG._coords(G, recipe)
     # Around the hips the legs unroll around the body, down the thighs around each leg.
     hip = smoothstep(0.05, 0.0, t)

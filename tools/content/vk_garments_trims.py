@@ -82,7 +82,7 @@ def hood(G, loops, recipe):
     P = parts[0]
     P.va["tu"] = P.va["theta"] * 0.13
     P.va["tv"] = -P.va["d_neck"]
-    P.va["d_hood"] = np.abs(P.va["theta"]) * 0.0 + np.abs(np.abs(P.va["theta"]) - np.pi) * 0.13
+    P.va["d_hood"] = np.abs(np.abs(P.va["theta"]) - np.pi) * 0.13
     for r in parts[1:]:
         src = r.va["rim_src"].astype(np.int64)
         r.va["tu"], r.va["tv"] = P.va["tu"][src], P.va["tv"][src]
@@ -137,7 +137,8 @@ def drawstrings(G, loops, recipe):
             if key in ("ring_u", "ring_v", "tu", "tv"):
                 continue
             m.va[key] = v[src_v]
-        seg = np.concatenate([[0.0], np.cumsum(np.linalg.norm(np.diff(np.array([q.mean(axis=0) for q in rings]), axis=0), axis=1))])
+        centres = np.array([q.mean(axis=0) for q in rings])
+        seg = np.concatenate([[0.0], np.cumsum(np.linalg.norm(np.diff(centres, axis=0), axis=1))])
         m.va["tu"] = np.tile(np.arange(n_ring + 1) / n_ring * 2 * np.pi * r, rows)
         m.va["tv"] = -np.repeat(seg, n_ring + 1)
         # d_tip: 0 on the metal tip, 1 on the cord (a painter's band).
