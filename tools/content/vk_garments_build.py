@@ -133,6 +133,10 @@ def make_skirt(body, name, recipe, folder="Cloths"):
     return pieces, mats, info
 
 
+def skirt_materials(name, recipe, img):
+    return [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
+
+
 def make_socks(body, name, recipe, folder="Cloths"):
     import vk_garments_legs as LG
 
@@ -224,8 +228,22 @@ def build_underwear(body, row, resources):
 def build_item(body, row):
     name, kind, recipe = row["name"], row["kind"], row["recipe"]
     arm = vk_rig.build_armature(name)
-    pieces, mats, info = BUILDERS[kind](body, name, recipe)
-    ob = X.build_object(name + "_Mesh", arm, pieces)
+    if recipe.get("builder"):
+        import vk_garments_skirts_more as SKM
+
+        pieces, mats, info = SKM.BUILDERS[recipe["builder"]](body, name, recipe, skirt_materials)
+    else:
+        pieces, mats, info = BUILDERS[kind](body, name, recipe)
+    bone_names = None
+    if recipe.get("follow_thighs"):
+        import vk_garments_sway as SW
+
+        pieces = SW.follow_thighs(pieces, recipe["follow_thighs"])
+    if recipe.get("sway"):
+        import vk_garments_sway as SW
+
+        pieces, bone_names, info["node_extras"], info["objects"] = SW.add_chains(body, arm, pieces, recipe["sway"])
+    ob = X.build_object(name + "_Mesh", arm, pieces, bone_names)
     for m in mats:
         ob.data.materials.append(m)
     # Cloth is seen from inside at its edges; the skin copies are closed like the body.
@@ -260,10 +278,10 @@ def build_all(resources, names=None):
             continue
         arm, ob, info = build_item(body, row)
         path = os.path.join(resources, "Item", row["folder"], row["name"] + ".glb")
-        vk_common.export_glb(arm, path, expect=expectations(row, ob))
+        vk_common.export_glb(arm, path, expect=expectations(row, ob), node_extras=info.get("node_extras"))
         for tex_name, img in info.get("pictures", {}).items():
             vk_common.save_png(img, os.path.join(resources, "Item", row["folder"], tex_name + ".png"))
-        X.remove_objects([ob, arm])
+        X.remove_objects(info.get("objects", []) + [ob, arm])
         print("garment %s: %.1f s" % (row["name"], time.time() - t))
     print("garments: %.1f s" % (time.time() - t0))
 
@@ -335,8 +353,8 @@ def preview(out_dir, names):
         if row["name"] != "Body":
             for name in [row["name"]] + list(row.get("with", ())):
                 r = next(x for x in C.rows() if x["name"] == name)
-                arm, ob, _ = build_item(body, r)
-                items += [ob, arm]
+                arm, ob, info = build_item(body, r)
+                items += info.get("objects", []) + [ob, arm]
         meshes["Body_Upper"].hide_render = row["slot"] == "upper"
         meshes["Body_Lower"].hide_render = row["slot"] == "lower"
         blend = row.get("blend", 0.0)

@@ -130,6 +130,11 @@ def details(G, loops, recipe):
                 b = F.band(G, loop, prof, d[key].get("scale", 1.0))
                 b.set_fa("island", island)
                 parts.append(b)
+    import vk_garments_trims as TR
+
+    for key, fn in TR.DETAILS.items():
+        if key in d:
+            parts += fn(G, loops, d[key])
     if "buttons" in d:
         parts += buttons(G, d["buttons"])
     if "collar" in d:
