@@ -1,6 +1,24 @@
 #include "app/screens/camera_mode.h"
 
+#include <cmath>
+
+#include "app/logger.h"
+#include "app/notify_popup_panel.h"
+#include "app/string_format.h"
 #include "app/ui_helpers.h"
+#include "capture/gif_screenshot.h"
+#include "catalogue/style_db.h"
+#include "character/model_handler.h"
+
+namespace {
+// Localised texts of camera mode.
+constexpr std::int32_t kGifProgress = 12;  // "{0}" is the percentage
+constexpr std::int32_t kPictureStored = 13;
+
+std::string GifProgressText(int percent) {
+    return FormatIndexed(StyleDB::GetStringByIndex(kGifProgress), {std::to_string(percent)});
+}
+}  // namespace
 
 GameContext::CameraMode::CameraMode(GameContext* context)
     : SceneBase(context, static_cast<std::int32_t>(UIState::CameraMode), "CameraMode") {}
@@ -9,6 +27,9 @@ void GameContext::CameraMode::Enter() {
     SceneBase::Enter();
     SetShown(context->cameraPanel, true);
     context->ShowPlayUI_WithCameraMode(false);
+    ModelHandler* handler = context->modelHandler.get();
+    backupState_HideMenu = handler ? handler->isHideMainMenu : false;
+    if (handler) handler->SetMenuHide(true);
 }
 
 void GameContext::CameraMode::Execute() {}
@@ -17,10 +38,103 @@ void GameContext::CameraMode::Exit() {
     SceneBase::Exit();
     SetShown(context->cameraPanel, false);
     context->ShowPlayUI_WithCameraMode(true);
+    if (ModelHandler* handler = context->modelHandler.get()) handler->SetMenuHide(backupState_HideMenu);
 }
 
 void GameContext::CameraMode::HandleMessage(const std::string& msg) {
     SceneBase::HandleMessage(msg);
-    if (msg == "CameraModeExit" || msg == "BackButton") context->SetState(UIState::Play);
-    // FIXME: the captures and the camera presets arrive with the capture work.
+    if (msg == "CameraModeScreenShot") {
+        TakeScreenShot(false);
+    } else if (msg == "CameraModeShare") {
+        TakeScreenShot(true);
+    } else if (msg == "CameraModeGif") {
+        TakeGif();
+    } else if (msg == "CameraModeChange") {
+        context->PresetCameraButtonClicked();
+    } else if (msg == "ChangeLookAtLock") {
+        context->LookAtLockButtonClicked();
+    } else if (msg == "CameraModeExit" || msg == "BackButton") {
+        context->SetState(UIState::Play);
+    }
+}
+
+void GameContext::CameraMode::TakeScreenShot(bool share) {
+    GifScreenShot* capture = context->Capture();
+    if (!capture) return;
+    context->HideUICamera();
+    doShare = share;
+    // A picture the gallery could not take has its own notice from the
+    // capture; the interface comes back all the same.
+    GameContext* controller = context;
+    capture->SavePNG([this](const std::string& path) { OnCompleteTakeScreenShot(path); },
+                     [this, controller](const std::string&) {
+                         controller->ShowUICamera();
+                         doShare = false;
+                     });
+}
+
+void GameContext::CameraMode::TakeGif() {
+    GifScreenShot* capture = context->Capture();
+    if (!capture) return;
+    GameContext* controller = context;
+    capture->StartCapture([this] { OnStartRecording(); }, [controller] { controller->CloseMessagePopup(); },
+                          [this](float progress) { OnProgressRecording(progress); },
+                          [this](const std::string&) { CloseProgressPopup(); });
+}
+
+void GameContext::CameraMode::OnCompleteTakeScreenShot(const std::string& path) {
+    context->ShowUICamera();
+    context->CloseMessagePopup();
+    if (doShare && context->share) {
+        engine::ShareSheet& sheet = *context->share;
+        sheet.Clear();
+        sheet.SetTitle("Vornika");
+        sheet.SetSubject("");
+        sheet.AddFile(path);
+        sheet.Share();
+    }
+    doShare = false;
+    GameContext* controller = context;
+    context->MessagePopup(
+        kPictureStored, [controller] { controller->CloseMessagePopup(); }, nullptr);
+}
+
+void GameContext::CameraMode::OnStartRecording() {
+    context->MessagePopup(GifProgressText(0), nullptr, nullptr);
+}
+
+bool GameContext::CameraMode::IsPopupOverThis() const {
+    const auto& states = *context->stateManager;
+    return states.stackedState == this && states.currentState &&
+           states.currentState->stateID == static_cast<std::int32_t>(UIState::NotifyPopup);
+}
+
+void GameContext::CameraMode::CloseProgressPopup() {
+    if (IsPopupOverThis()) context->CloseMessagePopup();
+}
+
+void GameContext::CameraMode::OnProgressRecording(float progress) {
+    // Only the progress popup over camera mode takes the text; once it is gone
+    // (the back key closes it) the reports change nothing on screen.
+    auto* panel = context->notifyPopup ? context->notifyPopup->GetComponent<NotifyPopupPanel>() : nullptr;
+    if (!IsPopupOverThis() || !panel) return;
+    panel->UpdateText(GifProgressText(static_cast<int>(std::trunc(progress * 100.0f))));
+}
+
+// ---- controller operations for the save preview -----------------------------------------------
+
+GifScreenShot* GameContext::Capture() {
+    auto* capture = gameObject().GetComponent<GifScreenShot>();
+    if (!capture) Logger::LogError("GameContext : there is no GifScreenShot beside the controller");
+    return capture;
+}
+
+void GameContext::OnStartSaveScreenShot() {
+    HideUICamera();
+    if (ModelHandler* handler = modelHandler.get()) handler->SetScreenShotMode();
+}
+
+void GameContext::OnEndSaveScreenShot() {
+    ShowUICamera();
+    if (ModelHandler* handler = modelHandler.get()) handler->RestoreScreenShotMode();
 }
