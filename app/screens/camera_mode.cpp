@@ -79,6 +79,8 @@ void GameContext::CameraMode::TakeGif() {
     GameContext* controller = context;
     capture->StartCapture([this] { OnStartRecording(); }, [controller] { controller->CloseMessagePopup(); },
                           [this](float progress) { OnProgressRecording(progress); },
+                          // A failure brings its own notice, which replaces the progress popup;
+                          // one shown as a native dialog leaves the popup to close here.
                           [this](const std::string&) { CloseProgressPopup(); });
 }
 
@@ -103,22 +105,27 @@ void GameContext::CameraMode::OnStartRecording() {
     context->MessagePopup(GifProgressText(0), nullptr, nullptr);
 }
 
-bool GameContext::CameraMode::IsPopupOverThis() const {
+NotifyPopupPanel* GameContext::CameraMode::ProgressPopup() const {
+    // The progress popup is the one over camera mode without buttons; a notice
+    // that took its place (a GIF the gallery could not take) has its OK.
     const auto& states = *context->stateManager;
-    return states.stackedState == this && states.currentState &&
-           states.currentState->stateID == static_cast<std::int32_t>(UIState::NotifyPopup);
+    const bool popupOverThis =
+        states.stackedState == this && states.currentState &&
+        states.currentState->stateID == static_cast<std::int32_t>(UIState::NotifyPopup);
+    auto* panel = context->notifyPopup ? context->notifyPopup->GetComponent<NotifyPopupPanel>() : nullptr;
+    if (!popupOverThis || !panel || (panel->OKButton && panel->OKButton->activeSelf())) return nullptr;
+    return panel;
 }
 
 void GameContext::CameraMode::CloseProgressPopup() {
-    if (IsPopupOverThis()) context->CloseMessagePopup();
+    if (ProgressPopup()) context->CloseMessagePopup();
 }
 
 void GameContext::CameraMode::OnProgressRecording(float progress) {
-    // Only the progress popup over camera mode takes the text; once it is gone
-    // (the back key closes it) the reports change nothing on screen.
-    auto* panel = context->notifyPopup ? context->notifyPopup->GetComponent<NotifyPopupPanel>() : nullptr;
-    if (!IsPopupOverThis() || !panel) return;
-    panel->UpdateText(GifProgressText(static_cast<int>(std::trunc(progress * 100.0f))));
+    // Once the progress popup is gone (the back key closes it) the reports
+    // change nothing on screen.
+    if (NotifyPopupPanel* panel = ProgressPopup())
+        panel->UpdateText(GifProgressText(static_cast<int>(std::trunc(progress * 100.0f))));
 }
 
 // ---- controller operations for the save preview -----------------------------------------------

@@ -7,6 +7,7 @@
 #include "app/game_context.h"
 
 class GifScreenShot;
+class NotifyPopupPanel;
 
 class GameContext::CameraMode : public OrvikBase::SceneBase<GameContext> {
 public:
@@ -30,7 +31,7 @@ public:
 private:
     void TakeScreenShot(bool share);
     void TakeGif();
-    // The notice popup is up over camera mode.
-    bool IsPopupOverThis() const;
+    // The GIF's progress popup while it is shown over camera mode, else nullptr.
+    NotifyPopupPanel* ProgressPopup() const;
     void CloseProgressPopup();
 };
