@@ -24,7 +24,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/routine.h"
@@ -109,6 +111,10 @@ public:
     // each GIF capture and handed to the encoder when all are taken.
     std::vector<engine::Image> gifFrames;
 
+    // Shows the notice when a picture cannot be stored; the controller sets it
+    // to its notice popup. Unset: a native alert.
+    std::function<void(const std::string&)> noticePopup;
+
     void Awake() override;
     void OnDestroy() override;
 
@@ -120,10 +126,14 @@ private:
                                      FailCallback onFailed);
     engine::Routine _TakeScreenshotForSave(PreviewCallback onCompleteSave, Callback onEndScreen);
 
-    void ReportStoreFailure(const std::string& message, const FailCallback& onFailed);
+    // Keeps bytes that the gallery refused under the data directory and tells
+    // the user; answers the text shown.
+    std::string KeepUnsaved(std::span<const std::uint8_t> bytes, std::string_view extension,
+                            const std::string& reason);
+    void Notify(const std::string& message);
 
     bool gifBusy_ = false;
     std::int32_t gifJob_ = 0;
-    std::unique_ptr<engine::RenderTarget> gifTarget_;
+    std::shared_ptr<engine::RenderTarget> gifTarget_;
     std::shared_ptr<bool> alive_;
 };
