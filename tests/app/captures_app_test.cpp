@@ -192,20 +192,22 @@ TEST_F(CameraModeApp, AScreenshotLeavesTheInterfaceOutAndConfirmsOnceStored) {
     ASSERT_TRUE(bare && withUi);
     ASSERT_EQ(picture->width, bare->width);
     ASSERT_EQ(picture->height, bare->height);
-    auto differs = [](const engine::Image& a, const engine::Image& b) {
-        int count = 0;
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x) {
-                const std::uint8_t* p = a.Pixel(x, y);
-                const std::uint8_t* q = b.Pixel(x, y);
-                int d = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
-                if (d > 60) ++count;
-            }
-        return count;
+    auto differs = [](const engine::Image& a, const engine::Image& b, int x, int y) {
+        const std::uint8_t* p = a.Pixel(x, y);
+        const std::uint8_t* q = b.Pixel(x, y);
+        return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
     };
-    const int uiPixels = differs(*withUi, *bare);
+    // Where the interface draws, the stored picture looks like the bare frame
+    // (the room and her idle motion change a few pixels between the frames).
+    int uiPixels = 0, uiInPicture = 0;
+    for (int y = 0; y < bare->height; ++y)
+        for (int x = 0; x < bare->width; ++x) {
+            if (!differs(*withUi, *bare, x, y)) continue;
+            ++uiPixels;
+            if (differs(*picture, *bare, x, y)) ++uiInPicture;
+        }
     ASSERT_GT(uiPixels, 1000) << "the camera panel draws something";
-    EXPECT_LT(differs(*picture, *bare), uiPixels / 10);
+    EXPECT_LT(uiInPicture, uiPixels / 10);
     EXPECT_GT(SkinPixels(*picture), 2000) << "she is in the picture";
 }
 
@@ -250,7 +252,9 @@ TEST_F(CameraModeApp, AGifShowsItsProgressAndGivesTheButtonsBackWhenStored) {
 using SavePreviewApp = CapturesApp;
 
 TEST_F(SavePreviewApp, TheHooksRunInOrderAndTheViewComesBack) {
+    // The user has turned the view.
     control_->UserRotateX_Accum = 30.0f;
+    control_->SetCamera(control_->DistFromTarget, control_->OrbiterHeight, false);
     const glm::vec3 before = control_->camera()->transform().position();
     std::vector<std::string> events;
     bool framedOnStart = false;
@@ -277,7 +281,6 @@ TEST_F(SavePreviewApp, TheHooksRunInOrderAndTheViewComesBack) {
     EXPECT_EQ(events, (std::vector<std::string>{"start", "end", "complete"}));
     EXPECT_FALSE(handler_->isHideMainMenu);
     EXPECT_EQ(control_->UserRotateX_Accum, 30.0f);
-    RunFrames(1);
     const glm::vec3 after = control_->camera()->transform().position();
     EXPECT_LT(glm::length(after - before), 1e-3f) << "the camera is back where the user had it";
 }
