@@ -289,7 +289,6 @@ TEST_F(SavePreviewApp, ASavedLookComesBackWithItsPreviewAfterAReset) {
     // A look with hair, clothes, accessories and palette colours.
     Context()->ItemButtonClicked(17, "hair");
     Context()->ItemButtonClicked(18, "onepiece");
-    Context()->ItemButtonClicked(302, "socks");
     Context()->ItemButtonClicked(6, "hat");
     Context()->ItemButtonClicked(11, "glasses");
     const auto& palette = *StyleDB::Pallets();
@@ -311,6 +310,8 @@ TEST_F(SavePreviewApp, ASavedLookComesBackWithItsPreviewAfterAReset) {
         attached.push_back(item ? item->name() : "");
     }
 
+    // The room's background has warm colours of its own: off for measuring her.
+    if (handler_->background_loc) handler_->background_loc->SetActive(false);
     // Saved through the screen into slot 4 (page 2, second slot).
     Message("SaveLoadButton");
     Message("Next");
@@ -334,8 +335,9 @@ TEST_F(SavePreviewApp, ASavedLookComesBackWithItsPreviewAfterAReset) {
     ASSERT_TRUE(preview);
     const int skin = SkinPixels(*preview);
     EXPECT_GT(skin, 800) << "she fills the preview";
-    EXPECT_GT(SkinPixels(*preview, 0, 100), 50) << "her face is in the top third";
-    EXPECT_GT(SkinPixels(*preview, 200, 300), 50) << "her legs are in the bottom third";
+    EXPECT_GT(SkinPixels(*preview, 0, 60), 50) << "her face is near the top";
+    EXPECT_GT(SkinPixels(*preview, 240, 300), 30) << "her feet are near the bottom";
+    EXPECT_EQ(SkinPixels(*preview, 0, 8), 0) << "nothing of her is cut at the top";
 
     // Reset, then load the slot back.
     Context()->ResetModelItem();
