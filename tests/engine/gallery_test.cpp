@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/media/png.h"
+#include "engine/platform/desktop_platform.h"
 #include "engine/platform/file_util.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +77,38 @@ TEST(GalleryTest, UnwritableFolderIsAnErrorNamingIt) {
     EXPECT_FALSE(ok.StoreBytes(Bytes("x"), "../outside", "shot", ".png"));
     EXPECT_FALSE(ok.StoreBytes(Bytes("x"), "Vornika", "../shot", ".png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "outside"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GalleryTest, PicturesFolderFromXdgUserDirs) {
+    test_support::TempDir dir;
+    dir.Create();
+    const std::filesystem::path home = "/home/ana";
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"# written by "
+         "xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "/home/ana/Bilder"},
+        {"XDG_PICTURES_DIR=\"/srv/photos/my \\\"best\\\"\"\n", "/srv/photos/my \"best\""},
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},     // disabled
+        {"XDG_PICTURES_DIR=relative/path\n", ""},  // not quoted
+        {"XDG_PICTURES_DIR=\"$HOMEX/p\"\n", ""},   // not $HOME
+        {"XDG_MUSIC_DIR=\"$HOME/Music\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "user-dirs.dirs") << c.text;
+        EXPECT_EQ(engine::DesktopPlatform::PicturesDirFromUserDirs(dir / "user-dirs.dirs", home),
+                  std::filesystem::path(c.expected))
+            << c.text;
+    }
+    EXPECT_EQ(engine::DesktopPlatform::PicturesDirFromUserDirs(dir / "missing", home),
+              std::filesystem::path());
 }
 
 }  // namespace
