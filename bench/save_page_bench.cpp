@@ -92,4 +92,28 @@ void BM_SavePageOfThreePreviews(benchmark::State& state) {
 }
 BENCHMARK(BM_SavePageOfThreePreviews)->Unit(benchmark::kMillisecond);
 
+// One slot's share of that, without GL: the preview record decoded to its picture.
+void BM_SlotPreviewDecode(benchmark::State& state) {
+    engine::Image frame(540, 960, 3);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            std::uint8_t* p = frame.Pixel(x, y);
+            p[0] = std::uint8_t(200 + (x * 7 + y) % 40);
+            p[1] = std::uint8_t(150 + (y / 3) % 60);
+            p[2] = std::uint8_t(x < 270 ? 220 : 90 + (x ^ y) % 30);
+        }
+    auto bytes = SaveFileCodec::EncodePicture(PreviewOf(frame));
+    if (!bytes) {
+        state.SkipWithError(bytes.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto picture = SaveFileCodec::DecodePicture(*bytes);
+        if (!picture) state.SkipWithError(picture.error().c_str());
+        benchmark::DoNotOptimize(picture);
+    }
+    state.counters["recordBytes"] = double(bytes->size());
+}
+BENCHMARK(BM_SlotPreviewDecode)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
