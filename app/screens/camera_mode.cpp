@@ -76,11 +76,11 @@ void GameContext::CameraMode::TakeScreenShot(bool share) {
 void GameContext::CameraMode::TakeGif() {
     GifScreenShot* capture = context->Capture();
     if (!capture) return;
-    GameContext* controller = context;
-    capture->StartCapture([this] { OnStartRecording(); }, [controller] { controller->CloseMessagePopup(); },
+    // The popup closes once the GIF is in the gallery, even when camera mode
+    // was left while the frames were taken. A failure brings its own notice,
+    // which replaces the popup; one shown as a native dialog leaves it to close here.
+    capture->StartCapture([this] { OnStartRecording(); }, [this] { CloseProgressPopup(); },
                           [this](float progress) { OnProgressRecording(progress); },
-                          // A failure brings its own notice, which replaces the progress popup;
-                          // one shown as a native dialog leaves the popup to close here.
                           [this](const std::string&) { CloseProgressPopup(); });
 }
 
@@ -103,22 +103,24 @@ void GameContext::CameraMode::OnCompleteTakeScreenShot(const std::string& path) 
 
 void GameContext::CameraMode::OnStartRecording() {
     context->MessagePopup(GifProgressText(0), nullptr, nullptr);
+    progressShown_ = true;
 }
 
 NotifyPopupPanel* GameContext::CameraMode::ProgressPopup() const {
-    // The progress popup is the one over camera mode without buttons; a notice
-    // that took its place (a GIF the gallery could not take) has its OK.
-    const auto& states = *context->stateManager;
-    const bool popupOverThis =
-        states.stackedState == this && states.currentState &&
-        states.currentState->stateID == static_cast<std::int32_t>(UIState::NotifyPopup);
+    // The progress popup is the buttonless one shown since encoding began; a
+    // notice that took its place (a GIF the gallery could not take) has its
+    // OK, and once the back key has closed it no popup is current.
+    const auto* current = context->stateManager->GetCurrentState();
+    const bool popupShown = current && current->stateID == static_cast<std::int32_t>(UIState::NotifyPopup);
     auto* panel = context->notifyPopup ? context->notifyPopup->GetComponent<NotifyPopupPanel>() : nullptr;
-    if (!popupOverThis || !panel || (panel->OKButton && panel->OKButton->activeSelf())) return nullptr;
+    if (!progressShown_ || !popupShown || !panel || (panel->OKButton && panel->OKButton->activeSelf()))
+        return nullptr;
     return panel;
 }
 
 void GameContext::CameraMode::CloseProgressPopup() {
     if (ProgressPopup()) context->CloseMessagePopup();
+    progressShown_ = false;
 }
 
 void GameContext::CameraMode::OnProgressRecording(float progress) {

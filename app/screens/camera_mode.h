@@ -34,4 +34,6 @@ private:
     // The GIF's progress popup while it is shown over camera mode, else nullptr.
     NotifyPopupPanel* ProgressPopup() const;
     void CloseProgressPopup();
+
+    bool progressShown_ = false;
 };

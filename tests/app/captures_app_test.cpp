@@ -233,18 +233,28 @@ TEST_F(CameraModeApp, AShareStoresFirstThenSharesTheStoredFile) {
 }
 
 TEST_F(CameraModeApp, AGifShowsItsProgressAndGivesTheButtonsBackWhenStored) {
-    Message("CameraButton");
-    Message("CameraModeGif");
-    EXPECT_TRUE(CanvasDrawn()) << "the interface stays during a GIF";
-    ASSERT_TRUE(RunUntil([&] { return State() == "NotifyPopup"; }, 200)) << "encoding never began";
-    EXPECT_FALSE(PopupHasOk());
-    ASSERT_TRUE(RunUntil([&] { return State() != "NotifyPopup"; })) << "the GIF never completed";
-    EXPECT_EQ(State(), "CameraMode");
-    const auto files = AlbumFiles();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].extension(), ".gif");
-    Message("CameraModeChange");
-    EXPECT_EQ(handler_->curSelectedIndexCameraPreset, 1);
+    // Left while its frames are taken, the GIF still closes its popup, over the play screen.
+    for (bool leaveEarly : {false, true}) {
+        SCOPED_TRACE(leaveEarly ? "camera mode left during the capture" : "in camera mode");
+        const std::size_t before = AlbumFiles().size();
+        Message("CameraButton");
+        Message("CameraModeGif");
+        EXPECT_TRUE(CanvasDrawn()) << "the interface stays during a GIF";
+        if (leaveEarly) Message("CameraModeExit");
+        const std::string after = leaveEarly ? "Play" : "CameraMode";
+        ASSERT_TRUE(RunUntil([&] { return State() == "NotifyPopup"; }, 200)) << "encoding never began";
+        EXPECT_FALSE(PopupHasOk());
+        ASSERT_TRUE(RunUntil([&] { return State() != "NotifyPopup"; })) << "the GIF never completed";
+        EXPECT_EQ(State(), after);
+        const auto files = AlbumFiles();
+        ASSERT_EQ(files.size(), before + 1);
+        EXPECT_EQ(files.back().extension(), ".gif");
+        if (!leaveEarly) {
+            Message("CameraModeChange");
+            EXPECT_EQ(handler_->curSelectedIndexCameraPreset, 1);
+            Message("CameraModeExit");
+        }
+    }
 }
 
 // ---- save slots with previews ----------------------------------------------------------------
