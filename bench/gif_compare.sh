@@ -64,7 +64,7 @@ psnr() {
     for frame in "$work"/frames/f*.png; do
         i=${frame##*/f}
         # compare prints "MSE (MSE normalised to 0..1)", no newline, and exits 1 when the pictures differ.
-        { "$compare" -metric MSE "$frame" "$work/decoded/d$i" null: 2>&1; echo; } | sed -n 's/.*(\(.*\)).*/\1/p'
+        { "$compare" -metric MSE "$frame" "$work/decoded/d$i" null: 2>&1 || true; echo; } | sed -n 's/.*(\(.*\)).*/\1/p'
     done | awk '{ total += $1; n++ } END { if (n == 0 || total == 0) print "inf"; else printf "%.2f", 10 * log(n / total) / log(10) }'
 }
 
