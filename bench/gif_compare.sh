@@ -25,7 +25,8 @@ apt_install() {
 command -v ffmpeg >/dev/null 2>&1 || apt_install ffmpeg
 # Debian's convert, by its full path.
 convert=/usr/bin/convert
-[ -x "$convert" ] || apt_install imagemagick
+compare=/usr/bin/compare
+[ -x "$convert" ] && [ -x "$compare" ] || apt_install imagemagick
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -48,7 +49,7 @@ mkdir -p "$work/frames"
     done
 } > "$work/frames.vks"
 SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=dummy \
-    "$build/vornika" --headless --size 1080x1920 --data-dir "$work/data" --script "$work/frames.vks" >/dev/null
+    "$build/vornika" --headless --size 1080x1920 --data-dir "$work/data" --script "$work/frames.vks" >/dev/null 2>&1
 
 count=$(ls "$work/frames" | wc -l)
 [ "$count" = 30 ] || { echo "expected 30 frames, got $count" >&2; exit 1; }
@@ -56,8 +57,15 @@ count=$(ls "$work/frames" | wc -l)
 now() { date +%s.%N; }
 seconds() { echo "$2 - $1" | bc -l | xargs printf '%.3f'; }
 psnr() {
-    ffmpeg -nostdin -v info -i "$work/frames/f%02d.png" -i "$1" -lavfi "[1:v]format=rgb24[b];[0:v]format=rgb24[a];[a][b]psnr" -f null - 2>&1 |
-        sed -n 's/.*PSNR r:.* average:\([0-9.inf]*\).*/\1/p' | tail -1
+    # Each GIF's frames as shown (coalesced), against the frame it came from:
+    # the PSNR of the mean squared error over all frames.
+    rm -rf "$work/decoded" && mkdir -p "$work/decoded"
+    "$convert" "$1" -coalesce "$work/decoded/d%02d.png"
+    for frame in "$work"/frames/f*.png; do
+        i=${frame##*/f}
+        # compare prints "MSE (MSE normalised to 0..1)", no newline, and exits 1 when the pictures differ.
+        { "$compare" -metric MSE "$frame" "$work/decoded/d$i" null: 2>&1 || true; echo; } | sed -n 's/.*(\(.*\)).*/\1/p'
+    done | awk '{ total += $1; n++ } END { if (n == 0 || total == 0) print "inf"; else printf "%.2f", 10 * log(n / total) / log(10) }'
 }
 
 t0=$(now)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -21,8 +22,8 @@ namespace {
 constexpr int kTransparent = 255;  // palette index of "as in the previous frame"
 constexpr int kMaxColors = 255;
 // Every kSampleStep-th pixel of every kSampleStep-th row feeds the palette,
-// starting at a different offset in each frame.
-constexpr int kSampleStep = 3;
+// weighted by how many frames show its colour.
+constexpr int kSampleStep = 2;
 
 // The remap table: 7 bits per channel, 0 = not looked up yet, else index + 1.
 constexpr int kLutBits = 7;
@@ -77,58 +78,65 @@ struct IndexedFrame {
     std::vector<std::uint8_t> indices;
 };
 
+// The frame's palette indices; a pixel whose index is the one already shown
+// (the previous frame's, as every pixel shows the latest frame's index) is
+// written transparent, and only the rectangle around the rest is kept.
 IndexedFrame RemapFrame(const Image& frame, const Image* previous, Remapper& remapper) {
     IndexedFrame out;
-    const int w = frame.width, h = frame.height;
-    int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
-    if (previous) {
-        // The tight rectangle of the pixels that differ from the previous frame.
-        x0 = w, y0 = h, x1 = -1, y1 = -1;
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* a = frame.Pixel(0, y);
-            const std::uint8_t* b = previous->Pixel(0, y);
-            const std::size_t rowBytes = std::size_t(w) * frame.channels;
-            if (std::equal(a, a + rowBytes, b)) continue;
-            y0 = std::min(y0, y);
-            y1 = y;
-            int first = 0;
-            while (first < w && std::equal(a + first * frame.channels, a + first * frame.channels + 3,
-                                           b + first * frame.channels))
-                ++first;
-            int last = w - 1;
-            while (last > first && std::equal(a + last * frame.channels, a + last * frame.channels + 3,
-                                              b + last * frame.channels))
-                --last;
-            x0 = std::min(x0, first);
-            x1 = std::max(x1, last);
+    const int w = frame.width, h = frame.height, channels = frame.channels;
+    std::vector<std::uint8_t> full(std::size_t(w) * h);
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* a = frame.Pixel(0, y);
+        std::uint8_t* dst = full.data() + std::size_t(y) * w;
+        if (!previous) {
+            for (int x = 0; x < w; ++x, a += channels) dst[x] = remapper.Index({a[0], a[1], a[2]});
+            continue;
         }
-        if (x1 < 0) {  // nothing changed: one transparent pixel carries the delay
-            out.width = out.height = 1;
-            out.indices.assign(1, kTransparent);
-            return out;
+        const std::uint8_t* b = previous->Pixel(0, y);
+        if (std::memcmp(a, b, std::size_t(w) * channels) == 0) {
+            std::memset(dst, kTransparent, std::size_t(w));
+            continue;
         }
+        int first = w, last = -1;
+        for (int x = 0; x < w; ++x, a += channels, b += channels) {
+            if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) {
+                dst[x] = kTransparent;
+                continue;
+            }
+            const std::uint8_t index = remapper.Index({a[0], a[1], a[2]});
+            if (index == remapper.Index({b[0], b[1], b[2]})) {
+                dst[x] = kTransparent;
+                continue;
+            }
+            dst[x] = index;
+            if (first == w) first = x;
+            last = x;
+        }
+        if (last < 0) continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    if (!previous) x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
+    if (x1 < 0) {  // nothing changed: one transparent pixel carries the delay
+        out.width = out.height = 1;
+        out.indices.assign(1, kTransparent);
+        return out;
     }
     out.left = x0;
     out.top = y0;
     out.width = x1 - x0 + 1;
     out.height = y1 - y0 + 1;
-    out.indices.resize(std::size_t(out.width) * out.height);
-    std::uint8_t* dst = out.indices.data();
-    for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* a = frame.Pixel(x0, y);
-        const std::uint8_t* b = previous ? previous->Pixel(x0, y) : nullptr;
-        for (int x = 0; x < out.width; ++x, a += frame.channels) {
-            if (b) {
-                if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) {
-                    *dst++ = kTransparent;
-                    b += frame.channels;
-                    continue;
-                }
-                b += frame.channels;
-            }
-            *dst++ = remapper.Index({a[0], a[1], a[2]});
-        }
+    if (out.width == w && out.height == h) {
+        out.indices = std::move(full);
+        return out;
     }
+    out.indices.resize(std::size_t(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        std::memcpy(out.indices.data() + std::size_t(y) * out.width,
+                    full.data() + std::size_t(y0 + y) * w + x0, std::size_t(out.width));
     return out;
 }
 
@@ -164,37 +172,90 @@ Image Fit(const Image& source, int width, int height, GifResizeMode mode) {
     return out;
 }
 
+std::uint32_t Key(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+}
+
+// Counts by 24-bit colour: open addressing, grown at half full.
+class ColorCounts {
+public:
+    ColorCounts() { Resize(1 << 16); }
+    void Add(std::uint32_t key, std::int64_t amount) {
+        if (2 * (used_ + 1) > slots_.size()) Resize(slots_.size() * 2);
+        Slot& slot = Find(key);
+        if (slot.key == kEmpty) {
+            slot.key = key;
+            ++used_;
+        }
+        slot.count += amount;
+    }
+    template <typename F>
+    void ForEach(F&& f) const {
+        for (const Slot& slot : slots_)
+            if (slot.key != kEmpty) f(slot.key, slot.count);
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = 0xffffffff;
+    struct Slot {
+        std::uint32_t key = kEmpty;
+        std::int64_t count = 0;
+    };
+    Slot& Find(std::uint32_t key) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = (key * 2654435761u) & mask;
+        while (slots_[i].key != kEmpty && slots_[i].key != key) i = (i + 1) & mask;
+        return slots_[i];
+    }
+    void Resize(std::size_t size) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(size, Slot{});
+        for (const Slot& slot : old)
+            if (slot.key != kEmpty) Find(slot.key) = slot;
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 Result<std::vector<Rgb>> MakePalette(const std::vector<Image>& frames, int quality) {
     std::unique_ptr<liq_attr, decltype(&liq_attr_destroy)> attr(liq_attr_create(), &liq_attr_destroy);
     if (!attr) return Error{"GIF palette: out of memory"};
     liq_set_max_colors(attr.get(), kMaxColors);
     liq_set_quality(attr.get(), 0, std::clamp(quality, 1, 100));
-    liq_set_speed(attr.get(), 4);
+    liq_set_speed(attr.get(), 6);
     std::unique_ptr<liq_histogram, decltype(&liq_histogram_destroy)> histogram(
         liq_histogram_create(attr.get()), &liq_histogram_destroy);
     if (!histogram) return Error{"GIF palette: out of memory"};
-    std::vector<std::uint8_t> sample;
-    for (std::size_t f = 0; f < frames.size(); ++f) {
-        const Image& frame = frames[f];
-        const int offset = int(f % kSampleStep);
-        const int sw = std::max(1, (frame.width - offset + kSampleStep - 1) / kSampleStep);
-        const int sh = std::max(1, (frame.height - offset + kSampleStep - 1) / kSampleStep);
-        sample.assign(std::size_t(sw) * sh * 4, 255);
-        std::uint8_t* d = sample.data();
-        for (int y = 0; y < sh; ++y) {
-            const int yy = std::min(frame.height - 1, offset + y * kSampleStep);
-            for (int x = 0; x < sw; ++x, d += 4) {
-                const int xx = std::min(frame.width - 1, offset + x * kSampleStep);
-                const std::uint8_t* s = frame.Pixel(xx, yy);
-                d[0] = s[0], d[1] = s[1], d[2] = s[2];
+    // The colours of a grid of sample pixels, each weighted by the number of
+    // frames it is shown: a pixel's colour counts from the frame it appears in
+    // to the frame that replaces it, so only changed pixels cost a lookup.
+    ColorCounts counts;
+    const int n = int(frames.size());
+    const Image& first = frames.front();
+    for (int y = 0; y < first.height; y += kSampleStep) {
+        for (int x = 0; x < first.width; x += kSampleStep) {
+            std::uint32_t shown = Key(first.Pixel(x, y));
+            counts.Add(shown, n);
+            for (int f = 1; f < n; ++f) {
+                const std::uint32_t now = Key(frames[f].Pixel(x, y));
+                if (now == shown) continue;
+                counts.Add(shown, -(n - f));
+                counts.Add(now, n - f);
+                shown = now;
             }
         }
-        liq_image* image = liq_image_create_rgba(attr.get(), sample.data(), sw, sh, 0);
-        if (!image) return Error{"GIF palette: cannot read a frame"};
-        const liq_error rc = liq_histogram_add_image(histogram.get(), attr.get(), image);
-        liq_image_destroy(image);
-        if (rc != LIQ_OK) return Error{fmt::format("GIF palette: histogram error {}", int(rc))};
     }
+    std::vector<liq_histogram_entry> entries;
+    counts.ForEach([&](std::uint32_t key, std::int64_t count) {
+        if (count <= 0) return;
+        liq_histogram_entry entry{};
+        entry.color = {std::uint8_t(key >> 16), std::uint8_t(key >> 8), std::uint8_t(key), 255};
+        entry.count = unsigned(std::min<std::int64_t>(count, 0x7fffffff));
+        entries.push_back(entry);
+    });
+    if (liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(), int(entries.size()), 0) !=
+        LIQ_OK)
+        return Error{"GIF palette: the colours cannot be counted"};
     liq_result* result = nullptr;
     if (liq_histogram_quantize(histogram.get(), attr.get(), &result) != LIQ_OK || !result)
         return Error{"GIF palette: the colours cannot be quantised"};

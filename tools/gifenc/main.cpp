@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "engine/media/gif_encoder.h"
@@ -57,16 +59,34 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<engine::Image> frames;
-    frames.reserve(files.size());
-    for (const auto& file : files) {
-        auto image = engine::LoadPngFile(file, 3);
-        if (!image) {
-            std::fprintf(stderr, "vornika-gifenc: %s: %s\n", file.c_str(), image.error().c_str());
+    // The frames are decoded on as many threads as the encoder uses.
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<engine::Image> frames(files.size());
+    std::vector<std::string> errors(files.size());
+    const unsigned workers =
+        std::max(1u, threads > 0 ? unsigned(threads) : std::max(1u, std::thread::hardware_concurrency()));
+    {
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < workers; ++t)
+            pool.emplace_back([&, t] {
+                for (std::size_t i = t; i < files.size(); i += workers) {
+                    auto image = engine::LoadPngFile(files[i], 3);
+                    if (image) {
+                        frames[i] = std::move(image.value());
+                    } else {
+                        errors[i] = image.error();
+                    }
+                }
+            });
+        for (auto& worker : pool) worker.join();
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!errors[i].empty()) {
+            std::fprintf(stderr, "vornika-gifenc: %s: %s\n", files[i].c_str(), errors[i].c_str());
             return 1;
         }
-        frames.push_back(std::move(image.value()));
     }
+    const auto decoded = std::chrono::steady_clock::now();
 
     engine::GifEncodeSettings settings;
     settings.width = frames.front().width;
@@ -80,6 +100,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vornika-gifenc: %s\n", status.error().c_str());
         return 1;
     }
-    std::printf("%s: %zu frames, %dx%d\n", out.c_str(), count, settings.width, settings.height);
+    const auto encoded = std::chrono::steady_clock::now();
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    std::printf("%s: %zu frames, %dx%d; PNG decode %.0f ms, GIF encode %.0f ms\n", out.c_str(), count,
+                settings.width, settings.height, ms(start, decoded), ms(decoded, encoded));
     return 0;
 }
