@@ -6,6 +6,7 @@
 #include "app/screens/button_group_image.h"
 #include "app/screens/object_pool.h"
 #include "camera/camera_components.h"
+#include "capture/gif_screenshot.h"
 #include "catalogue/string_set_helper.h"
 #include "catalogue/style_db.h"
 #include "character/character_components.h"
@@ -24,6 +25,7 @@ void RegisterAppComponents() {
     ComponentRegistry::Register<ObjectPool>("ObjectPool");
     ComponentRegistry::Register<ButtonGroupImage>("ButtonGroupImage");
     ComponentRegistry::Register<SaveModePanel>("SaveModePanel");
+    ComponentRegistry::Register<GifScreenShot>("GifScreenShot");
     RegisterCharacterComponents();
     RegisterCameraComponents();
 }

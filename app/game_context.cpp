@@ -21,6 +21,7 @@
 #include "app/screens/title.h"
 #include "app/screens/user_agree.h"
 #include "app/string_format.h"
+#include "capture/gif_screenshot.h"
 #include "catalogue/style_db.h"
 #include "character/color_changer.h"
 #include "character/model_handler.h"
@@ -85,6 +86,12 @@ void GameContext::Start() {
     // The palette's ColorChanger colours whichever character is current.
     if (auto* colors = gameObject().GetComponent<ColorChanger>())
         colors->handlerLookup = [this] { return modelHandler.get(); };
+    // A picture the gallery refused is reported in the notice popup.
+    if (auto* capture = gameObject().GetComponent<GifScreenShot>())
+        capture->noticePopup = [this](const std::string& message) {
+            MessagePopup(
+                message, [] {}, nullptr);
+        };
 }
 
 void GameContext::Update() {

@@ -16,13 +16,17 @@
 #include "app/script_runner.h"
 #include "app/vornika_app.h"
 #include "camera/camera_control.h"
+#include "capture/gif_screenshot.h"
 #include "catalogue/item_categories.h"
 #include "character/equip_position.h"
 #include "character/model_handler.h"
 #include "engine/core/log.h"
 #include "engine/input/input_queue.h"
+#include "engine/media/gif_decoder.h"
 #include "engine/media/png.h"
 #include "engine/platform/file_util.h"
+#include "engine/platform/gallery.h"
+#include "engine/platform/platform.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -572,6 +576,69 @@ bool ExpectText(ScriptRunner& runner, int line, const std::string& argument) {
     return true;
 }
 
+// ---- captures ---------------------------------------------------------------------------
+
+std::filesystem::path AlbumFolder() {
+    return engine::Platform::Current().GalleryRoot() / GifScreenShot::kAlbumName;
+}
+
+bool ExpectGallery(ScriptRunner& runner, int line, const std::string& argument) {
+    int count = 0;
+    if (!ParseInt(argument, count) || count < 0)
+        return runner.Fail(line, "expect-gallery needs a picture count");
+    const auto files =
+        engine::Gallery(engine::Platform::Current().GalleryRoot()).AlbumFiles(GifScreenShot::kAlbumName);
+    if (int(files.size()) != count)
+        return runner.Fail(line, fmt::format("the album {} holds {} pictures, not {}", AlbumFolder().string(),
+                                             files.size(), count));
+    return true;
+}
+
+bool WaitEncoding(ScriptRunner& runner, int line, const std::string& argument) {
+    constexpr int kLimit = 3000;  // 100 s at 30 frames a second
+    auto* capture = GifScreenShot::Instance();
+    if (!capture) return runner.Fail(line, "there is no capture component");
+    for (int i = 0; i < kLimit && capture->isCapturingGif(); ++i) {
+        if (!runner.Step(line)) return false;
+        capture = GifScreenShot::Instance();
+        if (!capture) return runner.Fail(line, "the capture component ended while a GIF was being made");
+    }
+    if (capture->isCapturingGif())
+        return runner.Fail(line, fmt::format("the GIF was not finished within {} frames", kLimit));
+    return true;
+}
+
+bool ExpectGif(ScriptRunner& runner, int line, const std::string& argument) {
+    const auto space = argument.rfind(' ');
+    int frames = 0;
+    if (space == std::string::npos || !ParseInt(TrimScriptText(argument.substr(space + 1)), frames) ||
+        frames < 1)
+        return runner.Fail(line, "expect-gif needs FILE FRAMES");
+    const std::string name = TrimScriptText(argument.substr(0, space));
+    std::filesystem::path file;
+    if (name == "last") {
+        for (auto& path :
+             engine::Gallery(engine::Platform::Current().GalleryRoot()).AlbumFiles(GifScreenShot::kAlbumName))
+            if (path.extension() == ".gif") file = path;  // names sort by time
+        if (file.empty())
+            return runner.Fail(line, fmt::format("the album {} holds no GIF", AlbumFolder().string()));
+    } else {
+        file = std::filesystem::path(name).is_absolute() ? std::filesystem::path(name) : AlbumFolder() / name;
+    }
+    auto gif = engine::ReadGif(file);
+    if (!gif) return runner.Fail(line, gif.error());
+    if (int(gif->frameDelays.size()) != frames)
+        return runner.Fail(
+            line, fmt::format("{} has {} frames, not {}", file.string(), gif->frameDelays.size(), frames));
+    for (std::size_t i = 0; i < gif->frameDelays.size(); ++i)
+        if (std::abs(gif->frameDelays[i] - 0.1f) > 1e-4f)
+            return runner.Fail(line, fmt::format("{}: frame {} lasts {} s, not 0.1 s", file.string(), i,
+                                                 gif->frameDelays[i]));
+    if (gif->loopCount != 0) return runner.Fail(line, fmt::format("{} does not loop forever", file.string()));
+    engine::Log::Info(fmt::format("GIF {}: {} frames of 0.1 s", file.string(), frames));
+    return true;
+}
+
 constexpr ScriptCommand kCommands[] = {
     {"frames", "N", "Run N frames.", Frames},
     {"message", "TEXT", "Send a button message to the current screen (as a button press does).", Message},
@@ -641,6 +708,17 @@ constexpr ScriptCommand kCommands[] = {
      "Turn the mouse wheel N notches (away from the user for N above 0, which zooms in) at the middle of the "
      "window, and run one frame.",
      Wheel},
+    {"expect-gallery", "N", "The gallery album \"Vornika\" holds exactly N pictures (PNGs and GIFs).",
+     ExpectGallery},
+    {"wait-encoding", "",
+     "Run frames until the GIF being captured or encoded is in the gallery (at most 3000 frames); at once "
+     "when none is.",
+     WaitEncoding},
+    {"expect-gif", "FILE FRAMES",
+     "The GIF FILE (in the album \"Vornika\" unless absolute; `last` is the newest) has FRAMES frames of 0.1 "
+     "s "
+     "each and loops forever.",
+     ExpectGif},
 };
 
 std::string Usage(const ScriptCommand& command) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <spng.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/platform/file_util.h"
@@ -30,7 +31,7 @@ Error SpngError(std::string_view what, int code) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> EncodePng(const Image& image) {
+Result<std::vector<std::uint8_t>> EncodePng(const Image& image, const PngEncodeOptions& options) {
     if (image.channels != 3 && image.channels != 4) {
         return Error{fmt::format("PNG encode: unsupported channel count {}", image.channels)};
     }
@@ -44,6 +45,10 @@ Result<std::vector<std::uint8_t>> EncodePng(const Image& image) {
     Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return Error{"PNG encode: out of memory"};
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, std::clamp(options.zlibLevel, 0, 9));
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, options.zlibStrategy);
+    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE,
+                    options.adaptiveFilters ? int(SPNG_FILTER_CHOICE_ALL) : int(SPNG_FILTER_CHOICE_UP));
 
     spng_ihdr ihdr{};
     ihdr.width = std::uint32_t(image.width);

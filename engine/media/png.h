@@ -11,8 +11,18 @@
 
 namespace engine {
 
+// How hard the encoder works. The default is tuned for screenshots: a fast
+// zlib level and one cheap row filter ("up") instead of trying every filter
+// on every row, which on rendered frames costs several times the time for a
+// few per cent of size.
+struct PngEncodeOptions {
+    int zlibLevel = 2;             // 0..9
+    bool adaptiveFilters = false;  // true: every filter tried per row (libpng's default way)
+    int zlibStrategy = 0;          // Z_DEFAULT_STRATEGY; 1 filtered, 3 RLE
+};
+
 // Encodes an RGB or RGBA image as PNG bytes.
-Result<std::vector<std::uint8_t>> EncodePng(const Image& image);
+Result<std::vector<std::uint8_t>> EncodePng(const Image& image, const PngEncodeOptions& options = {});
 struct PngSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

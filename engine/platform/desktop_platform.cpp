@@ -4,9 +4,12 @@
 #include <fmt/format.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <systemd/sd-bus.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -59,11 +62,52 @@ void DesktopPlatform::OpenURL(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) Log::Warning(fmt::format("cannot open link: {}", SDL_GetError()));
 }
 
+namespace {
+
+// A file:// URL with every byte outside the unreserved set and "/" escaped.
+std::string FileUrl(const std::filesystem::path& path) {
+    std::string url = "file://";
+    for (unsigned char c : std::filesystem::absolute(path).lexically_normal().string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += char(c);
+        } else {
+            url += fmt::format("%{:02X}", c);
+        }
+    }
+    return url;
+}
+
+// Asks the desktop's file manager to open the file's folder with the file
+// selected (org.freedesktop.FileManager1.ShowItems on the session bus).
+bool ShowItemInFileManager(const std::string& url, std::string& why) {
+    sd_bus* bus = nullptr;
+    if (int rc = sd_bus_open_user(&bus); rc < 0) {
+        why = fmt::format("no session bus ({})", std::strerror(-rc));
+        return false;
+    }
+    sd_bus_set_method_call_timeout(bus, 3'000'000);  // microseconds
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    const int rc = sd_bus_call_method(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                      "org.freedesktop.FileManager1", "ShowItems", &error, &reply, "ass", 1,
+                                      url.c_str(), "");
+    if (rc < 0) why = error.message ? error.message : std::strerror(-rc);
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    sd_bus_flush_close_unref(bus);
+    return rc >= 0;
+}
+
+}  // namespace
+
 void DesktopPlatform::Share(const ShareRequest& request) {
-    // The desktop has no share sheet: show the shared file in its folder.
+    // The desktop has no share sheet: the file manager shows the shared file
+    // selected in its folder; without one on the session bus, the folder opens.
     for (auto& [path, mime] : request.files) {
-        auto folder = std::filesystem::path(path).parent_path();
-        OpenURL("file://" + folder.string());
+        std::string why;
+        if (ShowItemInFileManager(FileUrl(path), why)) continue;
+        Log::Info(fmt::format("the file manager cannot show {} ({}); opening its folder", path, why));
+        OpenURL(FileUrl(std::filesystem::path(path).parent_path()));
     }
 }
 
@@ -108,7 +152,49 @@ std::filesystem::path DesktopPlatform::GalleryRoot() {
     if (!settings_.galleryRoot.empty()) return settings_.galleryRoot;
     if (const char* pictures = std::getenv("XDG_PICTURES_DIR"); pictures && *pictures) return pictures;
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : ".") / "Pictures";
+    const std::filesystem::path homeDir(home && *home ? home : ".");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path configDir =
+        config && *config ? std::filesystem::path(config) : homeDir / ".config";
+    if (auto fromFile = PicturesDirFromUserDirs(configDir / "user-dirs.dirs", homeDir); !fromFile.empty())
+        return fromFile;
+    return homeDir / "Pictures";
+}
+
+std::filesystem::path DesktopPlatform::PicturesDirFromUserDirs(const std::filesystem::path& file,
+                                                               const std::filesystem::path& home) {
+    // Lines of the form XDG_PICTURES_DIR="$HOME/Pictures" (or an absolute path).
+    std::ifstream in(file);
+    std::string line, value;
+    while (std::getline(in, line)) {
+        const auto start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') continue;
+        constexpr std::string_view key = "XDG_PICTURES_DIR=";
+        if (line.compare(start, key.size(), key) != 0) continue;
+        value = line.substr(start + key.size());
+    }
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return {};
+    value = value.substr(1, value.size() - 2);
+    std::string path;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            path += value[++i];
+        } else {
+            path += value[i];
+        }
+    }
+    if (path.starts_with("$HOME")) {
+        const std::string rest = path.substr(5);
+        if (!rest.empty() && rest.front() != '/') return {};
+        path = home.string() + rest;
+    }
+    if (path.empty() || path.front() != '/') return {};
+    // "$HOME/" alone means "no such folder" to the XDG tools.
+    if (std::filesystem::path(path).lexically_normal() == home.lexically_normal() ||
+        std::filesystem::path(path).lexically_normal() == (home / "").lexically_normal())
+        return {};
+    return path;
 }
 
 KeyValueStore& DesktopPlatform::Prefs() {

@@ -14,7 +14,7 @@ namespace engine {
 
 struct DesktopPlatformSettings {
     std::filesystem::path dataDirectory;  // empty: SDL's pref path
-    std::filesystem::path galleryRoot;    // empty: $XDG_PICTURES_DIR or ~/Pictures
+    std::filesystem::path galleryRoot;    // empty: $XDG_PICTURES_DIR, user-dirs.dirs, or ~/Pictures
     std::string language;                 // empty: from the locale
 };
 
@@ -37,6 +37,10 @@ public:
     bool IsNetworkReachable() override;
     std::filesystem::path PersistentDataPath() override;
     std::filesystem::path GalleryRoot() override;
+    // XDG_PICTURES_DIR from a user-dirs.dirs file, "$HOME" replaced by `home`;
+    // empty when the file does not name one.
+    static std::filesystem::path PicturesDirFromUserDirs(const std::filesystem::path& file,
+                                                         const std::filesystem::path& home);
     KeyValueStore& Prefs() override;
     std::string SystemLanguage() override;
     std::string AppVersion() override { return VORNIKA_VERSION; }

@@ -127,6 +127,27 @@ void RenderTarget::Resolve() const {
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
 }
 
+void RenderTarget::BlitToWindow() const {
+    Resolve();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    BindDefault(width_, height_);
+}
+
+void RenderTarget::Discard() const {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    const GLenum attachments[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_STENCIL_ATTACHMENT};
+    if (drawFbo_ != resolveFbo_) {
+        glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, attachments);
+    } else {
+        glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, attachments + 1);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+}
+
 Image RenderTarget::ReadPixels(int x, int y, int width, int height, int channels) const {
     Resolve();
     GLint previous = 0;

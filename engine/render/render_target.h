@@ -31,6 +31,12 @@ public:
 
     // Copies the multisampled image into the resolve texture (no-op without MSAA).
     void Resolve() const;
+    // Resolves and copies the whole picture onto the window's framebuffer,
+    // which is left bound with a viewport of the target's size.
+    void BlitToWindow() const;
+    // Lets the driver drop the multisampled colour and the depth (their
+    // contents are not needed after the resolve).
+    void Discard() const;
     // Resolves and reads, origin bottom-left; rows top-down in the answer.
     Image ReadPixels(int x, int y, int width, int height, int channels = 3) const;
     Image ReadAll(int channels = 3) const { return ReadPixels(0, 0, width_, height_, channels); }

@@ -56,6 +56,11 @@ void Renderer::DrawCamera(const CameraDraw& camera, bool& windowDrawn) {
         camera.target->Bind();
         view.width = camera.target->width();
         view.height = camera.target->height();
+    } else if (windowTarget_) {
+        windowTarget_->Bind();
+        view.width = width_;
+        view.height = height_;
+        windowDrawn = true;
     } else {
         RenderTarget::BindDefault(width_, height_);
         view.width = width_;
@@ -73,12 +78,47 @@ void Renderer::Submit(const RenderFrame& frame) {
     width_ = window_->drawableWidth();
     height_ = window_->drawableHeight();
     bool windowDrawn = false;
+    PrepareWindowTarget();
     for (const CameraDraw& camera : frame.cameras) DrawCamera(camera, windowDrawn);
+    if (windowTarget_ && windowDrawn) {
+        windowTarget_->BlitToWindow();
+        windowTarget_->Discard();
+    }
     RenderTarget::BindDefault(width_, height_);
     if (!windowDrawn) Clear(defaultClearColor);
     batch_->Submit(frame.overlay, width_, height_);
     // Reads of the finished frame come from the window's framebuffer, which stays bound.
     state_ = State::Finished;
+}
+
+void Renderer::PrepareWindowTarget() {
+    const bool wanted = antiAliasing_ > 1 && window_->samples() < antiAliasing_ && width_ > 0 && height_ > 0;
+    if (!wanted) {
+        windowTarget_.reset();
+        return;
+    }
+    if (windowTarget_ && windowTarget_->width() == width_ && windowTarget_->height() == height_ &&
+        windowTarget_->samples() == antiAliasing_)
+        return;
+    auto target = RenderTarget::Create(width_, height_, antiAliasing_);
+    if (!target) {
+        Log::Error(fmt::format("anti-aliasing {}x is not available: {}", antiAliasing_, target.error()));
+        windowTarget_.reset();
+        antiAliasing_ = 0;
+        return;
+    }
+    windowTarget_ = std::move(target.value());
+}
+
+void Renderer::RenderCameraOnce(const CameraDraw& camera) {
+    if (!camera.target) {
+        Log::Error("a camera is rendered once without a target to draw into");
+        return;
+    }
+    bool windowDrawn = false;
+    DrawCamera(camera, windowDrawn);
+    // The finished frame is read from the window's framebuffer: bind it again.
+    RenderTarget::BindDefault(width_, height_);
 }
 
 void Renderer::Present() {

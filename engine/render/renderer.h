@@ -87,6 +87,18 @@ public:
     void ServeCaptures();
     bool hasPendingCaptures() const { return !captures_.empty(); }
 
+    // The anti-aliasing of the window's frame: samples per pixel (0 or 1:
+    // none). When the window itself has fewer samples, window cameras are
+    // drawn into a multisampled target of the window's size and copied onto
+    // the window before the UI. Takes effect from the next Submit.
+    void SetAntiAliasing(int samples) { antiAliasing_ = samples < 0 ? 0 : samples; }
+    int antiAliasing() const { return antiAliasing_; }
+
+    // Draws one camera into its off-screen target now, outside Submit (an
+    // end-of-frame capture); the finished frame on the window stays readable.
+    // A camera without a target is refused with a log line.
+    void RenderCameraOnce(const CameraDraw& camera);
+
     // The window's drawable size in the last submitted frame.
     int width() const { return width_; }
     int height() const { return height_; }
@@ -99,11 +111,14 @@ private:
     enum class State { Idle, Finished };
     explicit Renderer(Window& window);
     void DrawCamera(const CameraDraw& camera, bool& windowDrawn);
+    void PrepareWindowTarget();
 
     Window* window_;
     std::unique_ptr<SpriteBatch> batch_;
     std::vector<ScenePass*> passes_;
     std::vector<std::function<void(Image)>> captures_;
+    std::unique_ptr<RenderTarget> windowTarget_;  // the anti-aliased window cameras
+    int antiAliasing_ = 0;
     State state_ = State::Idle;
     int width_ = 0, height_ = 0;
 };
