@@ -58,6 +58,9 @@ def profile(body, recipe, n_theta):
         r = body_outline(body, z, n_theta) + ease + recipe.get("hip_ease", 0.0) * smoothstep(z_top, z_top - 0.08, z)
         if i == 0 and recipe.get("top_radius") is not None:
             r = np.maximum(r, recipe["top_radius"])
+        if i == 0 and recipe.get("top_exact") is not None:
+            # A tier sewn inside the cloth above it starts at exactly that radius.
+            r = np.asarray(recipe["top_exact"], dtype=np.float64)
         if prev is not None:
             drop = zs[i - 1] - z
             r = np.maximum(r, prev + recipe.get("flare", 0.3) * drop)
@@ -111,7 +114,13 @@ def weights(body, V, recipe):
         sigma = 0.012 + 0.6 * d.min()
         w = np.exp(-(d / sigma) ** 2)
         W[i] = w @ body.W[idx] / max(w.sum(), 1e-12)
-    follow = recipe.get("leg_follow", 0.9)
+    follow = np.full(len(V), recipe.get("leg_follow", 0.9))
+    if recipe.get("front_follow") is not None:
+        # The front over the lap follows the thighs by front_follow: when she
+        # sits, a share left with the hips would blend the cloth back into
+        # the raised thighs.
+        front = smoothstep(-0.2, 0.6, -V[:, 1] / np.maximum(np.hypot(V[:, 0], V[:, 1]), 1e-9))
+        follow = follow + (recipe["front_follow"] - follow) * front
     for s in ("L", "R"):
         up = col["UpperLeg." + s]
         for n in ("LowerLeg." + s, "Foot." + s, "Toe." + s):
