@@ -189,6 +189,8 @@ def make_onepiece(body, name, recipe, folder="Cloths"):
     G, parts, comps, loops = TP.build_shape(body, bod)
     hem = max(loops["hem"], key=len)
     sk = dict(recipe["skirt"])
+    # The skirt lies on the lap when she sits.
+    sk.setdefault("lap", True)
     n_theta = sk.get("n_theta", 144)
     sk["top"] = float(np.mean(G.V[hem][:, 2]))
     sk["top_radius"] = SK.radius_from_loop(G.V[hem], n_theta) + 0.0005

@@ -366,7 +366,8 @@ def _onepieces_more():
             "overlay": {"front": 1.09, "back": 0.995, "width": 0.082, "back_width": 0.3, "lift": 0.005,
                         "straps": {"x": 0.064, "width": 0.03, "cross": True, "top": 1.2},
                         "buttons": [(-0.062, 1.077), (0.062, 1.077)]},
-            "layers": [{"denim": {"color": "#4D6E9E"}},
+            "layers": [{"denim": {"color": "#4D6E9E", "twill": 0.005}},
+                       {"fill": {"color": "#44628F", "islands": [30]}},
                        {"fill": {"color": "#FAF8F2", "islands": [0, 1, 2]}},
                        {"stripes": {"axis": "v", "period": 0.018, "width": 0.3, "color": "#D8495A",
                                     "islands": [0, 1, 2]}},
@@ -375,8 +376,6 @@ def _onepieces_more():
                        {"stitch": {"attr": "d_edge", "dist": 0.004, "color": "#D9A441", "islands": [11],
                                    "along": "pv"}},
                        {"stitch": {"attr": "d_hem", "dist": 0.009, "color": "#D9A441", "islands": [20]}},
-                       {"print": {"shape": "heart", "at": (0.0, 1.045), "size": 0.016, "color": "#D9A441",
-                                  "islands": [11]}},
                        {"shade": {"fold": 0.14}}],
         }),
         _onepiece("OnePiece_Party01", {
@@ -442,7 +441,7 @@ def _onepieces_more():
             "layers": [{"base": RED}, {"weave": 0.03}, {"fill": {"color": "#A81F33", "islands": [1]}}]}),
         _neck("NeckKara_Bow01", {
             "style": "big_bow", "bodice": party_bodice, "waist": 0.955, "z": 1.158,
-            "bow": {"knot": (0.009, 0.0095), "loop": (0.042, 0.03), "thick": 0.0045, "tilt": 0.18, "tail": 0.05,
+            "bow": {"knot": (0.01, 0.011), "loop": (0.05, 0.034), "thick": 0.0045, "tilt": 0.18, "tail": 0.05,
                     "tail_width": 0.011, "spread": 0.022, "lift": 0.01},
             "layers": [{"base": "#F3EAD8"}, {"weave": 0.03},
                        {"fill": {"color": "#E4D7BE", "islands": [1]}}]}),

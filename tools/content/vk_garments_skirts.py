@@ -107,20 +107,18 @@ def weights(body, V, recipe):
 
     col = {n: i for i, n in enumerate(B.DEFORM)}
     W = np.zeros((len(V), len(B.DEFORM)))
+    dmin = np.zeros(len(V))
     for i, p in enumerate(V):
         found = body.kd.find_n(Vector(p), 24)
         idx = np.array([f[1] for f in found])
         d = np.array([f[2] for f in found])
+        dmin[i] = d.min()
         sigma = 0.012 + 0.6 * d.min()
         w = np.exp(-(d / sigma) ** 2)
         W[i] = w @ body.W[idx] / max(w.sum(), 1e-12)
     follow = np.full(len(V), recipe.get("leg_follow", 0.9))
-    if recipe.get("front_follow") is not None:
-        # The front over the lap follows the thighs by front_follow: when she
-        # sits, a share left with the hips would blend the cloth back into
-        # the raised thighs.
-        front = smoothstep(-0.2, 0.6, -V[:, 1] / np.maximum(np.hypot(V[:, 0], V[:, 1]), 1e-9))
-        follow = follow + (recipe["front_follow"] - follow) * front
+    if recipe.get("lap"):
+        follow = _lap_follow(V, dmin, follow)
     for s in ("L", "R"):
         up = col["UpperLeg." + s]
         for n in ("LowerLeg." + s, "Foot." + s, "Toe." + s):
@@ -129,6 +127,21 @@ def weights(body, V, recipe):
         W[:, col["Hips"]] += W[:, up] * (1 - follow)
         W[:, up] *= follow
     return B.limit_weights(W)
+
+
+def _lap_follow(V, dmin, follow):
+    """The thighs' share over the lap. Cloth standing off the front of the
+    thighs by o, at a distance along the thigh from the hip joint, rotates up
+    by that offset when she sits: left with the hips by the share
+    o / (its distance from the joint), it lands on the raised thighs instead
+    of standing up over them (near the skin: all with the thighs)."""
+    import vk_rig
+
+    hip = np.array(vk_rig.HIP)
+    across = np.abs(V[:, 1] - hip[1]) + np.maximum(hip[2] - V[:, 2], 0.0)
+    share = np.clip(dmin / np.maximum(across, 0.05), 0.0, 0.35) * smoothstep(hip[2], hip[2] - 0.06, V[:, 2])
+    front = smoothstep(-0.1, 0.5, -V[:, 1] / np.maximum(np.hypot(V[:, 0], V[:, 1]), 1e-9))
+    return follow * (1 - front) + (1 - share) * front
 
 
 def radius_from_loop(points, n_theta):
