@@ -1,14 +1,16 @@
 // The shipped character in the running app, measured on the screen: where
 // her head is drawn, its colour follows the skin item; an expression changes
 // her face; heeled shoes lift her heels; every worn part with its own copy
-// of the skeleton stays on her bones while she moves. Skipped when the build
-// has no character (the content scripts did not run).
+// of the skeleton stays on her bones while she moves; seated, a one-piece's
+// skirt lies over her thighs. Skipped when the build has no character (the
+// content scripts did not run).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <string>
+#include <vector>
 
 #include "app/game_context.h"
 #include "app_fixture.h"
@@ -17,6 +19,8 @@
 #include "character/model_handler.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
+#include "engine/media/png.h"
+#include <cstdlib>
 
 namespace {
 
@@ -157,6 +161,80 @@ TEST_F(CharacterLook, WornPartsStayOnHerBonesWhileSheMoves) {
         }
     }
     EXPECT_GT(compared, 0);
+}
+
+TEST_F(CharacterLook, SeatedOnePiecesCoverHerThighs) {
+    // The whole body from the front, seated on the chair, the default skirt off.
+    Handler()->SetCameraPreset(0);
+    Handler()->SetAnimation("Sit_Chair01");
+    Handler()->RemoveItem(158, "skirts");
+    RunFrames(4);
+    const engine::Image bare = Frame();
+    // Sample points along the middle of both thighs (a third to four fifths of
+    // the way from the hip joint to the knee), each with a square round it
+    // a quarter of the hips' drawn width across.
+    auto lap = [&](const engine::Image& frame) {
+        std::vector<Box> boxes;
+        glm::vec2 hips[2], knees[2];
+        const char* side[2] = {"L", "R"};
+        for (int s = 0; s < 2; ++s) {
+            GameObject* hip = Handler()->baseBody->FindDeep(std::string("UpperLeg.") + side[s]);
+            GameObject* knee = Handler()->baseBody->FindDeep(std::string("LowerLeg.") + side[s]);
+            if (!hip || !knee) return boxes;
+            hips[s] = OnScreen(hip->transform().position(), frame.width, frame.height);
+            knees[s] = OnScreen(knee->transform().position(), frame.width, frame.height);
+        }
+        const int half = std::max(2, int(0.125f * glm::length(hips[0] - hips[1])));
+        for (int s = 0; s < 2; ++s)
+            for (float t : {0.35f, 0.5f, 0.65f, 0.8f}) {
+                const glm::ivec2 c(glm::mix(hips[s], knees[s], t));
+                boxes.push_back({std::max(0, c.x - half), std::max(0, c.y - half),
+                                 std::min(frame.width, c.x + half), std::min(frame.height, c.y + half)});
+            }
+        return boxes;
+    };
+    const std::vector<Box> boxes = lap(bare);
+    ASSERT_EQ(boxes.size(), 8u);
+    // Her bare skin's colour: the middle of the left thigh.
+    const glm::vec3 skin = MeanColour(bare, boxes[1]);
+    auto isSkin = [&](const std::uint8_t* p) {
+        return std::abs(p[0] - skin.r) + std::abs(p[1] - skin.g) + std::abs(p[2] - skin.b) < 36.0f;
+    };
+    int bareSkin = 0;
+    for (const Box& b : boxes)
+        for (int y = b.y0; y < b.y1; ++y)
+            for (int x = b.x0; x < b.x1; ++x) bareSkin += isSkin(bare.Pixel(x, y));
+    ASSERT_GT(bareSkin, 100) << "her bare thighs are in view";
+
+    int checked = 0;
+    for (const ItemDB& row : *StyleDB::cloths) {
+        if (row.type != "onepiece" ||
+            !std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources/Item/Cloths" /
+                                     (row.prefab_name + ".glb")))
+            continue;
+        Handler()->AttachItem(row.index, "onepiece");
+        RunFrames(2);
+        const engine::Image dressed = Frame();
+        if (std::getenv("VK_DUMP")) {
+            engine::Image marked = dressed;
+            for (const Box& b : boxes)
+                for (int x = b.x0; x < b.x1; ++x) {
+                    marked.Pixel(x, b.y0)[1] = 255;
+                }
+            (void)engine::SavePngFile("/tmp/w1_" + row.prefab_name + ".png", marked);
+            (void)engine::SavePngFile("/tmp/w1_bare.png", bare);
+        }
+        int shown = 0;
+        for (const Box& b : boxes)
+            for (int y = b.y0; y < b.y1; ++y)
+                for (int x = b.x0; x < b.x1; ++x)
+                    shown += isSkin(bare.Pixel(x, y)) && isSkin(dressed.Pixel(x, y));
+        EXPECT_LT(shown, bareSkin / 5)
+            << row.prefab_name << ": " << shown << " of " << bareSkin << " thigh pixels still show";
+        Handler()->RemoveItem(row.index, "onepiece");
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
 }
 
 }  // namespace

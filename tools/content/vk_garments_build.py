@@ -199,7 +199,7 @@ def make_onepiece(body, name, recipe, folder="Cloths"):
         m.fa["island"] = m.fa["island"] + 20
     import vk_garments_onepieces as OP
 
-    added = OP.extras(body, G, skirt, recipe)
+    added = OP.extras(body, G, skirt, recipe, sk)
     seam = F.band(G, hem, recipe.get("waist_profile", WAIST_SEAM))
     seam.set_fa("island", 30)
     if recipe.get("buckle"):
@@ -357,13 +357,15 @@ def preview(out_dir, names):
             preview_underwear(P, cam, body, meshes["Body_Upper"], row["style"], out_dir, row["name"])
             continue
         items = []
+        slots = {row["slot"]}
         if row["name"] != "Body":
             for name in [row["name"]] + list(row.get("with", ())):
                 r = next(x for x in C.rows() if x["name"] == name)
+                slots.add(r["slot"])
                 arm, ob, _ = build_item(body, r)
                 items += [ob, arm]
-        meshes["Body_Upper"].hide_render = row["slot"] == "upper"
-        meshes["Body_Lower"].hide_render = row["slot"] == "lower"
+        meshes["Body_Upper"].hide_render = "upper" in slots
+        meshes["Body_Lower"].hide_render = "lower" in slots
         blend = row.get("blend", 0.0)
         for a in [char["armature"]] + [o for o in items if o.type == "ARMATURE"]:
             pose_tiptoe(body, a, blend)

@@ -59,7 +59,7 @@ def _top(name, recipe):
 def _onepiece(name, recipe, with_=()):
     return {"name": name, "folder": "Cloths", "kind": "onepiece", "slot": "upper", "recipe": recipe, "with": with_,
             "need_nodes": ("Head", "Hips", "hairTarget", "shoeTarget"), "head_once": True,
-            "views": ("front", "three", "back", "upper3", "low", "back_close")}
+            "views": ("front", "three", "back", "upper3", "low", "back_close", "sit", "sit3")}
 
 
 def _skirt(name, recipe):
@@ -78,8 +78,8 @@ def _shoes(name, recipe, blend):
             "need_nodes": ("Foot.L", "Toe.R", "shoeTarget"), "views": ("front", "three", "feet", "feet_side")}
 
 
-def _neck(name, recipe):
-    return {"name": name, "folder": "AttachItem", "kind": "neck", "slot": "neck", "recipe": recipe,
+def _neck(name, recipe, with_=()):
+    return {"name": name, "folder": "AttachItem", "kind": "neck", "slot": "neck", "recipe": recipe, "with": with_,
             "need_nodes": ("Chest", "Neck"), "views": ("front", "three", "back", "upper", "upper3")}
 
 
@@ -433,16 +433,16 @@ def _onepieces_more():
                        {"dots": {"period": 0.01, "radius": 0.14, "color": "#E6EEF8", "islands": [0]}},
                        {"band": {"attr": "d_edge", "from": 0.003, "to": 0.0045, "color": "#A9C7E8",
                                  "islands": [0]}},
-                       {"fill": {"color": "#6F98C9", "islands": [1, 2, 3]}}, {"shade": {"fold": 0.18}}]}),
+                       {"fill": {"color": "#6F98C9", "islands": [1, 2, 3]}}, {"shade": {"fold": 0.18}}]}, ("OnePiece_Frill01",)),
         _neck("NeckKara_Ribbon01", {
             "style": "ribbon", "bodice": blouse, "waist": 0.95, "z": 1.182,
-            "bow": {"knot": (0.005, 0.005), "loop": (0.024, 0.011), "thick": 0.0025, "tilt": 0.3, "tail": 0.075,
-                    "tail_width": 0.0045, "spread": 0.016, "lift": 0.009},
-            "layers": [{"base": RED}, {"weave": 0.03}, {"fill": {"color": "#A81F33", "islands": [1]}}]}),
+            "bow": {"knot": (0.0055, 0.0055), "loop": (0.027, 0.014), "thick": 0.0025, "tilt": 0.3, "tail": 0.05,
+                    "tail_width": 0.0065, "spread": 0.022, "lift": 0.009},
+            "layers": [{"base": RED}, {"weave": 0.03}, {"fill": {"color": "#A81F33", "islands": [1]}}]}, ("OnePiece_Pinafore01",)),
         _neck("NeckKara_Bow01", {
             "style": "big_bow", "bodice": party_bodice, "waist": 0.955, "z": 1.158,
             "bow": {"knot": (0.01, 0.011), "loop": (0.05, 0.034), "thick": 0.0045, "tilt": 0.18, "tail": 0.05,
                     "tail_width": 0.011, "spread": 0.022, "lift": 0.01},
             "layers": [{"base": "#F3EAD8"}, {"weave": 0.03},
-                       {"fill": {"color": "#E4D7BE", "islands": [1]}}]}),
+                       {"fill": {"color": "#E4D7BE", "islands": [1]}}]}, ("OnePiece_Party01",)),
     ]

@@ -38,7 +38,7 @@ def frill(body, recipe):
             m.va["d_edge"] = P.va["d_edge"][src]
             m.va["fold"] = P.va["fold"][src]
         m.va["tu"] = th[src] * 0.13
-        m.va["tv"] = -P.va["d_neck"][src]
+        m.va["tv"] = -P.va["d_neck"][src] - (m.va["ring_v"] * 0.005 if m is not P else 0.0)
         m.corner_pre = (U.wrap_angles(th[src][m.T]) * 0.13, m.va["tv"][m.T])
         m.set_fa("island", COLLAR)
     if recipe.get("bow"):

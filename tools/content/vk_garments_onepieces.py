@@ -19,16 +19,16 @@ from vk_common import smoothstep
 OVERLAY, BUCKLE, SKIRT_BUTTONS, TIER0 = 11, 31, 32, 40
 
 
-def extras(body, G, skirt, recipe):
-    """The added pieces of a one-piece recipe, and the tiers appended to the
-    skirt parts (they are skirt cloth)."""
+def extras(body, G, skirt, recipe, sk):
+    """The added pieces of a one-piece recipe (sk: the skirt's recipe as
+    built), the tiers among them."""
     parts = []
     for m in skirt:
         _hem_distance(m)
     if recipe.get("overlay"):
         parts += overlay(G, recipe["overlay"])
     if recipe.get("tiers"):
-        parts += tiers(body, skirt, recipe["skirt"], recipe["tiers"])
+        parts += tiers(body, skirt, sk, recipe["tiers"])
     if recipe.get("skirt_buttons"):
         b = TP.buttons(skirt[0], recipe["skirt_buttons"])
         for m in b:
@@ -81,6 +81,10 @@ def overlay(G, ov):
             t, zz = th[src], P.V[src, 2]
         else:
             t, zz = th, P.V[:, 2]
+        if m is not P:
+            # The rim's rings share their edge's coordinates: step them apart
+            # so that the strip has its own texels.
+            zz = zz - m.va["ring_v"] * 0.006
         m.va["tu"] = t * 0.13
         m.va["tv"] = zz.copy()
         m.corner_pre = (U.wrap_angles(t[m.T]) * 0.13, zz[m.T])
