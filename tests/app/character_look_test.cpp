@@ -19,8 +19,6 @@
 #include "character/model_handler.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
-#include "engine/media/png.h"
-#include <cstdlib>
 
 namespace {
 
@@ -170,40 +168,41 @@ TEST_F(CharacterLook, SeatedOnePiecesCoverHerThighs) {
     Handler()->RemoveItem(158, "skirts");
     RunFrames(4);
     const engine::Image bare = Frame();
-    // Sample points along the middle of both thighs (a third to four fifths of
-    // the way from the hip joint to the knee), each with a square round it
-    // a quarter of the hips' drawn width across.
+    // Her lap as drawn from the front: between the hip joints (the inner
+    // thighs and the gap between them), from the waist down to the knees
+    // (the thighs point at the camera).
     auto lap = [&](const engine::Image& frame) {
-        std::vector<Box> boxes;
         glm::vec2 hips[2], knees[2];
         const char* side[2] = {"L", "R"};
         for (int s = 0; s < 2; ++s) {
             GameObject* hip = Handler()->baseBody->FindDeep(std::string("UpperLeg.") + side[s]);
             GameObject* knee = Handler()->baseBody->FindDeep(std::string("LowerLeg.") + side[s]);
-            if (!hip || !knee) return boxes;
+            if (!hip || !knee) return Box{0, 0, 0, 0};
             hips[s] = OnScreen(hip->transform().position(), frame.width, frame.height);
             knees[s] = OnScreen(knee->transform().position(), frame.width, frame.height);
         }
-        const int half = std::max(2, int(0.125f * glm::length(hips[0] - hips[1])));
-        for (int s = 0; s < 2; ++s)
-            for (float t : {0.35f, 0.5f, 0.65f, 0.8f}) {
-                const glm::ivec2 c(glm::mix(hips[s], knees[s], t));
-                boxes.push_back({std::max(0, c.x - half), std::max(0, c.y - half),
-                                 std::min(frame.width, c.x + half), std::min(frame.height, c.y + half)});
-            }
-        return boxes;
+        GameObject* waist = Handler()->baseBody->FindDeep("Spine");
+        if (!waist) return Box{0, 0, 0, 0};
+        const float top = OnScreen(waist->transform().position(), frame.width, frame.height).y;
+        const float across = glm::length(hips[0] - hips[1]);
+        const float x0 = std::min(hips[0].x, hips[1].x) + 0.1f * across;
+        const float x1 = std::max(hips[0].x, hips[1].x) - 0.1f * across;
+        const float y1 = std::max(knees[0].y, knees[1].y) - 0.1f * across;
+        return Box{std::max(0, int(x0)), std::max(0, int(top)), std::min(frame.width, int(x1)),
+                   std::min(frame.height, int(y1))};
     };
-    const std::vector<Box> boxes = lap(bare);
-    ASSERT_EQ(boxes.size(), 8u);
-    // Her bare skin's colour: the middle of the left thigh.
-    const glm::vec3 skin = MeanColour(bare, boxes[1]);
-    auto isSkin = [&](const std::uint8_t* p) {
-        return std::abs(p[0] - skin.r) + std::abs(p[1] - skin.g) + std::abs(p[2] - skin.b) < 36.0f;
+    const Box box = lap(bare);
+    ASSERT_GT((box.x1 - box.x0) * (box.y1 - box.y0), 100);
+    // Her skin in the bare frame: light, warm, red over green over blue.
+    auto isSkin = [](const std::uint8_t* p) {
+        return p[0] > 170 && p[0] >= p[1] && p[1] + 12 >= p[2] && p[0] - p[2] > 8 && p[0] - p[2] < 90;
+    };
+    auto same = [](const std::uint8_t* p, const std::uint8_t* q) {
+        return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 24;
     };
     int bareSkin = 0;
-    for (const Box& b : boxes)
-        for (int y = b.y0; y < b.y1; ++y)
-            for (int x = b.x0; x < b.x1; ++x) bareSkin += isSkin(bare.Pixel(x, y));
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) bareSkin += isSkin(bare.Pixel(x, y));
     ASSERT_GT(bareSkin, 100) << "her bare thighs are in view";
 
     int checked = 0;
@@ -215,21 +214,14 @@ TEST_F(CharacterLook, SeatedOnePiecesCoverHerThighs) {
         Handler()->AttachItem(row.index, "onepiece");
         RunFrames(2);
         const engine::Image dressed = Frame();
-        if (std::getenv("VK_DUMP")) {
-            engine::Image marked = dressed;
-            for (const Box& b : boxes)
-                for (int x = b.x0; x < b.x1; ++x) {
-                    marked.Pixel(x, b.y0)[1] = 255;
-                }
-            (void)engine::SavePngFile("/tmp/w1_" + row.prefab_name + ".png", marked);
-            (void)engine::SavePngFile("/tmp/w1_bare.png", bare);
-        }
         int shown = 0;
-        for (const Box& b : boxes)
-            for (int y = b.y0; y < b.y1; ++y)
-                for (int x = b.x0; x < b.x1; ++x)
-                    shown += isSkin(bare.Pixel(x, y)) && isSkin(dressed.Pixel(x, y));
-        EXPECT_LT(shown, bareSkin / 5)
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x)
+                shown += isSkin(bare.Pixel(x, y)) && same(bare.Pixel(x, y), dressed.Pixel(x, y));
+        // A skirt standing off the lap, or bridging the gap between the
+        // thighs, leaves a tenth of this skin or more in view; lying on them
+        // and hanging between them, less (her hands and knees stay in view).
+        EXPECT_LT(shown * 11, bareSkin)
             << row.prefab_name << ": " << shown << " of " << bareSkin << " thigh pixels still show";
         Handler()->RemoveItem(row.index, "onepiece");
         ++checked;
