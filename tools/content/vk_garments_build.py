@@ -200,6 +200,8 @@ def make_onepiece(body, name, recipe, folder="Cloths"):
     import vk_garments_onepieces as OP
 
     added = OP.extras(body, G, skirt, recipe, sk)
+    if recipe.get("overlay"):
+        OP.drop_covered(G, recipe["overlay"])
     seam = F.band(G, hem, recipe.get("waist_profile", WAIST_SEAM))
     seam.set_fa("island", 30)
     if recipe.get("buckle"):

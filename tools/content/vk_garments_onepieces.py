@@ -161,3 +161,18 @@ def buckle(seam, bk):
         m.set_fa("island", BUCKLE)
         out.append(m)
     return out
+
+
+def drop_covered(G, ov, margin=0.02):
+    """Drops the bodice's faces deep under the overlay (more than `margin`
+    inside its edges and away from the bodice's own edges): never seen, they
+    only cost triangles. The vertices stay, so edge loops keep their indices."""
+    f = overlay_field(G, ov)
+    deep = f < -margin
+    for k in ("d_hem", "d_neck", "d_cuff_L", "d_cuff_R"):
+        if k in G.va:
+            deep &= G.va[k] > margin
+    gone = deep[G.T].all(axis=1)
+    G.T = G.T[~gone]
+    G.fa = {k: v[~gone] for k, v in G.fa.items()}
+    return int(gone.sum())
