@@ -171,7 +171,9 @@ def make_shoes(body, name, recipe, folder="Cloths"):
 def make_neck(body, name, recipe, folder="AttachItem"):
     import vk_garments_collars as NK
 
-    parts = getattr(NK, recipe["style"])(body, recipe)
+    import vk_garments_neckwear as NW
+
+    parts = getattr(NK if hasattr(NK, recipe["style"]) else NW, recipe["style"])(body, recipe)
     img = paint_parts(parts, recipe, 512)
     pieces = [X.piece_from_mesh(m, 0) for m in parts]
     mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
@@ -191,15 +193,24 @@ def make_onepiece(body, name, recipe, folder="Cloths"):
     G, parts, comps, loops = TP.build_shape(body, bod)
     hem = max(loops["hem"], key=len)
     sk = dict(recipe["skirt"])
+    # The skirt lies on the lap when she sits.
+    sk.setdefault("lap", True)
     n_theta = sk.get("n_theta", 144)
     sk["top"] = float(np.mean(G.V[hem][:, 2]))
     sk["top_radius"] = SK.radius_from_loop(G.V[hem], n_theta) + 0.0005
     skirt = SK.build(body, sk)
     for m in skirt:
         m.fa["island"] = m.fa["island"] + 20
+    import vk_garments_onepieces as OP
+
+    added = OP.extras(body, G, skirt, recipe, sk)
+    if recipe.get("overlay"):
+        OP.drop_covered(G, recipe["overlay"])
     seam = F.band(G, hem, recipe.get("waist_profile", WAIST_SEAM))
     seam.set_fa("island", 30)
-    parts = parts + skirt + [seam]
+    if recipe.get("buckle"):
+        added += OP.buckle(seam, recipe["buckle"])
+    parts = parts + skirt + added + [seam]
     TP.layout(G, parts, bod)
     size = recipe.get("tex_size", 1024)
     maps, cov = texture_maps([G] + parts, size)
@@ -298,6 +309,22 @@ def pose_tiptoe(body, arm, blend):
     bpy.context.view_layer.update()
 
 
+def pose_seated(arms, pose="Sit_Chair01"):
+    """Poses preview armatures in a seated clip's first frame (feet on the floor)."""
+    import vk_poses as PS
+
+    _, pd = PS.POSES[pose]
+    for a in arms:
+        rest = PS._rest(a)
+        base = PS.base_pose(a, rest, PS.pose_rotations(pd), PS.finger_curls(pd))
+        if pd["hips"] == "chair":
+            hips = PS._seat_hips(a, rest, base, -PS.SIT_CHAIR_RAISE, "feet")
+        else:
+            hips = PS._seat_hips(a, rest, base, -PS.SIT_FLOOR_RAISE, "seat")
+        PS._apply(a, rest, base, {}, hips)
+    bpy.context.view_layer.update()
+
+
 def wear_underwear(body, upper, style):
     """Puts an underwear picture on the preview character's upper body."""
     import vk_garments_underwear as UW
@@ -350,22 +377,36 @@ def preview(out_dir, names):
             preview_underwear(P, cam, body, meshes["Body_Upper"], row["style"], out_dir, row["name"])
             continue
         items = []
+        slots = {row["slot"]}
         if row["name"] != "Body":
             for name in [row["name"]] + list(row.get("with", ())):
                 r = next(x for x in C.rows() if x["name"] == name)
+                slots.add(r["slot"])
                 arm, ob, info = build_item(body, r)
                 items += info.get("objects", []) + [ob, arm]
-        meshes["Body_Upper"].hide_render = row["slot"] == "upper"
-        meshes["Body_Lower"].hide_render = row["slot"] == "lower"
+        meshes["Body_Upper"].hide_render = "upper" in slots
+        meshes["Body_Lower"].hide_render = "lower" in slots
         blend = row.get("blend", 0.0)
         for a in [char["armature"]] + [o for o in items if o.type == "ARMATURE"]:
             pose_tiptoe(body, a, blend)
         P.dress([o for o in items if o.type == "MESH"])
         paths = []
-        for v in row.get("views", ("front", "three", "back")):
+        views = os.environ.get("VK_VIEWS", "").split(",") if os.environ.get("VK_VIEWS") else row.get("views", ("front", "three", "back"))
+        seated = False
+        arms = [char["armature"]] + [o for o in items if o.type == "ARMATURE"]
+        for v in views:
+            if v.startswith("sit") and not seated:
+                pose_seated(arms)
+                seated = True
             p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
             P.render(cam, p, v)
             paths.append(p)
+        if seated:
+            for a in arms:
+                for pb in a.pose.bones:
+                    pb.rotation_quaternion = (1, 0, 0, 0)
+                    pb.location = (0, 0, 0)
+            bpy.context.view_layer.update()
         P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
         used = {sl.material for o in items if o.type == "MESH" for sl in o.material_slots if sl.material}
         X.remove_objects(items)

@@ -294,6 +294,9 @@ def layout(G, parts, recipe):
                 s = "L" if k == ISLAND_SLEEVE_L else "R"
                 uu = U.wrap_angles(c["phi_" + s][T[f]]) * 0.05
                 vv = -c["s_" + s][T[f]]
+            elif getattr(m, "corner_pre", None) is not None:
+                uu = m.corner_pre[0][f]
+                vv = m.corner_pre[1][f]
             else:
                 uu = c["tu"][T[f]]
                 vv = c["tv"][T[f]]
