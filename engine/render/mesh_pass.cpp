@@ -337,8 +337,10 @@ void MeshPass::Draw(const CameraView& view) {
 
     if (!transparent_.empty()) {
         glEnable(GL_BLEND);
-        // Colour blends over; the target's alpha stays opaque.
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        // Colour blends over; coverage adds up as "over" does, so an opaque
+        // target stays opaque and a target cleared to transparent (an icon
+        // card) keeps what the sheer surfaces cover.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         for (const Item& item : transparent_) {
             use(item.program);
