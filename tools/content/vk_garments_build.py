@@ -280,6 +280,36 @@ def pose_tiptoe(body, arm, blend):
     bpy.context.view_layer.update()
 
 
+_CLIPS = {}
+
+
+def pose_clip(src_arm, arms, name, blend, frame=0):
+    """Poses the preview armatures in the character's clip `name` at `frame`,
+    mixed with its tip-toe twin by `blend` like the engine's "Blend"."""
+    import vk_poses
+
+    if not _CLIPS:
+        for n in vk_poses.build_actions(src_arm):
+            _CLIPS[n.split(".")[0]] = n
+    src_arm.animation_data_create()
+    got = []
+    for clip in (name, name + "@tiptoe"):
+        src_arm.animation_data.action = bpy.data.actions[_CLIPS[clip]]
+        bpy.context.scene.frame_set(frame)
+        bpy.context.view_layer.update()
+        got.append({pb.name: (pb.rotation_quaternion.copy(), pb.location.copy()) for pb in src_arm.pose.bones})
+    src_arm.animation_data.action = None
+    for a in arms:
+        for pb in a.pose.bones:
+            if pb.name not in got[0]:
+                continue
+            (q0, l0), (q1, l1) = got[0][pb.name], got[1][pb.name]
+            pb.rotation_mode = "QUATERNION"
+            pb.rotation_quaternion = q0.slerp(q1, blend)
+            pb.location = l0.lerp(l1, blend)
+    bpy.context.view_layer.update()
+
+
 def wear_underwear(body, upper, style):
     """Puts an underwear picture on the preview character's upper body."""
     import vk_garments_underwear as UW
@@ -333,15 +363,23 @@ def preview(out_dir, names):
             continue
         items = []
         if row["name"] != "Body":
-            for name in [row["name"]] + list(row.get("with", ())):
+            # VK_WITH="Socks_Crew01 ..." wears more items with each previewed one.
+            extra = [n for n in os.environ.get("VK_WITH", "").split() if n != row["name"]]
+            for name in [row["name"]] + list(row.get("with", ())) + extra:
                 r = next(x for x in C.rows() if x["name"] == name)
                 arm, ob, _ = build_item(body, r)
                 items += [ob, arm]
-        meshes["Body_Upper"].hide_render = row["slot"] == "upper"
-        meshes["Body_Lower"].hide_render = row["slot"] == "lower"
-        blend = row.get("blend", 0.0)
-        for a in [char["armature"]] + [o for o in items if o.type == "ARMATURE"]:
-            pose_tiptoe(body, a, blend)
+        slots = {row["slot"]} | {next(x for x in C.rows() if x["name"] == n)["slot"] for n in extra}
+        meshes["Body_Upper"].hide_render = "upper" in slots
+        meshes["Body_Lower"].hide_render = "lower" in slots
+        blend = max([row.get("blend", 0.0)] + [next(x for x in C.rows() if x["name"] == n).get("blend", 0.0)
+                                               for n in extra])
+        arms = [char["armature"]] + [o for o in items if o.type == "ARMATURE"]
+        if os.environ.get("VK_POSE"):
+            pose_clip(char["armature"], arms, os.environ["VK_POSE"], blend)
+        else:
+            for a in arms:
+                pose_tiptoe(body, a, blend)
         P.dress([o for o in items if o.type == "MESH"])
         paths = []
         for v in row.get("views", ("front", "three", "back")):

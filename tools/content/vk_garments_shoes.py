@@ -64,9 +64,20 @@ def build_side(body, recipe, s, mats):
     Pp = B.skin_points(G.V, G.va["W"], mats)
     Np = M.vertex_normals(Pp, G.T)
     ease = recipe.get("ease", 0.0045) + recipe.get("toe_ease", 0.004) * smoothstep(0.55, 0.95, G.va["u"])
-    # The toe box rounds out over the toes.
+    sh = recipe.get("shaft")
+    if sh:
+        # A boot's shaft stands off the leg, room for socks and their folds.
+        ankle = B.BONE["Foot." + s][1][2]
+        ease = ease + sh.get("ease", 0.004) * smoothstep(ankle + 0.01, ankle + 0.06, G.V[:, 2])
+        ease = ease + sh.get("flare", 0.0) * smoothstep(sh.get("flare_from", 0.3), collar_height(0.0, recipe),
+                                                         G.V[:, 2])
     V = Pp + Np * ease[:, None]
     V = M.smooth(V, G.T, iters=recipe.get("smooth", 8), lam=0.5, mu=-0.52)
+    # The toe box: a rounded last over the toes, not the toes' own shape.
+    V = toe_box(V, recipe, s, mats)
+    V = M.smooth(V, G.T, iters=2, lam=0.4, mu=-0.42)
+    # Nothing of the upper below the sole's tread.
+    V[:, 2] = np.maximum(V[:, 2], 0.0015)
     G.V = V
     G.va["N"] = M.vertex_normals(V, G.T)
     G.set_fa("island", UPPER_L if s == "L" else UPPER_R)
@@ -121,12 +132,14 @@ def sole_mesh(body, recipe, s, mats, G):
     Np = M.vertex_normals(B.skin_points(body.P, body.W, mats), body.T)[foot]
     under = Np[:, 2] < -0.35
     pts = Pp[under]
-    hull = F._convex_hull(pts[:, :2])
+    # The sole follows the footprint of the upper (its toe box, not the toes).
+    zf_up = _underside(pts, G.V[:, :2], smooth=False)
+    low = G.V[:, 2] < zf_up + so.get("grip", 0.012)
+    hull = F._convex_hull(np.concatenate([G.V[low, :2], pts[:, :2]]))
     outline = _resample_closed(hull, recipe.get("sole_points", 80))
     centre = outline.mean(axis=0)
-    dirs = outline - centre
-    dirs /= np.linalg.norm(dirs, axis=1, keepdims=True)
-    grow = so.get("out", 0.004) + recipe.get("ease", 0.0045)
+    dirs = _outline_normals(outline)
+    grow = so.get("out", 0.004)
     outline = outline + dirs * grow
     # Height of the foot's underside over each outline point.
     zf = _underside(pts, outline)
@@ -185,17 +198,35 @@ def foot_u_posed(body, s, pts2, mats):
     return foot_u(body, rest, s)
 
 
-def _underside(pts, outline):
+def _underside(pts, outline, smooth=True):
     """Foot underside height near each outline point (lowest nearby points)."""
+    from mathutils.kdtree import KDTree
+
+    kd = KDTree(len(pts))
+    for i, p in enumerate(pts):
+        kd.insert((p[0], p[1], 0.0), i)
+    kd.balance()
     out = np.zeros(len(outline))
     for i, q in enumerate(outline):
-        d = np.linalg.norm(pts[:, :2] - q, axis=1)
-        near = np.argsort(d)[:6]
-        w = 1.0 / (d[near] + 0.004)
+        found = kd.find_n((q[0], q[1], 0.0), 6)
+        near = np.array([f[1] for f in found])
+        d = np.array([f[2] for f in found])
+        w = 1.0 / (d + 0.004)
         out[i] = np.sum(pts[near, 2] * w) / w.sum()
-    for _ in range(4):
-        out = (np.roll(out, 1) + 2 * out + np.roll(out, -1)) / 4
+    if smooth:
+        for _ in range(4):
+            out = (np.roll(out, 1) + 2 * out + np.roll(out, -1)) / 4
     return out
+
+
+def _outline_normals(outline):
+    """Outward unit normals of a closed plan outline (either winding)."""
+    tng = np.roll(outline, -1, axis=0) - np.roll(outline, 1, axis=0)
+    nrm = np.column_stack([tng[:, 1], -tng[:, 0]])
+    nrm /= np.linalg.norm(nrm, axis=1, keepdims=True)
+    if np.sum(nrm * (outline - outline.mean(axis=0))) < 0:
+        nrm = -nrm
+    return nrm
 
 
 def _resample_closed(poly, n):
@@ -251,3 +282,53 @@ def heel_mesh(recipe, info):
     m.va["tv"] = m.V[:, 2]
     m.va["u"] = np.full(len(m.V), 0.05)
     return m
+
+
+def forefoot_frame(s, mats):
+    """The ball of the foot in the worn pose and the forefoot's forward and
+    outward directions on the floor."""
+    ball = (mats["Toe." + s] @ np.append(B.BONE["Toe." + s][1], 1.0))[:3]
+    tip = (mats["Toe." + s] @ np.append(B.BONE["Toe." + s][2], 1.0))[:3]
+    fwd = np.array([tip[0] - ball[0], tip[1] - ball[1], 0.0])
+    fwd /= np.linalg.norm(fwd)
+    out = np.array([-fwd[1], fwd[0], 0.0])
+    if (out[0] > 0) != (s == "L"):
+        out = -out
+    return ball, fwd, out
+
+
+def toe_box(V, recipe, s, mats):
+    """Pushes the upper in front of the ball out onto a rounded toe box: a
+    superellipse in plan (recipe "toe": "round" 2 = oval .. 4 = square,
+    "ext" past the toe tip, "skew" towards the big toe) with a domed top of
+    "height" over the floor. Points never move in, so the foot stays inside."""
+    tb = recipe.get("toe", {})
+    ball, fwd, out = forefoot_frame(s, mats)
+    rel = V - ball
+    a = rel @ fwd
+    x = rel @ out
+    z = V[:, 2]
+    near = np.abs(a) < 0.008
+    zbot = float(np.min(z[a > -0.01]))
+    xc = float((x[near].max() + x[near].min()) / 2)
+    half_w = float((x[near].max() - x[near].min()) / 2) + tb.get("widen", 0.001)
+    height = max(float(z[near].max() - zbot), tb.get("height", 0.0))
+    length = float(a.max()) + tb.get("ext", 0.012)
+    n = tb.get("round", 2.4)
+    # Sheared so that the point of the box leans to the big toe.
+    xs = x - xc + tb.get("skew", 0.12) * np.clip(a, 0, None) * half_w / length
+    aa = np.clip(a, 1e-6, None) / length
+    xx = np.abs(xs) / half_w
+    zz = (z - zbot) / height
+    F = np.sqrt((aa ** n + xx ** n) ** (2.0 / n) + np.clip(zz, 0, None) ** 2)
+    lam = np.maximum(1.0 / np.maximum(F, 1e-6), 1.0)
+    # Over the floor the box keeps its height, below it the bottom stays flat.
+    lam_z = np.where(zz > 0, lam, 1.0)
+    a2 = a * lam
+    x2 = xs * lam
+    z2 = zbot + (z - zbot) * lam_z
+    x2 = x2 + xc - tb.get("skew", 0.12) * np.clip(a2, 0, None) * half_w / length
+    P2 = ball + np.outer(a2, fwd) + np.outer(x2, out)
+    P2[:, 2] = z2
+    t = smoothstep(-0.01, 0.035, a)[:, None]
+    return V * (1 - t) + P2 * t
