@@ -139,6 +139,9 @@ def make_socks(body, name, recipe, folder="Cloths"):
     parts, skin_f = LG.build(body, recipe)
     img = paint_parts(parts, recipe, 512)
     keep = F.covered_skin(body, body.lower, {"all": skin_f}, recipe.get("skin_margin", 0.02))
+    if recipe.get("keep_skin"):
+        # Sheer knit shows all the skin under it.
+        keep = list(range(len(body.lower.polys)))
     pieces = [F.skin_piece(body.lower, keep, 0)] + [X.piece_from_mesh(m, 1) for m in parts]
     mats = [material("Mtl_BaseLowerBody", "toon", lower_body_image(body), skin_props()),
             material("Mtl_" + name, recipe.get("shader", "toon"), image_from_array("Tex_" + name, img), cloth_props(recipe),
@@ -382,7 +385,8 @@ def preview(out_dir, names):
                 pose_tiptoe(body, a, blend)
         P.dress([o for o in items if o.type == "MESH"])
         paths = []
-        for v in row.get("views", ("front", "three", "back")):
+        views = os.environ.get("VK_VIEWS", "").split() or row.get("views", ("front", "three", "back"))
+        for v in views:
             p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
             P.render(cam, p, v)
             paths.append(p)

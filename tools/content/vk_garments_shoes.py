@@ -14,7 +14,7 @@ import vk_garments_fit as F
 import vk_garments_mesh as M
 from vk_common import smoothstep
 
-UPPER_L, UPPER_R, SOLE, SOLE_BOTTOM, HEEL, TRIM = 0, 1, 2, 3, 4, 5
+UPPER_L, UPPER_R, SOLE, SOLE_BOTTOM, HEEL, TRIM, POM = 0, 1, 2, 3, 4, 5, 6
 
 
 def foot_u(body, P, s):
@@ -41,56 +41,93 @@ def build(body, recipe):
     return parts
 
 
-def build_side(body, recipe, s, mats):
+def upper_fields(body, recipe, s):
+    """The field components of each piece of the upper on one foot: one
+    piece up to the collar (its back cut away for a mule), or for a sandal
+    one piece per strap."""
     c = body.c
     leg = c["leg_" + s]
     u = foot_u(body, body.P, s)
-    H = collar_height(u, recipe)
-    f = c["z"] - H
+    z = c["z"]
+    # Metres along the foot per unit of u.
+    per_u = float(np.linalg.norm(np.array(B.BONE["Toe." + s][2]) - np.array(B.BONE["Foot." + s][1]))) + 0.035
+
+    def on_leg(f):
+        return {"collar_" + s: f * leg + 0.05 * (1 - leg)}
+
+    if recipe.get("straps"):
+        out = []
+        for st in recipe["straps"]:
+            if "u" in st:
+                # Across the foot, round to the sole.
+                f = np.abs(u - st["u"]) * per_u - st.get("width", 0.006)
+            elif "ankle" in st:
+                f = np.maximum(np.abs(z - st["ankle"]) - st.get("width", 0.005), u - 0.6)
+            else:
+                # A heel cup up the back of the heel.
+                f = np.maximum((u - st["counter"]) * per_u, z - st["top"])
+            out.append(on_leg(f))
+        return out
+    f = z - collar_height(u, recipe)
     st = recipe.get("strap")
     if st:
         # A strap across the instep joins the two sides of the opening.
-        strap = np.maximum(np.abs(u - st.get("u", 0.44)) * 0.18 - st.get("width", 0.009), c["z"] - st.get("top", 0.095))
+        strap = np.maximum(np.abs(u - st.get("u", 0.44)) * 0.18 - st.get("width", 0.009), z - st.get("top", 0.095))
         f = np.minimum(f, strap)
-    comps = {"collar_" + s: f * leg + 0.05 * (1 - leg)}
-    # A strap leaves an opening in front of it that reaches no terminal: keep
-    # every opening as it is cut.
-    G = F.cut(body, comps, max_edge=recipe.get("max_edge", 0.008),
-              terminals=np.ones(len(body.P), dtype=bool) if st else None)
-    loops = F.named_loops(G)
-    F.edge_distances(G, loops)
-    G.va["u"] = foot_u(body, G.V, s)
-    # Into the pose the shoe is worn in.
-    Pp = B.skin_points(G.V, G.va["W"], mats)
-    Np = M.vertex_normals(Pp, G.T)
-    ease = recipe.get("ease", 0.0045) + recipe.get("toe_ease", 0.004) * smoothstep(0.55, 0.95, G.va["u"])
-    sh = recipe.get("shaft")
-    if sh:
-        # A boot's shaft stands off the leg, room for socks and their folds.
-        ankle = B.BONE["Foot." + s][1][2]
-        ease = ease + sh.get("ease", 0.004) * smoothstep(ankle + 0.01, ankle + 0.06, G.V[:, 2])
-        ease = ease + sh.get("flare", 0.0) * smoothstep(sh.get("flare_from", 0.3), collar_height(0.0, recipe),
-                                                         G.V[:, 2])
-    V = Pp + Np * ease[:, None]
-    V = M.smooth(V, G.T, iters=recipe.get("smooth", 8), lam=0.5, mu=-0.52)
-    # The toe box: a rounded last over the toes, not the toes' own shape.
-    V = toe_box(V, recipe, s, mats)
-    V = M.smooth(V, G.T, iters=2, lam=0.4, mu=-0.42)
-    # Nothing of the upper below the sole's tread.
-    V[:, 2] = np.maximum(V[:, 2], 0.0015)
-    G.V = V
-    G.va["N"] = M.vertex_normals(V, G.T)
-    G.set_fa("island", UPPER_L if s == "L" else UPPER_R)
-    G.va["fold"] = np.zeros(len(V))
-    side_parts = [G]
-    for loop in loops.get("collar_" + s, []):
-        b = F.band(G, loop, recipe.get("collar_profile", [(-0.004, 0.0008), (0.0, 0.002), (0.003, 0.0012),
-                                                            (0.0035, -0.0008), (0.001, -0.002)]))
-        b.set_fa("island", TRIM)
-        side_parts.append(b)
-    sole, floor_pts = sole_mesh(body, recipe, s, mats, G)
+    if recipe.get("open_back") is not None:
+        # A mule: nothing behind the instep.
+        f = np.maximum(f, (recipe["open_back"] - u) * per_u)
+    return [on_leg(f)]
+
+
+def build_side(body, recipe, s, mats):
+    pieces = []
+    loops_of = []
+    for comps in upper_fields(body, recipe, s):
+        # A strap or a mule's opening reaches no terminal: keep every opening as it is cut.
+        G = F.cut(body, comps, max_edge=recipe.get("max_edge", 0.008),
+                  terminals=np.ones(len(body.P), dtype=bool))
+        loops = F.named_loops(G)
+        F.edge_distances(G, loops)
+        G.va["u"] = foot_u(body, G.V, s)
+        # Into the pose the shoe is worn in.
+        Pp = B.skin_points(G.V, G.va["W"], mats)
+        Np = M.vertex_normals(Pp, G.T)
+        ease = recipe.get("ease", 0.0045) + recipe.get("toe_ease", 0.004) * smoothstep(0.55, 0.95, G.va["u"])
+        sh = recipe.get("shaft")
+        if sh:
+            # A boot's shaft stands off the leg, room for socks and their folds.
+            ankle = B.BONE["Foot." + s][1][2]
+            ease = ease + sh.get("ease", 0.004) * smoothstep(ankle + 0.01, ankle + 0.06, G.V[:, 2])
+            ease = ease + sh.get("flare", 0.0) * smoothstep(sh.get("flare_from", 0.3), collar_height(0.0, recipe),
+                                                             G.V[:, 2])
+        V = Pp + Np * ease[:, None]
+        V = M.smooth(V, G.T, iters=recipe.get("smooth", 8), lam=0.5, mu=-0.52)
+        if not recipe.get("straps"):
+            # The toe box: a rounded last over the toes, not the toes' own shape.
+            V = toe_box(V, recipe, s, mats)
+            V = M.smooth(V, G.T, iters=2, lam=0.4, mu=-0.42)
+        # Nothing of the upper below the sole's tread.
+        V[:, 2] = np.maximum(V[:, 2], 0.0015)
+        G.V = V
+        G.va["N"] = M.vertex_normals(V, G.T)
+        G.set_fa("island", UPPER_L if s == "L" else UPPER_R)
+        G.va["fold"] = np.zeros(len(V))
+        pieces.append(G)
+        loops_of.append(loops)
+    side_parts = list(pieces)
+    for G, loops in zip(pieces, loops_of):
+        for loop in loops.get("collar_" + s, []):
+            b = F.band(G, loop, recipe.get("collar_profile", [(-0.004, 0.0008), (0.0, 0.002), (0.003, 0.0012),
+                                                                (0.0035, -0.0008), (0.001, -0.002)]))
+            b.set_fa("island", TRIM)
+            side_parts.append(b)
+    upper = M.merge([M.Mesh(G.V, G.T) for G in pieces])
+    sole, floor_pts = sole_mesh(body, recipe, s, mats, upper)
     if recipe.get("heel"):
         sole.append(heel_mesh(recipe, floor_pts))
+    if recipe.get("pompom"):
+        sole.append(pompom(recipe["pompom"], pieces[0], s, mats))
     for m in sole:
         m.va["W"] = rigid_foot_weights(body, s, m.va["u"])
     side_parts += sole
@@ -100,8 +137,55 @@ def build_side(body, recipe, s, mats):
         m.va["N"] = M.vertex_normals(m.V, m.T)
         for k in ("fold",):
             m.va.setdefault(k, np.zeros(len(m.V)))
-    G.corner_pre = _upper_coords(G, s)
+    for G in pieces:
+        G.corner_pre = _upper_coords(G, s)
     return side_parts
+
+
+def pompom(p, G, s, mats):
+    """A fluffy ball on the top of the toe box (worn pose)."""
+    ball, fwd, out = forefoot_frame(s, mats)
+    a = (G.V - ball) @ fwd
+    length = float(a.max())
+    sel = np.abs(a - length * p.get("at", 0.35)) < 0.006
+    top = G.V[sel][np.argmax(G.V[sel][:, 2])]
+    r = p.get("radius", 0.016)
+    centre = top + np.array([0.0, 0.0, r * 0.55])
+    rings = []
+    n_ring, n_around = 12, 24
+    ang = np.arange(n_around) / n_around * 2 * np.pi
+    for i in range(1, n_ring):
+        th = np.pi * i / n_ring
+        # Tufts: the radius ripples over the ball.
+        rr = r * (1 + 0.12 * np.sin(5 * ang + 3 * th) * np.sin(4 * th))
+        ring = np.column_stack([np.cos(ang) * np.sin(th) * rr, np.sin(ang) * np.sin(th) * rr,
+                                np.full(n_around, np.cos(th)) * rr])
+        rings.append(centre + ring)
+    m = M.loft(rings, closed=True)
+    top_c, bot_c = centre + [0, 0, r], centre - [0, 0, r]
+    k = n_around + 1
+    nv = len(m.V)
+    V = np.concatenate([m.V, [top_c, bot_c]])
+    T = list(m.T)
+    for j in range(n_around):
+        T.append((nv, j, j + 1))
+        T.append((nv + 1, (n_ring - 2) * k + j + 1, (n_ring - 2) * k + j))
+    m = M.Mesh(V, np.array(T), {k2: np.concatenate([v, v[:2]]) for k2, v in m.va.items()})
+    fn = M.face_normals(m.V, m.T)
+    if np.sum(fn * (m.V[m.T].mean(axis=1) - centre)) < 0:
+        m.T = m.T[:, ::-1].copy()
+    m.set_fa("island", POM)
+    m.va["tu"] = np.arctan2(m.V[:, 1] - centre[1], m.V[:, 0] - centre[0]) * r
+    m.va["tv"] = m.V[:, 2]
+    u_b = foot_u_posed_3d(s, centre[None, :], mats)[0]
+    m.va["u"] = np.full(len(m.V), u_b)
+    return m
+
+
+def foot_u_posed_3d(s, P, mats):
+    Mf = mats["Foot." + s]
+    rest = (np.linalg.inv(Mf) @ np.column_stack([P, np.ones(len(P))]).T).T[:, :3]
+    return foot_u(None, rest, s)
 
 
 def rigid_foot_weights(body, s, u):
