@@ -105,8 +105,8 @@ def build_side(body, recipe, s, mats):
         V = M.smooth(V, G.T, iters=recipe.get("smooth", 8), lam=0.5, mu=-0.52)
         if not recipe.get("straps"):
             # The toe box: a rounded last over the toes, not the toes' own shape.
-            V = toe_box(V, recipe, s, mats)
-            V = M.smooth(V, G.T, iters=2, lam=0.4, mu=-0.42)
+            V, moved = toe_box(V, recipe, s, mats)
+            V = M.smooth(V, G.T, iters=6, lam=0.45, mu=-0.47, weight=0.3 + 0.7 * moved)
         # Nothing of the upper below the sole's tread.
         V[:, 2] = np.maximum(V[:, 2], 0.0015)
         G.V = V
@@ -219,7 +219,7 @@ def sole_mesh(body, recipe, s, mats, G):
     # The sole follows the footprint of the upper (its toe box, not the toes).
     zf_up = _underside(pts, G.V[:, :2], smooth=False)
     low = G.V[:, 2] < zf_up + so.get("grip", 0.012)
-    hull = F._convex_hull(np.concatenate([G.V[low, :2], pts[:, :2]]))
+    hull = F._convex_hull(np.concatenate([G.V[low, :2], pts[:, :2], toe_outline(recipe, s, mats, pts)]))
     outline = _resample_closed(hull, recipe.get("sole_points", 80))
     centre = outline.mean(axis=0)
     dirs = _outline_normals(outline)
@@ -392,8 +392,9 @@ def toe_box(V, recipe, s, mats):
     a = rel @ fwd
     x = rel @ out
     z = V[:, 2]
-    near = np.abs(a) < 0.008
     zbot = float(np.min(z[a > -0.01]))
+    # The ball's section, not the shin of a boot that stands over it.
+    near = (np.abs(a) < 0.008) & (z < zbot + tb.get("max_height", 0.055))
     xc = float((x[near].max() + x[near].min()) / 2)
     half_w = float((x[near].max() - x[near].min()) / 2) + tb.get("widen", 0.001)
     height = max(float(z[near].max() - zbot), tb.get("height", 0.0))
@@ -414,5 +415,28 @@ def toe_box(V, recipe, s, mats):
     x2 = x2 + xc - tb.get("skew", 0.12) * np.clip(a2, 0, None) * half_w / length
     P2 = ball + np.outer(a2, fwd) + np.outer(x2, out)
     P2[:, 2] = z2
-    t = smoothstep(-0.01, 0.035, a)[:, None]
-    return V * (1 - t) + P2 * t
+    t = (smoothstep(-0.01, 0.035, a) * smoothstep(zbot + height * 1.6, zbot + height * 1.15, z))[:, None]
+    return V * (1 - t) + P2 * t, t[:, 0]
+
+
+def toe_outline(recipe, s, mats, pts):
+    """A rounded plan outline in front of the ball (posed), over the foot's
+    underside points `pts`: the sole's toe stays round even where no upper
+    covers the toes."""
+    tb = recipe.get("toe", {})
+    ball, fwd, out = forefoot_frame(s, mats)
+    rel = pts - ball
+    a, x = rel @ fwd, rel @ out
+    near = np.abs(a) < 0.01
+    if not near.any():
+        return np.zeros((0, 2))
+    xc = (x[near].max() + x[near].min()) / 2
+    half_w = (x[near].max() - x[near].min()) / 2
+    length = a.max() + tb.get("sole_ext", 0.004)
+    n = tb.get("round", 2.4)
+    th = np.linspace(-np.pi / 2, np.pi / 2, 25)
+    ca, sa = np.cos(th), np.sin(th)
+    aa = length * np.sign(ca) * np.abs(ca) ** (2.0 / n)
+    xx = xc + half_w * np.sign(sa) * np.abs(sa) ** (2.0 / n)
+    P = ball[:2] + np.outer(aa, fwd[:2]) + np.outer(xx, out[:2])
+    return P

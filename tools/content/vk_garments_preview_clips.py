@@ -1,0 +1,92 @@
+"""Counts where socks show through shoes (not part of the build): every sock
+row worn with every closed shoe row, posed in every clip of the character
+(frames 0 and mid-loop) at the shoe's "Blend", like the engine poses them.
+A sock point below a shoe's collar (less the margin) that lies outside the
+shoe's upper is a poke-through.
+
+    blender -b --factory-startup -t 1 -P tools/content/vk_garments_preview_clips.py -- [NAME ...]
+
+With NAMEs only those socks and shoes take part."""
+import os
+import sys
+
+import bpy
+import numpy as np
+from mathutils import Vector
+from mathutils.bvhtree import BVHTree
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import vk_common  # noqa: E402
+import vk_garments_body as B  # noqa: E402
+import vk_garments_build as GB  # noqa: E402
+import vk_garments_catalog as C  # noqa: E402
+import vk_garments_legs as LG  # noqa: E402
+import vk_garments_mesh as M  # noqa: E402
+import vk_garments_shoes as SH  # noqa: E402
+import vk_poses  # noqa: E402
+
+MARGIN = 0.006
+
+
+def pose_matrices(rig, clip, blend, frame):
+    GB.pose_clip(rig, [rig], clip, blend, frame)
+    mats = {pb.name: np.array(pb.matrix @ rig.data.bones[pb.name].matrix_local.inverted()) for pb in rig.pose.bones}
+    for pb in rig.pose.bones:
+        pb.rotation_quaternion = (1, 0, 0, 0)
+        pb.location = (0, 0, 0)
+    bpy.context.view_layer.update()
+    return mats
+
+
+def main(names):
+    vk_common.reset_scene()
+    body = B.RefBody()
+    rows = [r for r in C.rows() if r.get("kind") in ("socks", "shoes") and (not names or r["name"] in names)]
+    socks = [(r, LG.build(body, r["recipe"])[0]) for r in rows if r["kind"] == "socks"]
+    shoes = [(r, SH.build(body, r["recipe"])) for r in rows if r["kind"] == "shoes"
+             and not r["recipe"].get("straps") and r["recipe"].get("open_back") is None]
+    sock_pts = {}
+    for r, parts in socks:
+        V = np.concatenate([m.V for m in parts])
+        W = np.concatenate([m.va["W"] for m in parts])
+        sock_pts[r["name"]] = (V, W)
+    clips = list(vk_poses.POSES)
+    total = 0
+    for sr, parts in shoes:
+        recipe = sr["recipe"]
+        blend = recipe.get("blend", 0.0)
+        uppers = [m for m in parts if m.fa["island"][0] in (SH.UPPER_L, SH.UPPER_R, SH.SOLE)]
+        for clip in clips:
+            for frame in (0, 45):
+                mats = pose_matrices(body.rig, clip, blend, frame)
+                UV, UT, base = [], [], 0
+                for m in uppers:
+                    UV.append(B.skin_points(m.V, m.va["W"], mats))
+                    UT.append(m.T + base)
+                    base += len(m.V)
+                UV, UT = np.concatenate(UV), np.concatenate(UT)
+                UN = M.face_normals(UV, UT)
+                tree = BVHTree.FromPolygons([Vector(p) for p in UV], UT.tolist())
+                for name, (V, W) in sock_pts.items():
+                    bad = 0
+                    for s in ("L", "R"):
+                        u = SH.foot_u(body, V, s)
+                        side = (V[:, 0] > 0) == (s == "L")
+                        inside = side & (V[:, 2] < SH.collar_height(u, recipe) - MARGIN)
+                        idx = np.nonzero(inside)[0]
+                        P = B.skin_points(V[idx], W[idx], mats)
+                        for p in P:
+                            loc, nrm, fi, d = tree.find_nearest(Vector(p))
+                            if loc is not None and np.dot(p - np.array(loc), UN[fi]) > 0.0003:
+                                bad += 1
+                    if bad:
+                        print("clip: %s in %s, %s frame %d: %d points outside" % (name, sr["name"], clip, frame, bad))
+                    total += bad
+    print("clip check: %d shoes x %d socks x %d clips: %d points outside" % (len(shoes), len(socks), len(clips),
+                                                                            total))
+
+
+if __name__ == "__main__":
+    argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
+    main(argv)
