@@ -49,6 +49,10 @@ def main(names):
     sock_pts = {}
     for r, parts in socks:
         V = np.concatenate([m.V for m in parts])
+        # VK_CLIP_PUSH (metres) moves the socks out along their normals: the check must then find them.
+        push = float(os.environ.get("VK_CLIP_PUSH", "0"))
+        if push:
+            V = V + np.concatenate([m.va["N"] for m in parts]) * push
         W = np.concatenate([m.va["W"] for m in parts])
         sock_pts[r["name"]] = (V, W)
     clips = list(vk_poses.POSES)
@@ -67,6 +71,7 @@ def main(names):
                     base += len(m.V)
                 UV, UT = np.concatenate(UV), np.concatenate(UT)
                 UN = M.face_normals(UV, UT)
+                UN /= np.maximum(np.linalg.norm(UN, axis=1, keepdims=True), 1e-12)
                 tree = BVHTree.FromPolygons([Vector(p) for p in UV], UT.tolist())
                 for name, (V, W) in sock_pts.items():
                     bad = 0
@@ -76,10 +81,17 @@ def main(names):
                         inside = side & (V[:, 2] < SH.collar_height(u, recipe) - MARGIN)
                         idx = np.nonzero(inside)[0]
                         P = B.skin_points(V[idx], W[idx], mats)
+                        dots = []
                         for p in P:
                             loc, nrm, fi, d = tree.find_nearest(Vector(p))
-                            if loc is not None and np.dot(p - np.array(loc), UN[fi]) > 0.0003:
-                                bad += 1
+                            if loc is not None:
+                                dots.append(np.dot(p - np.array(loc), UN[fi]))
+                        dots = np.array(dots)
+                        bad += int(np.sum(dots > 0.0003))
+                        if os.environ.get("VK_CLIP_DEBUG") and len(dots):
+                            print("debug dots", s, np.percentile(dots, [0, 50, 100]), len(P))
+                    if os.environ.get("VK_CLIP_DEBUG"):
+                        print("debug", name, sr["name"], clip, frame, "inside", int(inside.sum()), "bad", bad)
                     if bad:
                         print("clip: %s in %s, %s frame %d: %d points outside" % (name, sr["name"], clip, frame, bad))
                     total += bad

@@ -15,6 +15,7 @@ import vk_garments_mesh as M
 from vk_common import smoothstep
 
 UPPER_L, UPPER_R, SOLE, SOLE_BOTTOM, HEEL, TRIM, POM = 0, 1, 2, 3, 4, 5, 6
+SINK = 0.003
 
 
 def foot_u(body, P, s):
@@ -108,7 +109,7 @@ def build_side(body, recipe, s, mats):
             V, moved = toe_box(V, recipe, s, mats)
             V = M.smooth(V, G.T, iters=6, lam=0.45, mu=-0.47, weight=0.3 + 0.7 * moved)
         # Nothing of the upper below the sole's tread.
-        V[:, 2] = np.maximum(V[:, 2], 0.0015)
+        V[:, 2] = np.maximum(V[:, 2], 0.0005 - recipe.get("sole", {}).get("sink", SINK))
         G.V = V
         G.va["N"] = M.vertex_normals(V, G.T)
         G.set_fa("island", UPPER_L if s == "L" else UPPER_R)
@@ -231,12 +232,14 @@ def sole_mesh(body, recipe, s, mats, G):
     thick = so.get("thick", 0.006)
     wall = so.get("wall", 0.01)
     heel = recipe.get("heel")
-    zb = np.maximum(zf - thick, 0.0)
+    # The tread sinks a little into the floor, under the sock knit below the sole of the foot.
+    floor = -so.get("sink", SINK)
+    zb = np.maximum(zf - thick, floor)
     if heel:
         # The forefoot stands on the floor; behind the ball the sole follows the
         # raised foot, a thin plate on top of the heel.
         zb = np.where(u_out < heel.get("plate_end", 0.62), zf - so.get("plate", 0.004), np.maximum(zf - thick, 0.0))
-        zb = np.maximum(zb, 0.0)
+        zb = np.maximum(zb, floor)
     zt = np.maximum(zf, zb) + wall
     bulge = so.get("bulge", 0.0015)
     rings = [
@@ -404,6 +407,13 @@ def toe_box(V, recipe, s, mats):
     xs = x - xc + tb.get("skew", 0.12) * np.clip(a, 0, None) * half_w / length
     aa = np.clip(a, 1e-6, None) / length
     xx = np.abs(xs) / half_w
+    # High enough that the toes' knuckles stay under the dome: a box the
+    # toes poke out of keeps their bumps.
+    q = (aa ** n + xx ** n) ** (2.0 / n)
+    fore = (a > 0.004) & (q < 0.92) & (z < zbot + tb.get("max_height", 0.055))
+    if fore.any():
+        need = (z[fore] - zbot) / np.sqrt(1 - q[fore])
+        height = max(height, float(np.percentile(need, 99)) + 0.001)
     zz = (z - zbot) / height
     F = np.sqrt((aa ** n + xx ** n) ** (2.0 / n) + np.clip(zz, 0, None) ** 2)
     lam = np.maximum(1.0 / np.maximum(F, 1e-6), 1.0)
