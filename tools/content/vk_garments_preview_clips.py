@@ -60,7 +60,7 @@ def main(names):
     for sr, parts in shoes:
         recipe = sr["recipe"]
         blend = recipe.get("blend", 0.0)
-        uppers = [m for m in parts if m.fa["island"][0] in (SH.UPPER_L, SH.UPPER_R, SH.SOLE)]
+        uppers = [m for m in parts if m.fa["island"][0] in (SH.UPPER_L, SH.UPPER_R, SH.SOLE, SH.SOLE_BOTTOM, SH.HEEL)]
         for clip in clips:
             for frame in (0, 45):
                 mats = pose_matrices(body.rig, clip, blend, frame)
@@ -88,6 +88,11 @@ def main(names):
                                 dots.append(np.dot(p - np.array(loc), UN[fi]))
                         dots = np.array(dots)
                         bad += int(np.sum(dots > 0.0003))
+                        if os.environ.get("VK_CLIP_DEBUG") and np.any(dots > 0.0003):
+                            Pb = P[dots > 0.0003]
+                            print("debug where", s, "z", np.percentile(Pb[:, 2], [0, 50, 100]), "y",
+                                  np.percentile(Pb[:, 1], [0, 50, 100]), "rest z",
+                                  np.percentile(V[idx][dots > 0.0003][:, 2], [0, 50, 100]))
                         if os.environ.get("VK_CLIP_DEBUG") and len(dots):
                             print("debug dots", s, np.percentile(dots, [0, 50, 100]), len(P))
                     if os.environ.get("VK_CLIP_DEBUG"):

@@ -15,7 +15,7 @@ import vk_garments_mesh as M
 from vk_common import smoothstep
 
 UPPER_L, UPPER_R, SOLE, SOLE_BOTTOM, HEEL, TRIM, POM = 0, 1, 2, 3, 4, 5, 6
-SINK = 0.003
+SINK = 0.0045
 
 
 def foot_u(body, P, s):
@@ -61,7 +61,7 @@ def upper_fields(body, recipe, s):
         for st in recipe["straps"]:
             if "u" in st:
                 # Across the foot, round to the sole.
-                f = np.abs(u - st["u"]) * per_u - st.get("width", 0.006)
+                f = np.maximum(np.abs(u - st["u"]) * per_u - st.get("width", 0.006), z - 0.09)
             elif "ankle" in st:
                 f = np.maximum(np.abs(z - st["ankle"]) - st.get("width", 0.005), u - 0.6)
             else:
@@ -109,7 +109,7 @@ def build_side(body, recipe, s, mats):
             V, moved = toe_box(V, recipe, s, mats)
             V = M.smooth(V, G.T, iters=6, lam=0.45, mu=-0.47, weight=0.3 + 0.7 * moved)
         # Nothing of the upper below the sole's tread.
-        V[:, 2] = np.maximum(V[:, 2], 0.0005 - recipe.get("sole", {}).get("sink", SINK))
+        V[:, 2] = np.maximum(V[:, 2], 0.0015 - recipe.get("sole", {}).get("sink", SINK))
         G.V = V
         G.va["N"] = M.vertex_normals(V, G.T)
         G.set_fa("island", UPPER_L if s == "L" else UPPER_R)
@@ -413,7 +413,7 @@ def toe_box(V, recipe, s, mats):
     fore = (a > 0.004) & (q < 0.92) & (z < zbot + tb.get("max_height", 0.055))
     if fore.any():
         need = (z[fore] - zbot) / np.sqrt(1 - q[fore])
-        height = max(height, float(np.percentile(need, 99)) + 0.001)
+        height = max(height, min(float(np.percentile(need, 98)) + 0.001, height * 1.1))
     zz = (z - zbot) / height
     F = np.sqrt((aa ** n + xx ** n) ** (2.0 / n) + np.clip(zz, 0, None) ** 2)
     lam = np.maximum(1.0 / np.maximum(F, 1e-6), 1.0)
@@ -425,7 +425,7 @@ def toe_box(V, recipe, s, mats):
     x2 = x2 + xc - tb.get("skew", 0.12) * np.clip(a2, 0, None) * half_w / length
     P2 = ball + np.outer(a2, fwd) + np.outer(x2, out)
     P2[:, 2] = z2
-    t = (smoothstep(-0.01, 0.035, a) * smoothstep(zbot + height * 1.6, zbot + height * 1.15, z))[:, None]
+    t = (smoothstep(-0.02, 0.05, a) * smoothstep(zbot + height * 1.6, zbot + height * 1.15, z))[:, None]
     return V * (1 - t) + P2 * t, t[:, 0]
 
 
