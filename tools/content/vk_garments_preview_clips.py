@@ -39,6 +39,20 @@ def pose_matrices(rig, clip, blend, frame):
     return mats
 
 
+def under_sole(P, rims):
+    """Points inside a sole's outline (its top edge, a closed ring) and below that edge."""
+    hidden = np.zeros(len(P), dtype=bool)
+    for R in rims:
+        a, b = R[:-1, :2], R[1:, :2]
+        x, y = P[:, 0:1], P[:, 1:2]
+        cross = ((a[:, 1] <= y) != (b[:, 1] <= y)) & (
+            x < a[:, 0] + (y - a[:, 1]) * (b[:, 0] - a[:, 0]) / np.where(b[:, 1] == a[:, 1], 1e-12, b[:, 1] - a[:, 1]))
+        inside = (np.sum(cross, axis=1) % 2) == 1
+        near = np.argmin(np.linalg.norm(P[:, None, :2] - R[None, :, :2], axis=2), axis=1)
+        hidden |= inside & (P[:, 2] < R[near, 2])
+    return hidden
+
+
 def main(names):
     vk_common.reset_scene()
     body = B.RefBody()
@@ -60,7 +74,8 @@ def main(names):
     for sr, parts in shoes:
         recipe = sr["recipe"]
         blend = recipe.get("blend", 0.0)
-        uppers = [m for m in parts if m.fa["island"][0] in (SH.UPPER_L, SH.UPPER_R, SH.SOLE, SH.SOLE_BOTTOM, SH.HEEL)]
+        uppers = [m for m in parts if m.fa["island"][0] in (SH.UPPER_L, SH.UPPER_R)]
+        soles = [m for m in parts if m.fa["island"][0] == SH.SOLE]
         for clip in clips:
             for frame in (0, 45):
                 mats = pose_matrices(body.rig, clip, blend, frame)
@@ -73,6 +88,11 @@ def main(names):
                 UN = M.face_normals(UV, UT)
                 UN /= np.maximum(np.linalg.norm(UN, axis=1, keepdims=True), 1e-12)
                 tree = BVHTree.FromPolygons([Vector(p) for p in UV], UT.tolist())
+                # The sole's wall hides what is below its top edge, inside its outline.
+                rims = []
+                for m in soles:
+                    k = int(np.sum(m.va["sole_h"] == m.va["sole_h"][0]))
+                    rims.append(B.skin_points(m.V[:k], m.va["W"][:k], mats))
                 for name, (V, W) in sock_pts.items():
                     bad = 0
                     for s in ("L", "R"):
@@ -81,6 +101,7 @@ def main(names):
                         inside = side & (V[:, 2] < SH.collar_height(u, recipe) - MARGIN)
                         idx = np.nonzero(inside)[0]
                         P = B.skin_points(V[idx], W[idx], mats)
+                        P = P[~under_sole(P, rims)]
                         dots = []
                         for p in P:
                             loc, nrm, fi, d = tree.find_nearest(Vector(p))
@@ -91,8 +112,7 @@ def main(names):
                         if os.environ.get("VK_CLIP_DEBUG") and np.any(dots > 0.0003):
                             Pb = P[dots > 0.0003]
                             print("debug where", s, "z", np.percentile(Pb[:, 2], [0, 50, 100]), "y",
-                                  np.percentile(Pb[:, 1], [0, 50, 100]), "rest z",
-                                  np.percentile(V[idx][dots > 0.0003][:, 2], [0, 50, 100]))
+                                  np.percentile(Pb[:, 1], [0, 50, 100]))
                         if os.environ.get("VK_CLIP_DEBUG") and len(dots):
                             print("debug dots", s, np.percentile(dots, [0, 50, 100]), len(P))
                     if os.environ.get("VK_CLIP_DEBUG"):
