@@ -175,6 +175,8 @@ def setup(res=(600, 800)):
     floor = vk_common.mesh_object("PreviewFloor", [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)], [(0, 1, 2, 3)])
     floor.data.materials.append(material("PreviewFloorMat", "unlit", None, {"_Color": [0.5, 0.48, 0.52, 1]}))
     floor["vk_no_outline"] = True
+    # Seated clips put the feet under the preview floor (the app raises her).
+    floor.hide_render = bool(os.environ.get("VK_NO_FLOOR"))
     return cam
 
 
@@ -192,7 +194,7 @@ VIEWS = {
     "feet_side": ((0.9, -0.25, 0.12), (0.05, -0.03, 0.06), 50),
     "low": ((0.9, -1.6, 0.25), (0, 0, 0.75), 38),
     "sit": ((0.9, -1.6, 0.55), (0, -0.15, 0.3), 45),
-    "sit_feet": ((0.55, -1.0, 0.2), (0, -0.2, 0.1), 45),
+    "sit_feet": ((0.7, -1.1, 0.05), (0, -0.25, -0.1), 45),
 }
 
 
