@@ -76,6 +76,7 @@ def main(names):
         blend = recipe.get("blend", 0.0)
         uppers = [m for m in parts if m.fa["island"][0] in (SH.UPPER_L, SH.UPPER_R)]
         soles = [m for m in parts if m.fa["island"][0] == SH.SOLE]
+        bottoms = [m for m in parts if m.fa["island"][0] == SH.SOLE_BOTTOM]
         for clip in clips:
             for frame in (0, 45):
                 mats = pose_matrices(body.rig, clip, blend, frame)
@@ -93,6 +94,15 @@ def main(names):
                 for m in soles:
                     k = int(np.sum(m.va["sole_h"] == m.va["sole_h"][0]))
                     rims.append(B.skin_points(m.V[:k], m.va["W"][:k], mats))
+                BV = [B.skin_points(m.V, m.va["W"], mats) for m in bottoms]
+                BT, off = [], 0
+                for m in bottoms:
+                    BT.append(m.T + off)
+                    off += len(m.V)
+                BV, BT = np.concatenate(BV), np.concatenate(BT)
+                BN = M.face_normals(BV, BT)
+                BN /= np.maximum(np.linalg.norm(BN, axis=1, keepdims=True), 1e-12)
+                btree = BVHTree.FromPolygons([Vector(p) for p in BV], BT.tolist())
                 for name, (V, W) in sock_pts.items():
                     bad = 0
                     for s in ("L", "R"):
@@ -101,7 +111,13 @@ def main(names):
                         inside = side & (V[:, 2] < SH.collar_height(u, recipe) - MARGIN)
                         idx = np.nonzero(inside)[0]
                         P = B.skin_points(V[idx], W[idx], mats)
-                        P = P[~under_sole(P, rims)]
+                        hid = under_sole(P, rims)
+                        # Hidden by the sole's wall, but not through its tread.
+                        for p in P[hid]:
+                            loc, nrm, fi, d = btree.find_nearest(Vector(p))
+                            if loc is not None and np.dot(p - np.array(loc), BN[fi]) > 0.0003:
+                                bad += 1
+                        P = P[~hid]
                         dots = []
                         for p in P:
                             loc, nrm, fi, d = tree.find_nearest(Vector(p))

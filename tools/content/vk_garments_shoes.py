@@ -129,8 +129,12 @@ def build_side(body, recipe, s, mats):
         sole.append(heel_mesh(recipe, floor_pts))
     if recipe.get("pompom"):
         sole.append(pompom(recipe["pompom"], pieces[0], s, mats))
+    # The sole bends with the foot in it (the weights of the nearest point of
+    # the foot, worn pose), so that neither the foot nor a sock on it goes
+    # through the tread in any pose; a heel is stiff on the foot bone.
+    W_foot = foot_weights_near(body, s, mats)
     for m in sole:
-        m.va["W"] = rigid_foot_weights(body, s, m.va["u"])
+        m.va["W"] = rigid_foot_weights(body, s, m.va["u"]) if m.fa["island"][0] in (HEEL, POM) else W_foot(m.V)
     side_parts += sole
     # Back to the rest pose, vertex by vertex.
     for m in side_parts:
@@ -187,6 +191,31 @@ def foot_u_posed_3d(s, P, mats):
     Mf = mats["Foot." + s]
     rest = (np.linalg.inv(Mf) @ np.column_stack([P, np.ones(len(P))]).T).T[:, :3]
     return foot_u(None, rest, s)
+
+
+def foot_weights_near(body, s, mats):
+    """A function from worn-pose points to the weights of the nearest body
+    point of the foot, worn pose."""
+    from mathutils.kdtree import KDTree
+
+    foot = (body.c["leg_" + s] > 0.5) & (body.P[:, 2] < 0.12)
+    idx = np.nonzero(foot)[0]
+    Pp = B.skin_points(body.P[idx], body.W[idx], mats)
+    kd = KDTree(len(idx))
+    for i, p in enumerate(Pp):
+        kd.insert(p, i)
+    kd.balance()
+
+    def near(P):
+        W = np.zeros((len(P), body.W.shape[1]))
+        for i, p in enumerate(P):
+            found = kd.find_n(p, 4)
+            w = np.array([1.0 / (f[2] + 0.002) for f in found])
+            for (co, j, d), wj in zip(found, w / w.sum()):
+                W[i] += wj * body.W[idx[j]]
+        return B.limit_weights(W)
+
+    return near
 
 
 def rigid_foot_weights(body, s, u):
