@@ -267,8 +267,17 @@ def sole_mesh(body, recipe, s, mats, G):
     if heel:
         # The forefoot stands on the floor; behind the ball the sole follows the
         # raised foot, a thin plate on top of the heel.
-        zb = np.where(u_out < heel.get("plate_end", 0.62), zf - so.get("plate", 0.004), np.maximum(zf - thick, 0.0))
+        zb = np.where(u_out < heel.get("plate_end", 0.62), zf - so.get("plate", 0.004), np.maximum(zf - thick, floor))
         zb = np.maximum(zb, floor)
+
+    def tread(xy):
+        """Height of the sole's bottom under points xy inside the outline."""
+        z_in = _underside(pts, xy, smooth=False)
+        z = np.maximum(z_in - thick, floor)
+        if heel:
+            u_in = foot_u_posed(body, s, xy, mats)
+            z = np.where(u_in < heel.get("plate_end", 0.62), z_in - so.get("plate", 0.004), z)
+        return np.maximum(z, floor)
     zt = np.maximum(zf, zb) + wall
     bulge = so.get("bulge", 0.0015)
     rings = [
@@ -290,8 +299,10 @@ def sole_mesh(body, recipe, s, mats, G):
     _orient(side, centre)
     bottom_rings = [rings[-1]]
     for k in (0.8, 0.6, 0.4, 0.2, 0.05):
-        ring = np.column_stack([centre + (outline - centre) * k, np.interp(k, [0, 1], [0, 1]) * 0 + zb])
-        bottom_rings.append(ring)
+        # Each ring at the tread height under it, not the outline's: a heel's
+        # sole climbs from the floor to the raised heel.
+        xy = centre + (outline - centre) * k
+        bottom_rings.append(np.column_stack([xy, tread(xy)]))
     bot = M.loft(bottom_rings, closed=True)
     bot.set_fa("island", SOLE_BOTTOM)
     bp = np.concatenate([np.concatenate([r, r[:1]]) for r in bottom_rings])
