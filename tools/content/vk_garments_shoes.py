@@ -16,6 +16,8 @@ from vk_common import smoothstep
 
 UPPER_L, UPPER_R, SOLE, SOLE_BOTTOM, HEEL, TRIM, POM = 0, 1, 2, 3, 4, 5, 6
 SINK = 0.0045
+# Least room between the foot's underside and the bottom of the tread.
+CLEAR = 0.004
 
 
 def foot_u(body, P, s):
@@ -272,12 +274,14 @@ def sole_mesh(body, recipe, s, mats, G):
 
     def tread(xy):
         """Height of the sole's bottom under points xy inside the outline."""
-        z_in = _underside(pts, xy, smooth=False)
+        z_in = _underside(pts, xy, smooth=False, lowest=True)
         z = np.maximum(z_in - thick, floor)
         if heel:
             u_in = foot_u_posed(body, s, xy, mats)
             z = np.where(u_in < heel.get("plate_end", 0.62), z_in - so.get("plate", 0.004), z)
-        return np.maximum(z, floor)
+        # Never closer to the foot than a sock's knit and some.
+        return np.minimum(np.maximum(z, floor), z_in - CLEAR)
+    zb = np.minimum(zb, _underside(pts, outline, smooth=False, lowest=True) - CLEAR)
     zt = np.maximum(zf, zb) + wall
     bulge = so.get("bulge", 0.0015)
     rings = [
@@ -325,7 +329,7 @@ def foot_u_posed(body, s, pts2, mats):
     return foot_u(body, rest, s)
 
 
-def _underside(pts, outline, smooth=True):
+def _underside(pts, outline, smooth=True, lowest=False):
     """Foot underside height near each outline point (lowest nearby points)."""
     from mathutils.kdtree import KDTree
 
@@ -339,7 +343,7 @@ def _underside(pts, outline, smooth=True):
         near = np.array([f[1] for f in found])
         d = np.array([f[2] for f in found])
         w = 1.0 / (d + 0.004)
-        out[i] = np.sum(pts[near, 2] * w) / w.sum()
+        out[i] = pts[near, 2].min() if lowest else np.sum(pts[near, 2] * w) / w.sum()
     if smooth:
         for _ in range(4):
             out = (np.roll(out, 1) + 2 * out + np.roll(out, -1)) / 4
