@@ -281,7 +281,7 @@ def sole_mesh(body, recipe, s, mats, G):
             z = np.where(u_in < heel.get("plate_end", 0.62), z_in - so.get("plate", 0.004), z)
         # Never closer to the foot than a sock's knit and some.
         return np.minimum(np.maximum(z, floor), z_in - CLEAR)
-    zb = np.minimum(zb, _underside(pts, outline, smooth=False, lowest=True) - CLEAR)
+    zb = np.minimum(zb, _underside(pts, outline, lowest=True) - CLEAR)
     zt = np.maximum(zf, zb) + wall
     bulge = so.get("bulge", 0.0015)
     rings = [
