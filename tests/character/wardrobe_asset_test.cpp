@@ -81,6 +81,21 @@ struct Glb {
         }
         return glm::vec3(m[3]);
     }
+    // Triangle indices drawn with the material `name` over all skinned meshes,
+    // and whether that material blends (alpha mode "BLEND").
+    std::size_t IndexCount(const std::string& name, bool* blended = nullptr) const {
+        std::size_t n = 0;
+        for (const auto& node : doc["nodes"]) {
+            if (!node.contains("skin") || !node.contains("mesh")) continue;
+            for (const auto& p : doc["meshes"][node["mesh"].get<int>()]["primitives"]) {
+                const auto& mat = doc["materials"][p["material"].get<int>()];
+                if (mat["name"] != name) continue;
+                n += doc["accessors"][p["indices"].get<int>()]["count"].get<std::size_t>();
+                if (blended) *blended = mat.value("alphaMode", "OPAQUE") == "BLEND";
+            }
+        }
+        return n;
+    }
     // The one skinned mesh node: its materials in primitive order.
     std::vector<std::string> SkinnedMaterials() const {
         std::vector<std::string> out;
@@ -260,6 +275,32 @@ TEST_F(WardrobeAssets, LooseSkirtsHangSpringChainsFromTheThighsClearOfTheirColli
             EXPECT_TRUE(seen.count(name)) << name;
         }
     }
+}
+
+TEST_F(WardrobeAssets, SocksKeepTheSkinTheyDoNotHide) {
+    // Opaque knit takes the covered skin out of its copy of the lower body;
+    // see-through knit keeps all of it, or the legs would show holes.
+    const std::size_t whole = character_.IndexCount("Mtl_BaseLowerBody");
+    ASSERT_GT(whole, 0u);
+    int sheer = 0;
+    for (const auto& item : built_) {
+        if (item.type != "socks") continue;
+        SCOPED_TRACE(item.name);
+        const Glb glb = Glb::Load(item.file);
+        const auto mats = glb.SkinnedMaterials();
+        ASSERT_EQ(mats.size(), 2u);
+        bool blended = false;
+        glb.IndexCount(mats[1], &blended);
+        const std::size_t skin = glb.IndexCount("Mtl_BaseLowerBody");
+        if (blended) {
+            ++sheer;
+            EXPECT_EQ(skin, whole);
+        } else {
+            EXPECT_GT(skin, 0u);
+            EXPECT_LT(skin, whole);
+        }
+    }
+    if (Built("socks", "Socks_Sheer01")) EXPECT_GE(sheer, 1) << "the sheer tights blend";
 }
 
 TEST_F(WardrobeAssets, UnderwearPicturesCoverPartOfTheUpperBody) {

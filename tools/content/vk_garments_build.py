@@ -143,6 +143,9 @@ def make_socks(body, name, recipe, folder="Cloths"):
     parts, skin_f = LG.build(body, recipe)
     img = paint_parts(parts, recipe, 512)
     keep = F.covered_skin(body, body.lower, {"all": skin_f}, recipe.get("skin_margin", 0.02))
+    if recipe.get("keep_skin"):
+        # Sheer knit shows all the skin under it.
+        keep = list(range(len(body.lower.polys)))
     pieces = [F.skin_piece(body.lower, keep, 0)] + [X.piece_from_mesh(m, 1) for m in parts]
     mats = [material("Mtl_BaseLowerBody", "toon", lower_body_image(body), skin_props()),
             material("Mtl_" + name, recipe.get("shader", "toon"), image_from_array("Tex_" + name, img), cloth_props(recipe),
@@ -325,6 +328,36 @@ def pose_seated(arms, pose="Sit_Chair01"):
     bpy.context.view_layer.update()
 
 
+_CLIPS = {}
+
+
+def pose_clip(src_arm, arms, name, blend, frame=0):
+    """Poses the preview armatures in the character's clip `name` at `frame`,
+    mixed with its tip-toe twin by `blend` like the engine's "Blend"."""
+    import vk_poses
+
+    if not _CLIPS:
+        for n in vk_poses.build_actions(src_arm):
+            _CLIPS[n.split(".")[0]] = n
+    src_arm.animation_data_create()
+    got = []
+    for clip in (name, name + "@tiptoe"):
+        src_arm.animation_data.action = bpy.data.actions[_CLIPS[clip]]
+        bpy.context.scene.frame_set(frame)
+        bpy.context.view_layer.update()
+        got.append({pb.name: (pb.rotation_quaternion.copy(), pb.location.copy()) for pb in src_arm.pose.bones})
+    src_arm.animation_data.action = None
+    for a in arms:
+        for pb in a.pose.bones:
+            if pb.name not in got[0]:
+                continue
+            (q0, l0), (q1, l1) = got[0][pb.name], got[1][pb.name]
+            pb.rotation_mode = "QUATERNION"
+            pb.rotation_quaternion = q0.slerp(q1, blend)
+            pb.location = l0.lerp(l1, blend)
+    bpy.context.view_layer.update()
+
+
 def wear_underwear(body, upper, style):
     """Puts an underwear picture on the preview character's upper body."""
     import vk_garments_underwear as UW
@@ -379,23 +412,29 @@ def preview(out_dir, names):
         items = []
         slots = {row["slot"]}
         if row["name"] != "Body":
-            for name in [row["name"]] + list(row.get("with", ())):
+            # VK_WITH="Socks_Crew01 ..." wears more items with each previewed one.
+            extra = [n for n in os.environ.get("VK_WITH", "").split() if n != row["name"]]
+            for name in [row["name"]] + list(row.get("with", ())) + extra:
                 r = next(x for x in C.rows() if x["name"] == name)
                 slots.add(r["slot"])
                 arm, ob, info = build_item(body, r)
                 items += info.get("objects", []) + [ob, arm]
         meshes["Body_Upper"].hide_render = "upper" in slots
         meshes["Body_Lower"].hide_render = "lower" in slots
-        blend = row.get("blend", 0.0)
-        for a in [char["armature"]] + [o for o in items if o.type == "ARMATURE"]:
-            pose_tiptoe(body, a, blend)
+        blend = max([row.get("blend", 0.0)] + [next(x for x in C.rows() if x["name"] == n).get("blend", 0.0)
+                                               for n in extra])
+        arms = [char["armature"]] + [o for o in items if o.type == "ARMATURE"]
+        if os.environ.get("VK_POSE"):
+            pose_clip(char["armature"], arms, os.environ["VK_POSE"], blend)
+        else:
+            for a in arms:
+                pose_tiptoe(body, a, blend)
         P.dress([o for o in items if o.type == "MESH"])
         paths = []
-        views = os.environ.get("VK_VIEWS", "").split(",") if os.environ.get("VK_VIEWS") else row.get("views", ("front", "three", "back"))
+        views = os.environ.get("VK_VIEWS", "").replace(",", " ").split() or row.get("views", ("front", "three", "back"))
         seated = False
-        arms = [char["armature"]] + [o for o in items if o.type == "ARMATURE"]
         for v in views:
-            if v.startswith("sit") and not seated:
+            if v.startswith("sit") and not seated and not os.environ.get("VK_POSE"):
                 pose_seated(arms)
                 seated = True
             p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))

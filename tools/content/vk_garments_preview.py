@@ -175,6 +175,8 @@ def setup(res=(600, 800)):
     floor = vk_common.mesh_object("PreviewFloor", [(-1, -1, 0), (1, -1, 0), (1, 1, 0), (-1, 1, 0)], [(0, 1, 2, 3)])
     floor.data.materials.append(material("PreviewFloorMat", "unlit", None, {"_Color": [0.5, 0.48, 0.52, 1]}))
     floor["vk_no_outline"] = True
+    # Seated clips put the feet under the preview floor (the app raises her).
+    floor.hide_render = bool(os.environ.get("VK_NO_FLOOR"))
     return cam
 
 
@@ -195,6 +197,7 @@ VIEWS = {
     "sit": ((0.35, -2.4, 0.55), (0, -0.1, 0.35), 42),
     "sit3": ((1.7, -1.5, 0.6), (0, -0.1, 0.35), 42),
     "sit_low": ((0.15, -1.4, 0.2), (0, -0.1, 0.32), 45),
+    "sit_feet": ((0.7, -1.1, 0.05), (0, -0.25, -0.1), 45),
 }
 
 
