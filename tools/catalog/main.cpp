@@ -1,7 +1,9 @@
 // vornika-catalog check [CONTENT-ROOT] [--pending FILE] [--list-missing]:
 // reports every catalogue row whose linked items, icons, category sprites,
 // colours or indices are wrong, and every asset a row names that is missing,
-// does not load or lacks what its slot needs; exits non-zero when there is
+// does not load or lacks what its slot needs, every object of the character
+// that her prefab binds, every skeleton copy that differs from hers and every
+// picture of the wrong size or channels; exits non-zero when there is
 // any. Rows in the pending list (assets still to be made) are listed, not
 // failed. --list-missing prints every missing asset as a pending-list line.
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "engine/resources/resources.h"
 #include "tools/catalog/asset_check.h"
 #include "tools/catalog/catalog_check.h"
+#include "tools/catalog/rig_check.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) != "check") {
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
     if (!pendingFile.empty()) pending = ReadPendingAssets(pendingFile, problems);
     AssetReport assets = CheckCatalogAssets(pending);
     problems.insert(problems.end(), assets.problems.begin(), assets.problems.end());
+    auto rig = CheckRigAndPictures();
+    problems.insert(problems.end(), rig.begin(), rig.end());
 
     if (listMissing)
         for (const auto& entry : assets.missing)
