@@ -100,7 +100,8 @@ std::unique_ptr<VornikaApp> BootInHeaviestLook(const std::string& name, bool ren
     auto any = [](const ItemDB&) { return true; };
     const ItemDB* look[] = {
         Heaviest("hair", any),
-        Heaviest("onepiece", [](const ItemDB& row) { return row.add_type_1 == "neck_kara" && row.add_index_1 >= 0; }),
+        Heaviest("onepiece",
+                 [](const ItemDB& row) { return row.add_type_1 == "neck_kara" && row.add_index_1 >= 0; }),
         Heaviest("hat", any),
         Heaviest("glasses", any),
         Heaviest("earring", any),

@@ -56,13 +56,14 @@ struct Row {
 // (tools/catalog/pending_assets.txt) are left out.
 std::vector<Row> BuiltModelRows() {
     std::vector<Row> rows;
-    for (const auto* list : {&StyleDB::hairs, &StyleDB::cloths, &StyleDB::accesary, &StyleDB::effects,
-                             &StyleDB::attachItems}) {
+    for (const auto* list :
+         {&StyleDB::hairs, &StyleDB::cloths, &StyleDB::accesary, &StyleDB::effects, &StyleDB::attachItems}) {
         if (!list->has_value()) continue;
         for (const ItemDB& row : **list) {
             if (!IsModelItemType(row.type) || row.prefab_name.empty()) continue;
             const std::string path = character_test::ItemAssetPath(row.type, row.index);
-            if (engine::Resources::Resolve(path, {".glb"})) rows.push_back({row.type, row.index, row.prefab_name});
+            if (engine::Resources::Resolve(path, {".glb"}))
+                rows.push_back({row.type, row.index, row.prefab_name});
         }
     }
     return rows;
@@ -114,14 +115,21 @@ protected:
     GameObject* ExpectedParent(EquipPosition slot) const {
         switch (slot) {
             case EquipPosition::Hair:
-            case EquipPosition::Hat: return handler_->hairTarget.get();
-            case EquipPosition::Shoe: return handler_->shoeTarget.get();
+            case EquipPosition::Hat:
+                return handler_->hairTarget.get();
+            case EquipPosition::Shoe:
+                return handler_->shoeTarget.get();
             case EquipPosition::Glasses:
-            case EquipPosition::Earring: return handler_->baseHead.get();
-            case EquipPosition::BraceletLeft: return handler_->leftHand.get();
-            case EquipPosition::BraceletRight: return handler_->rightHand.get();
-            case EquipPosition::Background: return handler_->background_loc.get();
-            default: return Body();
+            case EquipPosition::Earring:
+                return handler_->baseHead.get();
+            case EquipPosition::BraceletLeft:
+                return handler_->leftHand.get();
+            case EquipPosition::BraceletRight:
+                return handler_->rightHand.get();
+            case EquipPosition::Background:
+                return handler_->background_loc.get();
+            default:
+                return Body();
         }
     }
 
@@ -172,7 +180,8 @@ TEST_F(ShippedWardrobe, EveryModelItemGoesOnItsBoneAndMovesInStepWithHer) {
             GameObject* item = handler_->GetCurrentItem(slot);
             ASSERT_NE(item, nullptr) << "it did not load";
             EXPECT_EQ(item->parent(), ExpectedParent(slot));
-            EXPECT_NE(item->GetComponentInChildren<engine::MeshRenderer>(engine::IncludeInactive::Yes), nullptr);
+            EXPECT_NE(item->GetComponentInChildren<engine::MeshRenderer>(engine::IncludeInactive::Yes),
+                      nullptr);
         }
         for (int sample = 0; sample < 4; ++sample) {
             RunFrames(sample == 0 ? 1 : 9);
@@ -186,9 +195,10 @@ TEST_F(ShippedWardrobe, EveryModelItemGoesOnItsBoneAndMovesInStepWithHer) {
                         auto body = bodyBones.find(name);
                         if (body == bodyBones.end() || bone == item) continue;
                         ++bonesCompared;
-                        const float off = glm::length(bone->transform().position() - body->second->transform().position());
-                        EXPECT_LT(off, tolerance) << row.name << " bone " << name << " in " << pose << " at sample "
-                                                  << sample;
+                        const float off =
+                            glm::length(bone->transform().position() - body->second->transform().position());
+                        EXPECT_LT(off, tolerance)
+                            << row.name << " bone " << name << " in " << pose << " at sample " << sample;
                     }
                 } else {
                     ++rigidCompared;
@@ -196,7 +206,8 @@ TEST_F(ShippedWardrobe, EveryModelItemGoesOnItsBoneAndMovesInStepWithHer) {
                     ASSERT_NE(parent, nullptr);
                     const float off =
                         glm::length(item->transform().position() - parent->transform().position());
-                    EXPECT_LT(off, tolerance) << row.name << " left its bone " << parent->name() << " in " << pose;
+                    EXPECT_LT(off, tolerance)
+                        << row.name << " left its bone " << parent->name() << " in " << pose;
                 }
             }
         }
@@ -310,8 +321,8 @@ TEST_F(ShippedWardrobe, GarmentsWornTogetherKeepOutOfHerBody) {
     };
     std::map<std::string, Worst> worst;
     std::size_t nextSkirt = 0;
-    for (std::size_t r = 0; r < uppers.size() || r < socks.size() || r < shoes.size() || nextSkirt < skirts.size();
-         ++r) {
+    for (std::size_t r = 0;
+         r < uppers.size() || r < socks.size() || r < shoes.size() || nextSkirt < skirts.size(); ++r) {
         // A one-piece takes the skirt off (slot rules); a shirt goes over one.
         std::vector<Row> worn = {uppers[r % uppers.size()], socks[r % socks.size()], shoes[r % shoes.size()]};
         if (worn[0].type == "shirts") worn.push_back(skirts[nextSkirt++ % skirts.size()]);
@@ -346,7 +357,8 @@ TEST_F(ShippedWardrobe, GarmentsWornTogetherKeepOutOfHerBody) {
         std::printf("%-28s sampled %6d inside %5d worst %6.1f mm %s\n", name.c_str(), w.sampled, w.inside,
                     w.depth / kWorldScale * 1000.0f, w.where.c_str());
         EXPECT_GT(w.sampled, 50) << name;
-        EXPECT_EQ(w.inside, 0) << name << ": " << w.inside << " of " << w.sampled << " vertices more than 4 mm "
+        EXPECT_EQ(w.inside, 0) << name << ": " << w.inside << " of " << w.sampled
+                               << " vertices more than 4 mm "
                                << "inside her, the deepest " << w.depth / kWorldScale * 1000.0f << " mm, "
                                << w.where;
     }

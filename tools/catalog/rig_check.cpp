@@ -43,12 +43,18 @@ std::optional<PngHeader> ReadPngHeader(const std::filesystem::path& file) {
 
 std::string ChannelsName(int colourType) {
     switch (colourType) {
-        case kPngRgb: return "RGB";
-        case kPngRgba: return "RGBA";
-        case 0: return "grey";
-        case 3: return "palette";
-        case 4: return "grey with alpha";
-        default: return fmt::format("colour type {}", colourType);
+        case kPngRgb:
+            return "RGB";
+        case kPngRgba:
+            return "RGBA";
+        case 0:
+            return "grey";
+        case 3:
+            return "palette";
+        case 4:
+            return "grey with alpha";
+        default:
+            return fmt::format("colour type {}", colourType);
     }
 }
 
@@ -57,7 +63,8 @@ std::string ChannelsName(int colourType) {
 // Bone name -> parent name, for the joints of every skinned mesh under `root`.
 std::map<std::string, std::string> SkeletonOf(const engine::GameObject& root) {
     std::map<std::string, std::string> bones;
-    for (auto* skinned : root.GetComponentsInChildren<engine::SkinnedMeshRenderer>(engine::IncludeInactive::Yes))
+    for (auto* skinned :
+         root.GetComponentsInChildren<engine::SkinnedMeshRenderer>(engine::IncludeInactive::Yes))
         for (const auto& ref : skinned->bones)
             if (auto* bone = ref.get())
                 bones.emplace(bone->name(), bone->parent() ? bone->parent()->name() : std::string());
@@ -144,8 +151,8 @@ std::vector<CatalogProblem> CheckRigAndPictures() {
             else
                 for (const std::string& path : PrefabBindings(prefab, root.name()))
                     if (!root.Find(path))
-                        problem(kCharacterModel, fmt::format("has no \"{}\", which {} binds", path,
-                                                             kCharacterPrefab));
+                        problem(kCharacterModel,
+                                fmt::format("has no \"{}\", which {} binds", path, kCharacterPrefab));
         } else {
             problem(kCharacterPrefab, "is missing");
         }
@@ -176,12 +183,12 @@ std::vector<CatalogProblem> CheckRigAndPictures() {
                 const auto header = ReadPngHeader(*file);
                 if (!header) continue;  // the asset check says it is not a picture
                 if (header->width != rule->width || header->height != rule->height)
-                    problem(table.path, fmt::format("{} is {}x{}, not {}x{}", item, header->width, header->height,
-                                                    rule->width, rule->height));
+                    problem(table.path, fmt::format("{} is {}x{}, not {}x{}", item, header->width,
+                                                    header->height, rule->width, rule->height));
                 const int wanted = rule->channels == 4 ? kPngRgba : kPngRgb;
                 if (header->colourType != wanted)
-                    problem(table.path, fmt::format("{} is {}, not {}", item, ChannelsName(header->colourType),
-                                                    ChannelsName(wanted)));
+                    problem(table.path, fmt::format("{} is {}, not {}", item,
+                                                    ChannelsName(header->colourType), ChannelsName(wanted)));
                 continue;
             }
 
@@ -212,8 +219,8 @@ std::vector<CatalogProblem> CheckRigAndPictures() {
             if (!missing.empty())
                 problem(table.path, fmt::format("{}: its skeleton copy lacks {}", item, list(missing)));
             if (!moved.empty())
-                problem(table.path,
-                        fmt::format("{}: in its skeleton copy {} hang under another parent", item, list(moved)));
+                problem(table.path, fmt::format("{}: in its skeleton copy {} hang under another parent", item,
+                                                list(moved)));
         }
     }
     return problems;
