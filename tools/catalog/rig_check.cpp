@@ -60,15 +60,22 @@ std::string ChannelsName(int colourType) {
 
 // ---- skeletons --------------------------------------------------------------------------
 
-// Bone name -> parent name, for the joints of every skinned mesh under `root`.
+// Bone name -> parent name, for the joints of every skinned mesh under `root`;
+// a bone right under the model's root (named after the model) has the parent "".
 std::map<std::string, std::string> SkeletonOf(const engine::GameObject& root) {
     std::map<std::string, std::string> bones;
     for (auto* skinned :
          root.GetComponentsInChildren<engine::SkinnedMeshRenderer>(engine::IncludeInactive::Yes))
         for (const auto& ref : skinned->bones)
             if (auto* bone = ref.get())
-                bones.emplace(bone->name(), bone->parent() ? bone->parent()->name() : std::string());
+                bones.emplace(bone->name(), bone->parent() && bone->parent() != &root ? bone->parent()->name()
+                                                                                      : std::string());
     return bones;
+}
+
+// The name of a bone's parent as SkeletonOf gives it.
+std::string ParentName(const engine::GameObject& bone, const engine::GameObject& root) {
+    return bone.parent() && bone.parent() != &root ? bone.parent()->name() : std::string();
 }
 
 // The object paths (from the model's root) that the prefab's components bind
@@ -206,9 +213,8 @@ std::vector<CatalogProblem> CheckRigAndPictures() {
                 const engine::GameObject* copy = root.FindDeep(bone);
                 if (!copy) {
                     missing.push_back(bone);
-                } else if (!parent.empty()) {
-                    const engine::GameObject* copyParent = copy->parent();
-                    if (!copyParent || copyParent->name() != parent) moved.push_back(bone);
+                } else if (ParentName(*copy, root) != parent) {
+                    moved.push_back(bone);
                 }
             }
             auto list = [](const std::vector<std::string>& names) {
