@@ -113,6 +113,17 @@ def sparkle_field(x, z, mask, count, seed, r=0.0007):
 
 
 # ---------------------------------------------------------------- [eyeshadow]
+def eye_bound_level(ex, ez):
+    """The eye area's edge as vk_face draws it: 1 on the boundary, 0 at its
+    centre (eye-local coordinates)."""
+    F = _face()
+    cx, cy = getattr(F, "EYE_BOUND_CENTRE", (0.002, 0.003))
+    ri, ro, rb, ra = getattr(F, "EYE_BOUND", (0.031, 0.041, 0.029, 0.040))
+    rx = np.where(ex > cx, ro, ri)
+    ry = np.where(ez > cy, ra, rb)
+    return ((ex - cx) / rx) ** 2 + ((ez - cy) / ry) ** 2
+
+
 def _upper_dist(ex, ez):
     """Distance above the upper lid (negative below it) and across-eye position."""
     lx, up, lo = lid_curves()
@@ -128,8 +139,9 @@ def eyeshadow(kind, size=FACE_SIZE):
     def fn(ex, ez):
         above, below, t = _upper_dist(ex, ez)
         span = smoothstep(-0.35, 0.05, t) * smoothstep(1.35, 1.0, t)
-        # The eye area mesh ends on an ellipse round the eye: fade out before it.
-        patch = smoothstep(1.0, 0.82, np.hypot(ex / 0.04, (ez - 0.004) / 0.036))
+        # The eye area mesh ends on its boundary round the eye (vk_face
+        # EYE_BOUND): fade out well inside it, or the shadow ends on a hard rim.
+        patch = smoothstep(0.78, 0.5, eye_bound_level(ex, ez))
         lid = smoothstep(-0.0015, 0.0015, above) * np.exp(-(np.maximum(above, 0) / 0.012) ** 1.5) * span * patch
         if kind == "Soft01":
             return lid * 0.55
@@ -149,7 +161,9 @@ def eyeshadow(kind, size=FACE_SIZE):
         if kind == "Lower01":
             return np.exp(-np.maximum(below, 0) / 0.0035) * smoothstep(-0.001, 0.0015, below) * span * 0.75
         if kind == "Cut01":
-            crease = np.exp(-((above - 0.0075) / 0.0018) ** 2) * span
+            # The crease ends over the corners (the lid curve is clamped past
+            # them, so an unbounded crease runs on as a straight line).
+            crease = np.exp(-((above - 0.0075) / 0.0018) ** 2) * smoothstep(-0.08, 0.12, t) * smoothstep(1.12, 0.92, t)
             return np.maximum(crease * 0.9, lid * 0.25 * (above < 0.0075))
         if kind == "Double01":
             inner = lid * smoothstep(0.6, 0.2, t) * 0.45
@@ -159,7 +173,8 @@ def eyeshadow(kind, size=FACE_SIZE):
             return lid * 0.5
         return lid * 0.5
 
-    alpha = both_eyes(fn, x, z)
+    # The tint reads at a glance in the close-up without going opaque.
+    alpha = np.clip(both_eyes(fn, x, z) * 1.3, 0, 0.92)
     shade = np.full_like(alpha, 0.86)
     if kind == "Glitter01":
         sp = sparkle_field(x, z, alpha, 90, 11)
@@ -197,7 +212,8 @@ def cheek(kind, size=FACE_SIZE):
     elif kind == "Nose01":
         a = np.exp(-((x / 0.05) ** 2 + ((z - cz - 0.004) / 0.01) ** 2)) * 0.7
     elif kind == "Sun01":
-        band = np.exp(-(((z - cz - 0.003) + 0.1 * x * x / 0.01) / 0.011) ** 2) * smoothstep(0.085, 0.06, np.abs(x))
+        # Across the nose and up along the cheekbones (higher at the sides).
+        band = np.exp(-(((z - cz - 0.002) - 3.0 * x * x) / 0.009) ** 2) * smoothstep(0.075, 0.055, np.abs(x))
         a = band * 0.75
     elif kind == "Heart01":
         def heart(dx, dz):
@@ -319,6 +335,11 @@ def tatoo(kind, size=FACE_SIZE):
     img = np.zeros((size, size, 4))
     img[..., :3] = 1.0
     ex, ez = L["EYE_X"] + 0.018, L["EYE_Z"] - 0.03  # under her left eye, towards the cheek
+    # Designed at 1 and drawn a third larger about their place: at the
+    # makeup close-up's distance the smaller ones read as specks.
+    k = 1.35
+    x = ex + (x - ex) / k
+    z = ez + (z - ez) / k
     if kind == "None01":
         return img
     if kind == "Star01":
@@ -350,6 +371,7 @@ def tatoo(kind, size=FACE_SIZE):
         _paint(img, C.srgb("#F2C14E")[:3], a)
     elif kind == "Sparkle01":
         for cx, cz, r in ((ex, ez + 0.004, 0.0045), (ex + 0.007, ez - 0.004, 0.0028), (ex - 0.005, ez - 0.006, 0.002)):
+            _paint(img, C.srgb("#5FA8D8")[:3], _star(x, z, cx, cz, r * 1.2, 0.22, 4))
             _paint(img, C.srgb("#FFFFFF")[:3], _star(x, z, cx, cz, r, 0.18, 4))
             _paint(img, C.srgb("#9FE3F5")[:3], _star(x, z, cx, cz, r * 0.55, 0.3, 4))
     return img
@@ -379,9 +401,14 @@ def eyebrow(kind, w=512, h=128):
     else:
         centre = 0.5 + arch * np.sin(np.pi * np.clip(s, 0, 1)) - drop * s ** 2
     half = thick * 0.5 * (1 - taper * np.clip(s, 0, 1) ** 1.5) + 0.03
+    # Rounded ends: the brow narrows to its inner end and to its tip rather
+    # than being cut off square by an alpha ramp.
+    inner_cap = np.sqrt(np.clip((u - 0.015) / 0.09, 0, 1))
+    outer_cap = np.sqrt(np.clip((1.0 - s) / 0.14, 0, 1))
+    half = half * np.maximum(np.minimum(inner_cap, outer_cap), 1e-3)
     d = np.abs(v - centre) / half
     soft = 0.55 if kind == "Soft01" else 0.25
-    alpha = smoothstep(1.0, 1.0 - soft, d) * smoothstep(0.0, 0.07, u) * smoothstep(1.0, 0.9, s)
+    alpha = smoothstep(1.0, 1.0 - soft, d) * (s < 1.0)
     # Hair strokes: fine lines leaning out along the brow.
     strokes = 0.82 + 0.18 * np.sin(u * 260 + v * 36) ** 2
     alpha = alpha * np.where(d > 0.6, strokes, 1.0)
@@ -427,7 +454,8 @@ def mascara(kind, w=512, h=256):
         tt = np.clip((t - 0.3) / ln, 0, 1)
         lean = (0.03 + 0.06 * s) * (1 + curl)
         cu = base + lean * tt ** (1.0 + curl)
-        wdt = (0.009 if not spiky else 0.013) * (1 - tt) + 0.002
+        # Wide enough to survive the lid strip's minification in the close-up.
+        wdt = (0.015 if not spiky else 0.02) * (1 - tt) + 0.004
         strands = np.maximum(strands, smoothstep(wdt, wdt * 0.3, np.abs(u - cu)) * (t > 0.28) * (tt < 1))
     alpha = np.maximum(line, strands * top)
     if kind == "Wing01":
@@ -435,13 +463,13 @@ def mascara(kind, w=512, h=256):
         alpha = np.maximum(alpha, wing)
     bottom = (v < 0.5) & (v > 0.0)
     tl = (0.45 - v) / 0.4
-    low = smoothstep(0.24, 0.06, tl) * bottom * 0.6
+    low = smoothstep(0.3, 0.08, tl) * bottom * 0.85
     if lower:
         n = 12 if kind != "Spiky01" else 6
         for k in range(n):
             cu = 0.3 + 0.6 * k / (n - 1)
             ln = 0.8 if kind != "Spiky01" else 1.0
-            low = np.maximum(low, smoothstep(0.006, 0.0015, np.abs(u - cu - 0.04 * tl)) * (tl < ln) * (tl > 0) * bottom)
+            low = np.maximum(low, smoothstep(0.011, 0.004, np.abs(u - cu - 0.04 * tl)) * (tl < ln) * (tl > 0) * bottom)
     img[..., 3] = np.clip(np.maximum(alpha, low), 0, 1)
     return img
 
