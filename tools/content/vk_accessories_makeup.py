@@ -485,17 +485,30 @@ def _cell(n, base_hex, design):
     col = np.array(C.srgb(base_hex)[:3])
     dark = col * 0.35
     light = np.clip(col * 1.35 + 0.12, 0, 1)
-    rx, ry = (0.62, 0.7) if design not in (2, 11) else (0.5, 0.58)
+    # Every design differs from the others at a glance: iris size, rings,
+    # streaks, the pupil's shape and size, the highlights.
+    rx, ry = (0.62, 0.7) if design != 2 else (0.5, 0.58)
     r = np.hypot(x / rx, y / ry)
     iris = smoothstep(1.0, 0.95, r)
     grad = np.clip(0.5 - y * 0.55, 0, 1)[..., None]
     ic = dark * (1 - grad) + light * grad
     ang = np.arctan2(y, x)
     if design in (8, 7):
-        ic = ic * (0.85 + 0.15 * np.cos(ang * 24)[..., None] ** 2)
-    if design in (1, 5, 12):
-        ring = smoothstep(0.04, 0.0, np.abs(r - 0.62))[..., None]
+        # Light streaks out from the pupil: light, so they show on the
+        # darkest lens too.
+        streak = (0.45 * np.cos(ang * 12) ** 8 * smoothstep(0.3, 0.5, r) * smoothstep(0.95, 0.8, r))[..., None]
+        ic = ic * (1 - streak) + light * streak
+    if design == 8:
+        # A sunburst: a bright band round the pupil fading out.
+        burst = (smoothstep(0.75, 0.45, r) * smoothstep(0.38, 0.46, r))[..., None]
+        ic = ic * (1 - 0.7 * burst) + light * 0.7 * burst
+    if design in (1, 12):
+        ring = smoothstep(0.065, 0.02, np.abs(r - 0.62))[..., None]
         ic = ic * (1 - ring) + light * ring
+    if design == 5:
+        for rr in (0.5, 0.78):
+            ring = smoothstep(0.055, 0.015, np.abs(r - rr))[..., None]
+            ic = ic * (1 - ring) + light * ring
     if design == 13:
         ic = np.where((y > 0)[..., None], dark * 1.2, light)
     limbal = smoothstep(0.8, 0.98, r)[..., None]
@@ -506,17 +519,24 @@ def _cell(n, base_hex, design):
     sh = iris * smoothstep(0.3, 0.8, y) * 0.55
     img[..., :3] = img[..., :3] * (1 - sh[..., None]) + (dark * 0.6) * sh[..., None]
     px, py = x / rx, (y + 0.03) / ry
-    shapes = {4: "slit", 6: "heart", 9: "star", 10: "flower", 12: "none", 2: "small", 11: "small"}
+    shapes = {4: "slit", 6: "heart", 9: "star", 10: "flower", 12: "none", 2: "small", 11: "wide"}
     shape = shapes.get(design, "round")
     if shape == "round":
         pm = smoothstep(0.4, 0.36, np.hypot(px, py))
     elif shape == "small":
         pm = smoothstep(0.26, 0.22, np.hypot(px, py))
+    elif shape == "wide":
+        pm = smoothstep(0.6, 0.56, np.hypot(px, py))
     elif shape == "slit":
         pm = smoothstep(0.13, 0.09, np.abs(px) + 0.1 * py * py) * (np.abs(py) < 0.78)
     elif shape == "heart":
-        hx, hy = px / 0.42, (py + 0.05) / 0.42
-        pm = smoothstep(0.05, -0.05, (hx * hx + hy * hy - 1) ** 3 - hx * hx * hy ** 3)
+        # Sampled 4 times a texel: the curve's field is too uneven for one
+        # sample with a soft edge.
+        pm = np.zeros_like(px)
+        step = 1.0 / n
+        for ox, oy in ((-0.25, -0.25), (0.25, -0.25), (-0.25, 0.25), (0.25, 0.25)):
+            hx, hy = (px + ox * step * 2 / rx) / 0.42, (py + oy * step * 2 / ry + 0.07) / 0.42
+            pm += ((hx * hx + hy * hy - 1) ** 3 - hx * hx * hy ** 3 < 0) * 0.25
     elif shape == "star":
         pm = _star(px, py, 0, 0, 0.46, 0.45)
     elif shape == "flower":
@@ -530,13 +550,20 @@ def _cell(n, base_hex, design):
     for cx, cy, rr, k in ((-0.24, 0.3, 0.17, 1.0), (0.22, -0.33, 0.07, 0.9)):
         h = ellipse(x, y, cx, cy, rr, rr * 1.15, 0.35) * k
         img[..., :3] = img[..., :3] * (1 - h[..., None]) + h[..., None]
-    if design in (3, 15):
-        for s in (0.0, math.pi / 2):
-            cross = smoothstep(0.05, 0.0, np.abs(np.sin(np.arctan2(y - 0.3, x + 0.24) - s)) *
-                               np.hypot(x + 0.24, y - 0.3)) * smoothstep(0.35, 0.0, np.hypot(x + 0.24, y - 0.3))
-            img[..., :3] = np.maximum(img[..., :3], cross[..., None])
+    if design == 3:
+        # A four-point star over the big highlight.
+        st = _star(x, y, -0.24, 0.3, 0.32, 0.16, 4)
+        img[..., :3] = img[..., :3] * (1 - st[..., None]) + st[..., None]
+    if design == 15:
+        # A night sky: small stars scattered over the iris.
+        rng = np.random.default_rng(15)
+        for _ in range(20):
+            a, rr = rng.uniform(0, 2 * math.pi), rng.uniform(0.45, 0.88)
+            cx, cy = math.cos(a) * rr * rx, math.sin(a) * rr * ry
+            st = _star(x, y, cx, cy, rng.uniform(0.06, 0.1), 0.35, 4) * iris
+            img[..., :3] = img[..., :3] * (1 - st[..., None]) + st[..., None]
     if design == 14:
-        hh = _heart(x, y, 0.18, 0.1, 0.12)
+        hh = _heart(x, y, 0.2, 0.12, 0.16)
         img[..., :3] = img[..., :3] * (1 - hh[..., None]) + hh[..., None]
     glow = ellipse(x, y, 0.0, -0.45, 0.32, 0.1, 1.0) * 0.3 * iris
     img[..., :3] = img[..., :3] * (1 - glow[..., None]) + light * glow[..., None]
