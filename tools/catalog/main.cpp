@@ -1,11 +1,12 @@
 // vornika-catalog check [CONTENT-ROOT] [--pending FILE] [--list-missing]:
 // reports every catalogue row whose linked items, icons, category sprites,
 // colours or indices are wrong, and every asset a row names that is missing,
-// does not load or lacks what its slot needs, every object of the character
-// that her prefab binds, every skeleton copy that differs from hers and every
-// picture of the wrong size or channels; exits non-zero when there is
-// any. Rows in the pending list (assets still to be made) are listed, not
-// failed. --list-missing prints every missing asset as a pending-list line.
+// does not load or lacks what its slot needs, every object that the
+// character's prefab binds and her model lacks, every skeleton copy that
+// differs from hers and every picture of the wrong size or channels; exits
+// non-zero when there is any. Rows in the pending list (assets still to be
+// made) are listed, not failed. --list-missing prints every missing asset as
+// a pending-list line.
 #include <cstdio>
 #include <string>
 
