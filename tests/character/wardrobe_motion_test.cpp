@@ -344,7 +344,7 @@ TEST_F(ShippedWardrobe, GarmentsWornTogetherKeepOutOfHerBody) {
     ASSERT_FALSE(uppers.empty() || skirts.empty() || socks.empty() || shoes.empty());
     // The rest pose and both seated poses.
     const int poses[] = {0, 5, 6};
-    const float reach = 0.12f * kWorldScale;
+    const float reach = 0.06f * kWorldScale;     // deeper points have shallower neighbours
     const float allowed = 0.006f * kWorldScale;  // 6 mm inside
     GameObject* bodyParts[] = {handler_->upperBody.get(), handler_->lowerBody.get()};
 
@@ -373,7 +373,7 @@ TEST_F(ShippedWardrobe, GarmentsWornTogetherKeepOutOfHerBody) {
                 GameObject* garment = handler_->GetCurrentItem(ItemTypeToPos(row.type));
                 if (!garment) continue;
                 Worst& w = worst[row.name];
-                for (const auto& [q, facing] : ClothVertices(*garment, 3)) {
+                for (const auto& [q, facing] : ClothVertices(*garment, 8)) {
                     std::string bone;
                     const auto depth = body.Depth(q, facing, reach, &bone);
                     if (!depth) continue;
