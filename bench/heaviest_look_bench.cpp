@@ -1,5 +1,6 @@
 // The play screen with the heaviest look the slot rules allow: for each of
-// long hair, a one-piece that brings a collar, a hat, glasses, earrings, a
+// long hair, a one-piece that brings a collar, a hat that keeps the hair
+// showing, glasses, earrings, a
 // necklace, both bracelets, socks, heeled shoes and a background, the built
 // row with the most triangles, put on through the item browser's rules.
 // Measures the frame like play_frame_bench (main-thread CPU without drawing,
@@ -102,7 +103,8 @@ std::unique_ptr<VornikaApp> BootInHeaviestLook(const std::string& name, bool ren
         Heaviest("hair", any),
         Heaviest("onepiece",
                  [](const ItemDB& row) { return row.add_type_1 == "neck_kara" && row.add_index_1 >= 0; }),
-        Heaviest("hat", any),
+        // A hat that leaves the hair on: the long hair is part of the load.
+        Heaviest("hat", [](const ItemDB& row) { return row.add_index_1 != -2; }),
         Heaviest("glasses", any),
         Heaviest("earring", any),
         Heaviest("necklace", any),
