@@ -1,8 +1,8 @@
 // The play screen with the heaviest look the slot rules allow: for each of
 // long hair, a one-piece that brings a collar, a hat that keeps the hair
-// showing, glasses, earrings, a
-// necklace, both bracelets, socks, heeled shoes and a background, the built
-// row with the most triangles, put on through the item browser's rules.
+// showing, glasses, earrings, a necklace, both bracelets, socks, heeled shoes
+// and a background, the built row with the most triangles, put on through
+// the item browser's rules.
 // Measures the frame like play_frame_bench (main-thread CPU without drawing,
 // the drawn frame's wall time at the phone sizes) and reports what the 3D
 // scene then holds: "triangles" (every active mesh renderer's triangles) and
