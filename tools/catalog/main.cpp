@@ -1,9 +1,12 @@
 // vornika-catalog check [CONTENT-ROOT] [--pending FILE] [--list-missing]:
 // reports every catalogue row whose linked items, icons, category sprites,
 // colours or indices are wrong, and every asset a row names that is missing,
-// does not load or lacks what its slot needs; exits non-zero when there is
-// any. Rows in the pending list (assets still to be made) are listed, not
-// failed. --list-missing prints every missing asset as a pending-list line.
+// does not load or lacks what its slot needs, every object that the
+// character's prefab binds and her model lacks, every skeleton copy that
+// differs from hers and every picture of the wrong size or channels; exits
+// non-zero when there is any. Rows in the pending list (assets still to be
+// made) are listed, not failed. --list-missing prints every missing asset as
+// a pending-list line.
 #include <cstdio>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "engine/resources/resources.h"
 #include "tools/catalog/asset_check.h"
 #include "tools/catalog/catalog_check.h"
+#include "tools/catalog/rig_check.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) != "check") {
@@ -52,6 +56,8 @@ int main(int argc, char** argv) {
     auto catalogProblems = CheckCatalog(pendingRows);
     problems.insert(problems.end(), catalogProblems.begin(), catalogProblems.end());
     problems.insert(problems.end(), assets.problems.begin(), assets.problems.end());
+    auto rig = CheckRigAndPictures();
+    problems.insert(problems.end(), rig.begin(), rig.end());
 
     if (listMissing)
         for (const auto& entry : assets.missing)

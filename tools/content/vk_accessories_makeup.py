@@ -113,6 +113,17 @@ def sparkle_field(x, z, mask, count, seed, r=0.0007):
 
 
 # ---------------------------------------------------------------- [eyeshadow]
+def eye_bound_level(ex, ez):
+    """The eye area's edge as vk_face draws it: 1 on the boundary, 0 at its
+    centre (eye-local coordinates)."""
+    F = _face()
+    cx, cy = getattr(F, "EYE_BOUND_CENTRE", (0.002, 0.003))
+    ri, ro, rb, ra = getattr(F, "EYE_BOUND", (0.031, 0.041, 0.029, 0.040))
+    rx = np.where(ex > cx, ro, ri)
+    ry = np.where(ez > cy, ra, rb)
+    return ((ex - cx) / rx) ** 2 + ((ez - cy) / ry) ** 2
+
+
 def _upper_dist(ex, ez):
     """Distance above the upper lid (negative below it) and across-eye position."""
     lx, up, lo = lid_curves()
@@ -128,8 +139,9 @@ def eyeshadow(kind, size=FACE_SIZE):
     def fn(ex, ez):
         above, below, t = _upper_dist(ex, ez)
         span = smoothstep(-0.35, 0.05, t) * smoothstep(1.35, 1.0, t)
-        # The eye area mesh ends on an ellipse round the eye: fade out before it.
-        patch = smoothstep(1.0, 0.82, np.hypot(ex / 0.04, (ez - 0.004) / 0.036))
+        # The eye area mesh ends on its boundary round the eye (vk_face
+        # EYE_BOUND): fade out well inside it, or the shadow ends on a hard rim.
+        patch = smoothstep(0.78, 0.5, eye_bound_level(ex, ez))
         lid = smoothstep(-0.0015, 0.0015, above) * np.exp(-(np.maximum(above, 0) / 0.012) ** 1.5) * span * patch
         if kind == "Soft01":
             return lid * 0.55
@@ -149,7 +161,9 @@ def eyeshadow(kind, size=FACE_SIZE):
         if kind == "Lower01":
             return np.exp(-np.maximum(below, 0) / 0.0035) * smoothstep(-0.001, 0.0015, below) * span * 0.75
         if kind == "Cut01":
-            crease = np.exp(-((above - 0.0075) / 0.0018) ** 2) * span
+            # The crease ends over the corners (the lid curve is clamped past
+            # them, so an unbounded crease runs on as a straight line).
+            crease = np.exp(-((above - 0.0075) / 0.0018) ** 2) * smoothstep(-0.08, 0.12, t) * smoothstep(1.12, 0.92, t)
             return np.maximum(crease * 0.9, lid * 0.25 * (above < 0.0075))
         if kind == "Double01":
             inner = lid * smoothstep(0.6, 0.2, t) * 0.45
@@ -159,7 +173,8 @@ def eyeshadow(kind, size=FACE_SIZE):
             return lid * 0.5
         return lid * 0.5
 
-    alpha = both_eyes(fn, x, z)
+    # The tint reads at a glance in the close-up without going opaque.
+    alpha = np.clip(both_eyes(fn, x, z) * 1.3, 0, 0.92)
     shade = np.full_like(alpha, 0.86)
     if kind == "Glitter01":
         sp = sparkle_field(x, z, alpha, 90, 11)
@@ -197,7 +212,8 @@ def cheek(kind, size=FACE_SIZE):
     elif kind == "Nose01":
         a = np.exp(-((x / 0.05) ** 2 + ((z - cz - 0.004) / 0.01) ** 2)) * 0.7
     elif kind == "Sun01":
-        band = np.exp(-(((z - cz - 0.003) + 0.1 * x * x / 0.01) / 0.011) ** 2) * smoothstep(0.085, 0.06, np.abs(x))
+        # Across the nose and up along the cheekbones (higher at the sides).
+        band = np.exp(-(((z - cz - 0.002) - 3.0 * x * x) / 0.009) ** 2) * smoothstep(0.075, 0.055, np.abs(x))
         a = band * 0.75
     elif kind == "Heart01":
         def heart(dx, dz):
@@ -319,6 +335,11 @@ def tatoo(kind, size=FACE_SIZE):
     img = np.zeros((size, size, 4))
     img[..., :3] = 1.0
     ex, ez = L["EYE_X"] + 0.018, L["EYE_Z"] - 0.03  # under her left eye, towards the cheek
+    # Designed at 1 and drawn a third larger about their place: at the
+    # makeup close-up's distance the smaller ones read as specks.
+    k = 1.35
+    x = ex + (x - ex) / k
+    z = ez + (z - ez) / k
     if kind == "None01":
         return img
     if kind == "Star01":
@@ -350,6 +371,7 @@ def tatoo(kind, size=FACE_SIZE):
         _paint(img, C.srgb("#F2C14E")[:3], a)
     elif kind == "Sparkle01":
         for cx, cz, r in ((ex, ez + 0.004, 0.0045), (ex + 0.007, ez - 0.004, 0.0028), (ex - 0.005, ez - 0.006, 0.002)):
+            _paint(img, C.srgb("#5FA8D8")[:3], _star(x, z, cx, cz, r * 1.2, 0.22, 4))
             _paint(img, C.srgb("#FFFFFF")[:3], _star(x, z, cx, cz, r, 0.18, 4))
             _paint(img, C.srgb("#9FE3F5")[:3], _star(x, z, cx, cz, r * 0.55, 0.3, 4))
     return img
@@ -379,9 +401,14 @@ def eyebrow(kind, w=512, h=128):
     else:
         centre = 0.5 + arch * np.sin(np.pi * np.clip(s, 0, 1)) - drop * s ** 2
     half = thick * 0.5 * (1 - taper * np.clip(s, 0, 1) ** 1.5) + 0.03
+    # Rounded ends: the brow narrows to its inner end and to its tip rather
+    # than being cut off square by an alpha ramp.
+    inner_cap = np.sqrt(np.clip((u - 0.015) / 0.09, 0, 1))
+    outer_cap = np.sqrt(np.clip((1.0 - s) / 0.14, 0, 1))
+    half = half * np.maximum(np.minimum(inner_cap, outer_cap), 1e-3)
     d = np.abs(v - centre) / half
     soft = 0.55 if kind == "Soft01" else 0.25
-    alpha = smoothstep(1.0, 1.0 - soft, d) * smoothstep(0.0, 0.07, u) * smoothstep(1.0, 0.9, s)
+    alpha = smoothstep(1.0, 1.0 - soft, d) * (s < 1.0)
     # Hair strokes: fine lines leaning out along the brow.
     strokes = 0.82 + 0.18 * np.sin(u * 260 + v * 36) ** 2
     alpha = alpha * np.where(d > 0.6, strokes, 1.0)
@@ -427,7 +454,8 @@ def mascara(kind, w=512, h=256):
         tt = np.clip((t - 0.3) / ln, 0, 1)
         lean = (0.03 + 0.06 * s) * (1 + curl)
         cu = base + lean * tt ** (1.0 + curl)
-        wdt = (0.009 if not spiky else 0.013) * (1 - tt) + 0.002
+        # Wide enough to survive the lid strip's minification in the close-up.
+        wdt = (0.015 if not spiky else 0.02) * (1 - tt) + 0.004
         strands = np.maximum(strands, smoothstep(wdt, wdt * 0.3, np.abs(u - cu)) * (t > 0.28) * (tt < 1))
     alpha = np.maximum(line, strands * top)
     if kind == "Wing01":
@@ -435,13 +463,13 @@ def mascara(kind, w=512, h=256):
         alpha = np.maximum(alpha, wing)
     bottom = (v < 0.5) & (v > 0.0)
     tl = (0.45 - v) / 0.4
-    low = smoothstep(0.24, 0.06, tl) * bottom * 0.6
+    low = smoothstep(0.3, 0.08, tl) * bottom * 0.85
     if lower:
         n = 12 if kind != "Spiky01" else 6
         for k in range(n):
             cu = 0.3 + 0.6 * k / (n - 1)
             ln = 0.8 if kind != "Spiky01" else 1.0
-            low = np.maximum(low, smoothstep(0.006, 0.0015, np.abs(u - cu - 0.04 * tl)) * (tl < ln) * (tl > 0) * bottom)
+            low = np.maximum(low, smoothstep(0.011, 0.004, np.abs(u - cu - 0.04 * tl)) * (tl < ln) * (tl > 0) * bottom)
     img[..., 3] = np.clip(np.maximum(alpha, low), 0, 1)
     return img
 
@@ -457,17 +485,30 @@ def _cell(n, base_hex, design):
     col = np.array(C.srgb(base_hex)[:3])
     dark = col * 0.35
     light = np.clip(col * 1.35 + 0.12, 0, 1)
-    rx, ry = (0.62, 0.7) if design not in (2, 11) else (0.5, 0.58)
+    # Every design differs from the others at a glance: iris size, rings,
+    # streaks, the pupil's shape and size, the highlights.
+    rx, ry = (0.62, 0.7) if design != 2 else (0.5, 0.58)
     r = np.hypot(x / rx, y / ry)
     iris = smoothstep(1.0, 0.95, r)
     grad = np.clip(0.5 - y * 0.55, 0, 1)[..., None]
     ic = dark * (1 - grad) + light * grad
     ang = np.arctan2(y, x)
     if design in (8, 7):
-        ic = ic * (0.85 + 0.15 * np.cos(ang * 24)[..., None] ** 2)
-    if design in (1, 5, 12):
-        ring = smoothstep(0.04, 0.0, np.abs(r - 0.62))[..., None]
+        # Light streaks out from the pupil: light, so they show on the
+        # darkest lens too.
+        streak = (0.45 * np.cos(ang * 12) ** 8 * smoothstep(0.3, 0.5, r) * smoothstep(0.95, 0.8, r))[..., None]
+        ic = ic * (1 - streak) + light * streak
+    if design == 8:
+        # A sunburst: a bright band round the pupil fading out.
+        burst = (smoothstep(0.75, 0.45, r) * smoothstep(0.38, 0.46, r))[..., None]
+        ic = ic * (1 - 0.7 * burst) + light * 0.7 * burst
+    if design in (1, 12):
+        ring = smoothstep(0.065, 0.02, np.abs(r - 0.62))[..., None]
         ic = ic * (1 - ring) + light * ring
+    if design == 5:
+        for rr in (0.5, 0.78):
+            ring = smoothstep(0.055, 0.015, np.abs(r - rr))[..., None]
+            ic = ic * (1 - ring) + light * ring
     if design == 13:
         ic = np.where((y > 0)[..., None], dark * 1.2, light)
     limbal = smoothstep(0.8, 0.98, r)[..., None]
@@ -478,17 +519,24 @@ def _cell(n, base_hex, design):
     sh = iris * smoothstep(0.3, 0.8, y) * 0.55
     img[..., :3] = img[..., :3] * (1 - sh[..., None]) + (dark * 0.6) * sh[..., None]
     px, py = x / rx, (y + 0.03) / ry
-    shapes = {4: "slit", 6: "heart", 9: "star", 10: "flower", 12: "none", 2: "small", 11: "small"}
+    shapes = {4: "slit", 6: "heart", 9: "star", 10: "flower", 12: "none", 2: "small", 11: "wide"}
     shape = shapes.get(design, "round")
     if shape == "round":
         pm = smoothstep(0.4, 0.36, np.hypot(px, py))
     elif shape == "small":
         pm = smoothstep(0.26, 0.22, np.hypot(px, py))
+    elif shape == "wide":
+        pm = smoothstep(0.6, 0.56, np.hypot(px, py))
     elif shape == "slit":
         pm = smoothstep(0.13, 0.09, np.abs(px) + 0.1 * py * py) * (np.abs(py) < 0.78)
     elif shape == "heart":
-        hx, hy = px / 0.42, (py + 0.05) / 0.42
-        pm = smoothstep(0.05, -0.05, (hx * hx + hy * hy - 1) ** 3 - hx * hx * hy ** 3)
+        # Sampled 4 times a texel: the curve's field is too uneven for one
+        # sample with a soft edge.
+        pm = np.zeros_like(px)
+        step = 1.0 / n
+        for ox, oy in ((-0.25, -0.25), (0.25, -0.25), (-0.25, 0.25), (0.25, 0.25)):
+            hx, hy = (px + ox * step * 2 / rx) / 0.42, (py + oy * step * 2 / ry + 0.07) / 0.42
+            pm += ((hx * hx + hy * hy - 1) ** 3 - hx * hx * hy ** 3 < 0) * 0.25
     elif shape == "star":
         pm = _star(px, py, 0, 0, 0.46, 0.45)
     elif shape == "flower":
@@ -502,13 +550,20 @@ def _cell(n, base_hex, design):
     for cx, cy, rr, k in ((-0.24, 0.3, 0.17, 1.0), (0.22, -0.33, 0.07, 0.9)):
         h = ellipse(x, y, cx, cy, rr, rr * 1.15, 0.35) * k
         img[..., :3] = img[..., :3] * (1 - h[..., None]) + h[..., None]
-    if design in (3, 15):
-        for s in (0.0, math.pi / 2):
-            cross = smoothstep(0.05, 0.0, np.abs(np.sin(np.arctan2(y - 0.3, x + 0.24) - s)) *
-                               np.hypot(x + 0.24, y - 0.3)) * smoothstep(0.35, 0.0, np.hypot(x + 0.24, y - 0.3))
-            img[..., :3] = np.maximum(img[..., :3], cross[..., None])
+    if design == 3:
+        # A four-point star over the big highlight.
+        st = _star(x, y, -0.24, 0.3, 0.32, 0.16, 4)
+        img[..., :3] = img[..., :3] * (1 - st[..., None]) + st[..., None]
+    if design == 15:
+        # A night sky: small stars scattered over the iris.
+        rng = np.random.default_rng(15)
+        for _ in range(20):
+            a, rr = rng.uniform(0, 2 * math.pi), rng.uniform(0.45, 0.88)
+            cx, cy = math.cos(a) * rr * rx, math.sin(a) * rr * ry
+            st = _star(x, y, cx, cy, rng.uniform(0.06, 0.1), 0.35, 4) * iris
+            img[..., :3] = img[..., :3] * (1 - st[..., None]) + st[..., None]
     if design == 14:
-        hh = _heart(x, y, 0.18, 0.1, 0.12)
+        hh = _heart(x, y, 0.2, 0.12, 0.16)
         img[..., :3] = img[..., :3] * (1 - hh[..., None]) + hh[..., None]
     glow = ellipse(x, y, 0.0, -0.45, 0.32, 0.1, 1.0) * 0.3 * iris
     img[..., :3] = img[..., :3] * (1 - glow[..., None]) + light * glow[..., None]

@@ -389,14 +389,16 @@ def brow_curve(shape, side, n):
         amount = 0.6
     else:
         amount = 1.0
+    # Strong enough to read at a glance in the full-body view: a brow is the
+    # clearest sign of a mood at that size.
     if shape == "BrowUp":
-        z = z + amount * (0.0055 + 0.0025 * np.sin(np.pi * s))
+        z = z + amount * (0.0075 + 0.0030 * np.sin(np.pi * s))
     elif shape == "BrowWinkDown":
         z = z - 0.0035 * (1 - s) - 0.0015
     elif shape == "BrowAngry":
-        z = z - 0.0085 * (1 - s) ** 1.2 + 0.0022 * s
+        z = z - 0.0120 * (1 - s) ** 1.2 + 0.0040 * s
     elif shape == "BrowSad":
-        z = z + 0.0080 * (1 - s) ** 1.4 - 0.0030 * s
+        z = z + 0.0115 * (1 - s) ** 1.4 - 0.0045 * s
     half = 0.0026 * (1 - 0.55 * s ** 1.5) + 0.0009
     return np.stack([side * x, z], axis=1), half
 

@@ -99,7 +99,9 @@ POSES = {
     "Sit_Chair01": (3.0, {
         "Hips": (-4, 0, 0), "Spine": (2, 0, 0), "Chest": (0, 0, 0), "Head": (6, 0, 4),
         "UpperLeg.L": aim((0.05, -1.0, -0.03)), "LowerLeg.L": aim((0.02, 0.06, -1.0)), "Foot.L": (4, 0, 4),
-        "UpperArm.L": aim((0.12, -0.30, -0.95), -10), "LowerArm.L": aim((-0.12, -0.95, -0.30), -30),
+        # The forearms rest a little above the lap, so the hands lie on the
+        # skirt of whatever she wears instead of sinking into it.
+        "UpperArm.L": aim((0.12, -0.30, -0.95), -10), "LowerArm.L": aim((-0.12, -0.95, -0.18), -30),
         "hips": "chair", "hands": (SOFT, SOFT), "motion": "breath",
     }),
     "Sit_Floor01": (3.0, {
