@@ -188,6 +188,7 @@ RegisterOutcome AccountStore::Register(std::string_view userkey, std::int32_t pl
     sqlite3_stmt* insert = connection->insert;
     const std::string created = NowUtc();
     RegisterOutcome outcome = RegisterOutcome::Failed;
+    std::lock_guard writing(writeMutex_);
     // A clash of two random 128-bit ids is next to impossible; try again if it happens.
     for (int attempt = 0; attempt < 3; ++attempt) {
         unsigned char bytes[16];

@@ -49,5 +49,8 @@ private:
     std::string path_;
     std::string salt_;  // random, kept in the database
     std::mutex mutex_;
+    // Registrations take turns here rather than in SQLite's busy handler,
+    // whose sleeps would add whole milliseconds to a waiting writer.
+    std::mutex writeMutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
 };

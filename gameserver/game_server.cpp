@@ -58,8 +58,9 @@ void Unavailable(httplib::Response& res) {
            ToJson(RecvUserInfoRegist{"error", "the server cannot reach its accounts; try again later"}));
 }
 
-// ISO 8601 week number and weekday (1 Monday .. 7 Sunday) of a UTC date.
-std::pair<int, int> IsoWeek(const std::tm& utc) {
+}  // namespace
+
+std::pair<int, int> IsoWeekAndDay(const std::tm& utc) {
     const int weekday = utc.tm_wday == 0 ? 7 : utc.tm_wday;
     int week = (utc.tm_yday + 1 - weekday + 10) / 7;  // tm_yday counts from 0
     auto weeksIn = [](int year) {
@@ -73,8 +74,6 @@ std::pair<int, int> IsoWeek(const std::tm& utc) {
         week = 1;
     return {week, weekday};
 }
-
-}  // namespace
 
 GameServer::GameServer(AccountStore& store, GameServerOptions options)
     : store_(store), options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {
@@ -93,6 +92,9 @@ void GameServer::Route() {
     http.set_write_timeout(options_.writeTimeout);
     http.set_keep_alive_timeout(options_.keepAliveTimeout.count());
     http.set_keep_alive_max_count(10000);
+    // Headers and body go out in separate writes: without this, Nagle and the
+    // peer's delayed ACK hold every answer back by tens of milliseconds.
+    http.set_tcp_nodelay(true);
 
     http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
         note = RequestNote{};
@@ -154,7 +156,7 @@ void GameServer::Route() {
         gmtime_r(&now, &utc);
         char date[32];
         std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &utc);
-        auto [week, weekday] = IsoWeek(utc);
+        auto [week, weekday] = IsoWeekAndDay(utc);
         Answer(res, 200, ToJson(RecvUserTimeInfo{message->userkey, date, week, weekday}));
     });
     // The routes take POST only.

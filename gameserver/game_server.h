@@ -14,16 +14,24 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "gameserver/account_store.h"
 
 namespace httplib {
 class Server;
 }
+
+// The ISO 8601 week number and weekday (1 Monday .. 7 Sunday) of a UTC
+// calendar date (tm_year, tm_yday and tm_wday are read): the time answer's
+// "weeknum" and "phase".
+std::pair<int, int> IsoWeekAndDay(const std::tm& utc);
 
 struct GameServerOptions {
     std::string bind = "127.0.0.1";
