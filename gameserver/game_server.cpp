@@ -193,3 +193,7 @@ bool GameServer::Listen() {
 void GameServer::Stop() {
     http_->stop();
 }
+
+bool GameServer::IsRunning() const {
+    return http_->is_running();
+}

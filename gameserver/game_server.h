@@ -56,8 +56,9 @@ public:
     int port() const { return port_; }
     // Serves until Stop(); requests in flight finish first.
     bool Listen();
-    // Thread-safe; returns at once.
+    // Thread-safe; returns at once. Has no effect before Listen has started.
     void Stop();
+    bool IsRunning() const;
 
     // Where log lines go (stderr by default); called from the worker threads.
     std::function<void(const std::string&)> logLine;

@@ -5,6 +5,8 @@
 // Serves "/user/regist", "/user/info" and "/user/gettime" (see
 // game_server.h) from an SQLite database. SIGTERM or SIGINT stops it: the
 // requests in flight finish, then the database is closed.
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -94,13 +96,19 @@ int main(int argc, char** argv) {
                 server.port(), database.c_str());
     std::fflush(stdout);
 
+    std::atomic<bool> listenEnded{false};
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        if (listenEnded) return;
         std::fprintf(stderr, "vornika-server: %s, stopping\n", strsignal(signal));
+        // A signal that came before the server began listening waits for it.
+        while (!listenEnded && !server.IsRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         server.Stop();
     });
     const bool served = server.Listen();
+    listenEnded = true;
     // Listen also ends when the socket fails; the waiting thread is then woken.
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();

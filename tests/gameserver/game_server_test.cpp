@@ -172,6 +172,8 @@ TEST_F(GameServerTest, ConcurrentRegistrationsOfOneKeyAgreeOnOneId) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(ok, 8);
+    for (int i = 0; i < 400 && Log().size() < 8; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto log = Log();
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                             [](const std::string& line) {
@@ -185,6 +187,9 @@ TEST_F(GameServerTest, EachRequestLogsOneLineWithAHashOfTheKeyNeverTheKey) {
     Post("/user/regist", R"({"userkey":"private.person@example.com.g","platformid":1})");
     Post("/user/info", R"({"userkey":"private.person@example.com.g","platformid":1})");
     PostRaw("/user/info", std::string(GameServer::MaxBodyBytes + 1, 'A'));
+    // A line is written once its answer is out, so it may trail the answer a little.
+    for (int i = 0; i < 400 && Log().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto log = Log();
     ASSERT_EQ(log.size(), 3u);
     std::smatch first, second;
