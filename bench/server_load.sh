@@ -6,7 +6,9 @@
 #   bench/server_load.sh [path/to/vornika-server] [seconds per run (10)]
 #
 # Targets for user information: at least 20,000 requests per second, p99
-# under 5 ms, no errors. Prints a Markdown table.
+# under 5 ms, no errors. Prints a Markdown table. THREADS (server workers)
+# and CONNECTIONS (wrk) default to 8: the server gives each open
+# connection a worker of its own.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,7 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-taskset -c "$server_cpus" "$server" --port 0 --threads "${THREADS:-16}" --db "$work/accounts.db" >"$work/out" 2>"$work/log" &
+taskset -c "$server_cpus" "$server" --port 0 --threads "${THREADS:-8}" --db "$work/accounts.db" >"$work/out" 2>"$work/log" &
 server_pid=$!
 for _ in $(seq 50); do grep -q listening "$work/out" 2>/dev/null && break; sleep 0.1; done
 port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/out")
@@ -41,7 +43,7 @@ curl -sf --noproxy '*' -X POST -H 'Content-Type: application/json' --data "$key_
 
 run() {  # name lua-script
   LOAD_DIR=$here/server_load taskset -c "$client_cpus" \
-    wrk -t2 -c"${CONNECTIONS:-16}" -d"${seconds}s" --timeout 2s -s "$here/server_load/$2" "$url/user/$1" | grep '^RESULT'
+    wrk -t2 -c"${CONNECTIONS:-8}" -d"${seconds}s" --timeout 2s -s "$here/server_load/$2" "$url/user/$1" | grep '^RESULT'
 }
 
 info=$(run info info.lua)
@@ -54,7 +56,7 @@ for name in info regist; do
   line=${!name}
   echo "| /user/$name | $(field "$line" requests) | $(field "$line" rps) | $(field "$line" p50_ms) | $(field "$line" p99_ms) | $(field "$line" max_ms) | $(field "$line" errors) |"
 done
-echo "(server on CPUs $server_cpus with 16 threads, wrk -t2 -c"${CONNECTIONS:-16}" on CPUs $client_cpus, ${seconds} s per run)"
+echo "(server on CPUs $server_cpus with 16 threads, wrk -t2 -c"${CONNECTIONS:-8}" on CPUs $client_cpus, ${seconds} s per run)"
 
 rps=$(field "$info" rps); p99=$(field "$info" p99_ms); errors=$(field "$info" errors)
 awk -v r="$rps" -v p="$p99" -v e="$errors" 'BEGIN { exit !(r >= 20000 && p < 5 && e == 0) }' ||

@@ -7,10 +7,12 @@
 // requests in flight finish, then the database is closed.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,6 +28,50 @@ const char* Usage() {
            "  --db FILE       SQLite database of the accounts (vornika-server.db)\n"
            "  --threads N     worker threads, one per open connection (8)\n";
 }
+
+// Request lines are collected and written by one thread in batches, so the
+// workers never wait on stderr; at most a tenth of a second of lines trails.
+class LogWriter {
+public:
+    LogWriter() : thread_([this] { Run(); }) {}
+    ~LogWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    void Write(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        pending_ += line;
+        pending_ += '\n';
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
+            std::string batch;
+            batch.swap(pending_);
+            const bool last = stopping_;
+            lock.unlock();
+            if (!batch.empty()) {
+                std::fwrite(batch.data(), 1, batch.size(), stderr);
+                std::fflush(stderr);
+            }
+            if (last) return;
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::string pending_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 bool ParseNumber(const char* text, int low, int high, int& out) {
     char* end = nullptr;
@@ -87,7 +133,9 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 1;
     }
+    LogWriter log;
     GameServer server(*store, options);
+    server.logLine = [&log](const std::string& line) { log.Write(line); };
     if (!server.Bind(error)) {
         std::fprintf(stderr, "vornika-server: %s\n", error.c_str());
         return 1;
