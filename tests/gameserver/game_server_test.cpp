@@ -36,6 +36,7 @@ protected:
         GameServerOptions options;
         options.port = 0;
         options.readTimeout = readTimeout;
+        options.keepAliveTimeout = readTimeout;
         server_ = std::make_unique<GameServer>(*store_, options);
         server_->logLine = [this](const std::string& line) {
             std::lock_guard lock(logMutex_);
