@@ -13,6 +13,7 @@
 #include "engine/scene/component_registry.h"
 #include "persistence/save_data.h"
 #include "persistence/save_mode_panel.h"
+#include "server/user_server_manager.h"
 
 void RegisterAppComponents() {
     using engine::ComponentRegistry;
@@ -26,6 +27,7 @@ void RegisterAppComponents() {
     ComponentRegistry::Register<ButtonGroupImage>("ButtonGroupImage");
     ComponentRegistry::Register<SaveModePanel>("SaveModePanel");
     ComponentRegistry::Register<GifScreenShot>("GifScreenShot");
+    ComponentRegistry::Register<UserServerManager>("UserServerManager");
     RegisterCharacterComponents();
     RegisterCameraComponents();
 }
