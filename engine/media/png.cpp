@@ -46,9 +46,11 @@ Result<std::vector<std::uint8_t>> EncodePng(const Image& image, const PngEncodeO
     if (!ctx) return Error{"PNG encode: out of memory"};
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, std::clamp(options.zlibLevel, 0, 9));
-    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, options.zlibStrategy);
-    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE,
-                    options.adaptiveFilters ? int(SPNG_FILTER_CHOICE_ALL) : int(SPNG_FILTER_CHOICE_UP));
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, options.runLengthOnly ? 3 /* Z_RLE */ : 0);
+    const int filter = options.filter == PngEncodeOptions::Filter::Paeth ? int(SPNG_FILTER_CHOICE_PAETH)
+                       : options.filter == PngEncodeOptions::Filter::Up  ? int(SPNG_FILTER_CHOICE_UP)
+                                                                         : int(SPNG_FILTER_CHOICE_ALL);
+    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, filter);
 
     spng_ihdr ihdr{};
     ihdr.width = std::uint32_t(image.width);
