@@ -20,6 +20,10 @@ struct PngEncodeOptions {
     int zlibLevel = 1;                          // 0..9
     Filter filter = Filter::Paeth;
     bool runLengthOnly = true;  // zlib's Z_RLE strategy
+    // Large pictures are filtered and deflated in strips of rows on this many
+    // threads (0: every core, 1: one stream), joined into one zlib stream.
+    // Adaptive filtering always takes the single stream.
+    int threads = 0;
 };
 
 // Encodes an RGB or RGBA image as PNG bytes.
