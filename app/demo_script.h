@@ -1,6 +1,7 @@
 // The built-in demo: a first run walked from the title through the terms,
 // the sign-in panel and play, where she is dressed in a few looks through the
-// item browser (a screenshot of each), then the settings, back to the title.
+// item browser (a screenshot of each), photographed in camera mode, saved to
+// a slot with its preview, then the settings, back to the title.
 #pragma once
 
 #include <string>
@@ -56,10 +57,29 @@ item hat 9
 item animation 9
 frames 10
 screenshot demo-8-look-tiara.png
+# camera mode: the menus give way to the camera panel; a picture for the gallery
+tap Vornika/InGame Canvas/Photo Button
+frames 2
+expect-state CameraMode
+screenshot demo-9-camera-mode.png
+message CameraModeScreenShot
+frames 3
+expect-gallery 1
+message NotifyOk
+message CameraModeExit
+# the look saved to the first slot, with her picture as its preview
+tap Vornika/InGame Canvas/SaveLoad Button
+expect-state SaveMode
+message Save1
+message NotifyOk
+frames 2
+expect-file SaveData_0.png
+screenshot demo-10-saved-slot.png
+message Exit
 tap Vornika/InGame Canvas/System Button
 frames 2
 expect-state SystemPopup
-screenshot demo-9-settings.png
+screenshot demo-11-settings.png
 tap Vornika/InGame Canvas/System Popup/Settings/Title
 frames 2
 expect-state Title

@@ -11,6 +11,7 @@
 //   app/game_context_storage.cpp       the storage-permission operations (capture/storage_permission.h)
 //   app/screens/item_browser.cpp       the item browser
 //   app/screens/color_pallete.cpp      the palette colours
+//   app/screens/camera_mode.cpp        the capture component and the save-preview hooks
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,7 @@ class ModelHandler;
 class ColorChanger;
 class NotifyPopupPanel;
 class ObjectPool;
+class GifScreenShot;
 
 // What the palette recolours.
 enum class ColorChangeTarget : std::int32_t { Hair1 = 0, Hair2 = 1, Eyebrow = 2 };
@@ -129,6 +131,13 @@ public:
     void ShowPlayUI_WithCameraMode(bool isShow);
     void HideUICamera();
     void ShowUICamera();
+    // ---- captures (app/screens/camera_mode.cpp) ------------------------------------------------
+    // The capture component beside the controller; nullptr, logged, when the host has none.
+    GifScreenShot* Capture();
+    // The save preview's start and end hooks: the in-game interface off and the
+    // model in screenshot framing (preset 0, set 2), then both back.
+    void OnStartSaveScreenShot();
+    void OnEndSaveScreenShot();
     void ItemToggle();
     // The look-at switch: the head turns toward the camera, or lets go.
     void LookAtLockButtonClicked();

@@ -4,6 +4,7 @@
 #include "app/logger.h"
 #include "app/string_format.h"
 #include "app/ui_helpers.h"
+#include "capture/gif_screenshot.h"
 #include "catalogue/style_db.h"
 #include "engine/platform/platform.h"
 #include "persistence/save_data.h"
@@ -11,6 +12,14 @@
 void GameContext::LoadAccountInfo() {
     if (save) return;  // the account is loaded once per run
     save = gameObject().AddComponent<SaveData>();
+    // Slot previews come from the capture component beside the controller.
+    save->screenShotCapture = [this](std::function<void(engine::Image)> onCompleteSave,
+                                     SaveData::Action onStartScreen, SaveData::Action onEndScreen) {
+        GifScreenShot* capture = Capture();
+        if (!capture) return false;
+        capture->SaveScreenShot(std::move(onCompleteSave), std::move(onStartScreen), std::move(onEndScreen));
+        return true;
+    };
     save->LoadAccount();
     if (save->IsOfflineMode() || save->UserEmail().empty()) return;
     // FIXME: the server's user information and date are asked for here once

@@ -303,12 +303,6 @@ void ModelHandler::PlaceAttachedModel(GameObject& object, EquipPosition slot, co
         case EquipPosition::Hair:
         case EquipPosition::Hat:
             parentTo(hairTarget.get(), true);
-            for (auto* springs :
-                 object.GetComponentsInChildren<engine::SpringBoneManager>(engine::IncludeInactive::Yes)) {
-                springs->SetWindEnabled(false);
-                for (auto& collider : CollidersForPhysics)
-                    if (collider) engine::SpringBoneManager::AddGlobalCollider(collider.get());
-            }
             break;
         case EquipPosition::UpperCloth: {
             parentTo(baseBody.get(), false);
@@ -364,6 +358,22 @@ void ModelHandler::PlaceAttachedModel(GameObject& object, EquipPosition slot, co
             parentTo(baseBody.get(), false);
             break;
     }
+    SetUpSpringBones(object);
+}
+
+void ModelHandler::SetUpSpringBones(GameObject& object) {
+    // Hair and hats, and garments with swinging parts (a skirt's chains),
+    // move with the body's colliders and without wind. A model's own
+    // colliders (the spheres a skirt keeps off the thighs) count while it is
+    // worn; destroyed with the model, they leave the global list.
+    auto managers = object.GetComponentsInChildren<engine::SpringBoneManager>(engine::IncludeInactive::Yes);
+    if (managers.empty()) return;
+    for (auto* springs : managers) springs->SetWindEnabled(false);
+    for (auto& collider : CollidersForPhysics)
+        if (collider) engine::SpringBoneManager::AddGlobalCollider(collider.get());
+    for (auto* collider :
+         object.GetComponentsInChildren<engine::SpringBoneCollider>(engine::IncludeInactive::Yes))
+        engine::SpringBoneManager::AddGlobalCollider(collider);
 }
 
 // ---------------------------------------------------------------------------

@@ -172,6 +172,7 @@ private:
     // Hides or shows the model attached in the slot of `linkedType` (a -2 link).
     void ShowLinkedSlot(const std::string& linkedType, bool shown);
     void PlaceAttachedModel(engine::GameObject& object, EquipPosition slot, const ItemDB& itemDB);
+    void SetUpSpringBones(engine::GameObject& object);
 
     LookStoreSource lookStore_;
     bool makeUpModeOn_ = false;  // between SetMakeUpMode and RestoreMakeUpMode

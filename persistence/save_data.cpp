@@ -289,6 +289,57 @@ std::optional<engine::Image> SaveData::SavedScreenShot(int32_t index) const {
     return ReadSaveFile(MakeSaveImageName(index), SaveFileCodec::DecodePicture);
 }
 
+void SaveData::SaveSlot(int32_t slotNumber, Action saveCallback, Action startScreenShot,
+                        Action endScreenShot) {
+    engine::Log::Info(fmt::format("Mac slot count : {}", MaxSlotCount));
+    if (!IsSlotInRange(slotNumber)) {
+        Logger::LogError(fmt::format("Try to save wrong slog number : {}", slotNumber));
+        return;
+    }
+    // The look first: whatever happens to the preview, the slot keeps it.
+    if (!Save(MakeSaveDataName(slotNumber))) {
+        Logger::LogError(
+            fmt::format("SaveData - slot {} was not saved: its look file was not written", slotNumber));
+        return;
+    }
+    auto onPreview = [this, slotNumber, saveCallback](engine::Image preview) {
+        StoreSlotPreview(slotNumber, preview);
+        preview = {};  // released before the page reads the file again
+        if (saveCallback) saveCallback();
+    };
+    const bool started = screenShotCapture &&
+                         screenShotCapture(onPreview, std::move(startScreenShot), std::move(endScreenShot));
+    SaveAccount();
+    if (!started) {
+        Logger::LogError(fmt::format(
+            "SaveData - no preview capture for slot {}; the look is saved without one", slotNumber));
+        onPreview({});
+    }
+}
+
+bool SaveData::StoreSlotPreview(int32_t slotNumber, const engine::Image& preview) {
+    const std::string name = MakeSaveImageName(slotNumber);
+    std::string trouble;
+    if (preview.empty()) {
+        trouble = "no picture was captured";
+    } else if (auto bytes = SaveFileCodec::EncodePicture(preview); !bytes) {
+        trouble = fmt::format("the picture does not encode ({})", bytes.error());
+    } else if (WriteSaveFile(name, *bytes)) {
+        return true;
+    } else {
+        trouble = "the file was not written";
+    }
+    // An older look's picture would stand for this one: it goes, and the slot
+    // shows its look without a preview.
+    Logger::LogError(
+        fmt::format("SaveData - slot {} keeps its look without a preview: {}", slotNumber, trouble));
+    std::error_code ec;
+    std::filesystem::remove(DataFilePath(name), ec);
+    if (ec)
+        Logger::LogError(fmt::format("Save file {} was not deleted: {}", DataFilePath(name), ec.message()));
+    return false;
+}
+
 void SaveData::LoadSlot(int32_t slotNumber, const std::function<void()>& loadCallback) {
     if (IsSlotInRange(slotNumber) && Load(MakeSaveDataName(slotNumber))) {
         if (loadCallback) loadCallback();

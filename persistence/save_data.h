@@ -11,8 +11,8 @@
 // defaults written later do not replace it.
 //
 // The record operations change the record only: callers pair them with the
-// model change and decide when to Save. Saving a slot with its preview needs
-// the capture component and lives with it.
+// model change and decide when to Save. A slot's preview is taken by the
+// capture component, which the controller hands in as `screenShotCapture`.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +83,26 @@ public:
     void RemoveSave(int32_t index);
     // The slot's preview, or nothing when the preview file is missing or bad.
     std::optional<engine::Image> SavedScreenShot(int32_t index) const;
+    // Takes a slot preview: `onStartScreen` runs at once, before the call
+    // returns; once the frame is read, `onEndScreen` and then `onCompleteSave`
+    // with the picture (empty when none could be read). False when no capture
+    // was started (then none of the three runs).
+    using Action = std::function<void()>;
+    using ScreenShotCapture = std::function<bool(std::function<void(engine::Image)> onCompleteSave,
+                                                 Action onStartScreen, Action onEndScreen)>;
+    ScreenShotCapture screenShotCapture;
+
+    // Writes the current look to the slot's look file with the camera pose,
+    // starts the preview capture (the two screen actions go to it) and saves
+    // the account; `saveCallback` runs once the preview file is written. A
+    // preview that cannot be taken or written never costs the look: the
+    // look file stays, a preview left from an older look is removed, and
+    // `saveCallback` still runs. Nothing runs for a slot out of range or a
+    // look file that could not be written.
+    void SaveSlot(int32_t slotNumber, Action saveCallback, Action startScreenShot, Action endScreenShot);
+    // Writes a captured preview as the slot's preview file, or removes a stale
+    // one when `preview` is empty or does not encode. True when written.
+    bool StoreSlotPreview(int32_t slotNumber, const engine::Image& preview);
     // Loads the slot as the current look and then runs `loadCallback`; it does
     // not run when the slot is out of range or cannot be loaded.
     void LoadSlot(int32_t slotNumber, const std::function<void()>& loadCallback);

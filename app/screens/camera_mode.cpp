@@ -1,6 +1,24 @@
 #include "app/screens/camera_mode.h"
 
+#include <cmath>
+
+#include "app/logger.h"
+#include "app/notify_popup_panel.h"
+#include "app/string_format.h"
 #include "app/ui_helpers.h"
+#include "capture/gif_screenshot.h"
+#include "catalogue/style_db.h"
+#include "character/model_handler.h"
+
+namespace {
+// Localised texts of camera mode.
+constexpr std::int32_t kGifProgress = 12;  // "{0}" is the percentage
+constexpr std::int32_t kPictureStored = 13;
+
+std::string GifProgressText(int percent) {
+    return FormatIndexed(StyleDB::GetStringByIndex(kGifProgress), {std::to_string(percent)});
+}
+}  // namespace
 
 GameContext::CameraMode::CameraMode(GameContext* context)
     : SceneBase(context, static_cast<std::int32_t>(UIState::CameraMode), "CameraMode") {}
@@ -9,6 +27,9 @@ void GameContext::CameraMode::Enter() {
     SceneBase::Enter();
     SetShown(context->cameraPanel, true);
     context->ShowPlayUI_WithCameraMode(false);
+    ModelHandler* handler = context->modelHandler.get();
+    backupState_HideMenu = handler ? handler->isHideMainMenu : false;
+    if (handler) handler->SetMenuHide(true);
 }
 
 void GameContext::CameraMode::Execute() {}
@@ -17,10 +38,112 @@ void GameContext::CameraMode::Exit() {
     SceneBase::Exit();
     SetShown(context->cameraPanel, false);
     context->ShowPlayUI_WithCameraMode(true);
+    if (ModelHandler* handler = context->modelHandler.get()) handler->SetMenuHide(backupState_HideMenu);
 }
 
 void GameContext::CameraMode::HandleMessage(const std::string& msg) {
     SceneBase::HandleMessage(msg);
-    if (msg == "CameraModeExit" || msg == "BackButton") context->SetState(UIState::Play);
-    // FIXME: the captures and the camera presets arrive with the capture work.
+    if (msg == "CameraModeScreenShot") {
+        TakeScreenShot(false);
+    } else if (msg == "CameraModeShare") {
+        TakeScreenShot(true);
+    } else if (msg == "CameraModeGif") {
+        TakeGif();
+    } else if (msg == "CameraModeChange") {
+        context->PresetCameraButtonClicked();
+    } else if (msg == "ChangeLookAtLock") {
+        context->LookAtLockButtonClicked();
+    } else if (msg == "CameraModeExit" || msg == "BackButton") {
+        context->SetState(UIState::Play);
+    }
+}
+
+void GameContext::CameraMode::TakeScreenShot(bool share) {
+    GifScreenShot* capture = context->Capture();
+    if (!capture) return;
+    context->HideUICamera();
+    doShare = share;
+    // A picture the gallery could not take has its own notice from the
+    // capture; the interface comes back all the same.
+    GameContext* controller = context;
+    capture->SavePNG([this](const std::string& path) { OnCompleteTakeScreenShot(path); },
+                     [this, controller](const std::string&) {
+                         controller->ShowUICamera();
+                         doShare = false;
+                     });
+}
+
+void GameContext::CameraMode::TakeGif() {
+    GifScreenShot* capture = context->Capture();
+    if (!capture) return;
+    // The popup closes once the GIF is in the gallery, even when camera mode
+    // was left while the frames were taken. A failure brings its own notice,
+    // which replaces the popup; one shown as a native dialog leaves it to close here.
+    capture->StartCapture([this] { OnStartRecording(); }, [this] { CloseProgressPopup(); },
+                          [this](float progress) { OnProgressRecording(progress); },
+                          [this](const std::string&) { CloseProgressPopup(); });
+}
+
+void GameContext::CameraMode::OnCompleteTakeScreenShot(const std::string& path) {
+    context->ShowUICamera();
+    context->CloseMessagePopup();
+    if (doShare && context->share) {
+        engine::ShareSheet& sheet = *context->share;
+        sheet.Clear();
+        sheet.SetTitle("Vornika");
+        sheet.SetSubject("");
+        sheet.AddFile(path);
+        sheet.Share();
+    }
+    doShare = false;
+    GameContext* controller = context;
+    context->MessagePopup(
+        kPictureStored, [controller] { controller->CloseMessagePopup(); }, nullptr);
+}
+
+void GameContext::CameraMode::OnStartRecording() {
+    context->MessagePopup(GifProgressText(0), nullptr, nullptr);
+    progressShown_ = true;
+}
+
+NotifyPopupPanel* GameContext::CameraMode::ProgressPopup() const {
+    // The progress popup is the buttonless one shown since encoding began; a
+    // notice that took its place (a GIF the gallery could not take) has its
+    // OK, and once the back key has closed it no popup is current.
+    const auto* current = context->stateManager->GetCurrentState();
+    const bool popupShown = current && current->stateID == static_cast<std::int32_t>(UIState::NotifyPopup);
+    auto* panel = context->notifyPopup ? context->notifyPopup->GetComponent<NotifyPopupPanel>() : nullptr;
+    if (!progressShown_ || !popupShown || !panel || (panel->OKButton && panel->OKButton->activeSelf()))
+        return nullptr;
+    return panel;
+}
+
+void GameContext::CameraMode::CloseProgressPopup() {
+    if (ProgressPopup()) context->CloseMessagePopup();
+    progressShown_ = false;
+}
+
+void GameContext::CameraMode::OnProgressRecording(float progress) {
+    // Once the progress popup is gone (the back key closes it) the reports
+    // change nothing on screen.
+    if (NotifyPopupPanel* panel = ProgressPopup())
+        panel->UpdateText(GifProgressText(static_cast<int>(std::trunc(progress * 100.0f))));
+}
+
+// ---- controller operations for the save preview -----------------------------------------------
+
+GifScreenShot* GameContext::Capture() {
+    auto* capture = gameObject().GetComponent<GifScreenShot>();
+    if (!capture) Logger::LogError("GameContext : there is no GifScreenShot beside the controller");
+    return capture;
+}
+
+void GameContext::OnStartSaveScreenShot() {
+    HideUICamera();
+    if (ModelHandler* handler = modelHandler.get()) handler->SetScreenShotMode();
+}
+
+void GameContext::OnEndSaveScreenShot() {
+    ShowUICamera();
+    if (ModelHandler* handler = modelHandler.get()) handler->RestoreScreenShotMode();
 }

@@ -3,10 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "app/logger.h"
 #include "app/ui_helpers.h"
-#include "character/model_handler.h"
 #include "persistence/save_data.h"
 #include "persistence/save_mode_panel.h"
 #include "persistence/save_slots.h"
@@ -81,12 +82,16 @@ void GameContext::SaveMode::SaveLoadAction(std::int32_t slotIndex) {
     const std::int32_t n = save_slots::SlotNumber(currentPage, slotIndex);
     auto close = [this] { context->CloseMessagePopup(); };
     if (isSaveMode) {
+        GameContext* controller = context;
         context->MessagePopup(
             data->IsSlotSaved(n) ? kAskOverwrite : kAskSaveEmpty,
-            [n] {
-                // FIXME: SaveData::SaveSlot(n, redraw the page, OnStartSaveScreenShot,
-                // OnEndSaveScreenShot) once the capture work lands.
-                Logger::LogWarning(fmt::format("Saving to slot {} needs the capture component", n));
+            [this, controller, n] {
+                SaveData* save = SaveData::Instance();
+                if (!save) return;
+                // The page drawn once the preview is stored is the one shown then.
+                save->SaveSlot(
+                    n, [this] { ShowCurrentPage(); }, [controller] { controller->OnStartSaveScreenShot(); },
+                    [controller] { controller->OnEndSaveScreenShot(); });
             },
             close);
         return;
@@ -97,13 +102,22 @@ void GameContext::SaveMode::SaveLoadAction(std::int32_t slotIndex) {
         [this, n] {
             SaveData* save = SaveData::Instance();
             if (!save) return;
-            // NOTE: the worn items come off the character while the record
-            // still says what they are; the record is then replaced by the
-            // slot's look. A slot that does not load leaves the record as it
-            // was (it is not emptied first), and that look goes back on.
-            if (ModelHandler* handler = context->modelHandler.get()) handler->RemoveAll();
-            save->LoadSlot(n, nullptr);
-            context->InitItems();
+            // A slot that cannot be read (its file vanished or is damaged) must
+            // not leave her bare with an empty record that the next put-on
+            // would write: the look worn before goes back on.
+            std::optional<SaveContext> before;
+            if (save->saveData) before = *save->saveData;
+            bool loaded = false;
+            context->ResetModelItem();
+            save->LoadSlot(n, [this, &loaded] {
+                loaded = true;
+                context->InitItems();
+            });
+            if (!loaded && before) {
+                Logger::LogError(fmt::format("Slot {} was not loaded; the look worn before is put back", n));
+                save->saveData = std::make_unique<SaveContext>(std::move(*before));
+                context->InitItems();
+            }
         },
         close);
 }

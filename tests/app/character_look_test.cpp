@@ -1,14 +1,16 @@
 // The shipped character in the running app, measured on the screen: where
 // her head is drawn, its colour follows the skin item; an expression changes
 // her face; heeled shoes lift her heels; every worn part with its own copy
-// of the skeleton stays on her bones while she moves. Skipped when the build
-// has no character (the content scripts did not run).
+// of the skeleton stays on her bones while she moves; seated, a one-piece's
+// skirt lies over her thighs. Skipped when the build has no character (the
+// content scripts did not run).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <glm/glm.hpp>
 #include <string>
+#include <vector>
 
 #include "app/game_context.h"
 #include "app_fixture.h"
@@ -157,6 +159,74 @@ TEST_F(CharacterLook, WornPartsStayOnHerBonesWhileSheMoves) {
         }
     }
     EXPECT_GT(compared, 0);
+}
+
+TEST_F(CharacterLook, SeatedOnePiecesCoverHerThighs) {
+    // The whole body from the front, seated on the chair, the default skirt off.
+    Handler()->SetCameraPreset(0);
+    Handler()->SetAnimation("Sit_Chair01");
+    Handler()->RemoveItem(158, "skirts");
+    RunFrames(4);
+    const engine::Image bare = Frame();
+    // Her lap as drawn from the front: between the hip joints (the inner
+    // thighs and the gap between them), from the waist down to the knees
+    // (the thighs point at the camera).
+    auto lap = [&](const engine::Image& frame) {
+        glm::vec2 hips[2], knees[2];
+        const char* side[2] = {"L", "R"};
+        for (int s = 0; s < 2; ++s) {
+            GameObject* hip = Handler()->baseBody->FindDeep(std::string("UpperLeg.") + side[s]);
+            GameObject* knee = Handler()->baseBody->FindDeep(std::string("LowerLeg.") + side[s]);
+            if (!hip || !knee) return Box{0, 0, 0, 0};
+            hips[s] = OnScreen(hip->transform().position(), frame.width, frame.height);
+            knees[s] = OnScreen(knee->transform().position(), frame.width, frame.height);
+        }
+        GameObject* waist = Handler()->baseBody->FindDeep("Spine");
+        if (!waist) return Box{0, 0, 0, 0};
+        const float top = OnScreen(waist->transform().position(), frame.width, frame.height).y;
+        const float across = glm::length(hips[0] - hips[1]);
+        const float x0 = std::min(hips[0].x, hips[1].x) + 0.1f * across;
+        const float x1 = std::max(hips[0].x, hips[1].x) - 0.1f * across;
+        const float y1 = std::max(knees[0].y, knees[1].y) - 0.1f * across;
+        return Box{std::max(0, int(x0)), std::max(0, int(top)), std::min(frame.width, int(x1)),
+                   std::min(frame.height, int(y1))};
+    };
+    const Box box = lap(bare);
+    ASSERT_GT((box.x1 - box.x0) * (box.y1 - box.y0), 100);
+    // Her skin in the bare frame: light, warm, red over green over blue.
+    auto isSkin = [](const std::uint8_t* p) {
+        return p[0] > 170 && p[0] >= p[1] && p[1] + 12 >= p[2] && p[0] - p[2] > 8 && p[0] - p[2] < 90;
+    };
+    auto same = [](const std::uint8_t* p, const std::uint8_t* q) {
+        return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 24;
+    };
+    int bareSkin = 0;
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x) bareSkin += isSkin(bare.Pixel(x, y));
+    ASSERT_GT(bareSkin, 100) << "her bare thighs are in view";
+
+    int checked = 0;
+    for (const ItemDB& row : *StyleDB::cloths) {
+        if (row.type != "onepiece" ||
+            !std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources/Item/Cloths" /
+                                     (row.prefab_name + ".glb")))
+            continue;
+        Handler()->AttachItem(row.index, "onepiece");
+        RunFrames(2);
+        const engine::Image dressed = Frame();
+        int shown = 0;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x)
+                shown += isSkin(bare.Pixel(x, y)) && same(bare.Pixel(x, y), dressed.Pixel(x, y));
+        // A skirt standing off the lap, or bridging the gap between the
+        // thighs, leaves a tenth of this skin or more in view; lying on them
+        // and hanging between them, less (her hands and knees stay in view).
+        EXPECT_LT(shown * 11, bareSkin)
+            << row.prefab_name << ": " << shown << " of " << bareSkin << " thigh pixels still show";
+        Handler()->RemoveItem(row.index, "onepiece");
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/game_context.h"
 #include "app_fixture.h"
 #include "camera/camera_control.h"
+#include "capture/gif_screenshot.h"
 #include "catalogue/style_db.h"
 #include "character/model_handler.h"
 #include "engine/animation/look_at.h"
@@ -125,17 +126,22 @@ TEST_F(FramingApp, ThePanelSwitchesTheSetAndMakeupIsACloseUpUntilAnotherCategory
     EXPECT_NEAR(glm::length(after - before), 0.0f, 1e-3f);
 }
 
-// Preset 0 with the menu hidden (the save preview, photos) holds all of her;
-// the makeup close-up fills the view with her face.
+// Preset 0 with the menu hidden (the save preview, photos) holds all of her
+// inside the portrait crop the slot preview is cut from, and most of its
+// height; the makeup close-up fills the view with her face.
 TEST_F(FramingApp, PresetZeroShowsTheWholeBodyAndMakeupTheFaceLarge) {
     Message("ItemListToggle");
     const SkinBox whole = SkinWithoutUi();
     ASSERT_GT(whole.count, 0);
     const int height = 960, width = 540;
-    EXPECT_GT(whole.top, 0);                            // head inside the frame
-    EXPECT_LT(whole.bottom, height - 1);                // feet inside the frame
-    EXPECT_GT(whole.bottom - whole.top, height * 0.7);  // and she is most of its height
-    EXPECT_LT(whole.right - whole.left, width * 0.6);
+    // The crop's rectangle counts rows from the bottom; SkinBox from the top.
+    const GifScreenShot::PreviewRect crop = GifScreenShot::PreviewCrop(width, height);
+    const int cropTop = height - (crop.y + crop.height), cropBottom = height - 1 - crop.y;
+    EXPECT_GT(whole.top, cropTop);                           // head inside the preview
+    EXPECT_LT(whole.bottom, cropBottom);                     // feet inside the preview
+    EXPECT_GT(whole.bottom - whole.top, crop.height * 0.8);  // and she is most of its height
+    EXPECT_GT(whole.left, crop.x);
+    EXPECT_LT(whole.right, crop.x + crop.width);
 
     Message("ItemListToggle");
     Context()->HandleMainCategory("makeup");

@@ -39,7 +39,17 @@ void Edit(const std::filesystem::path& file, const std::function<void(nlohmann::
 }  // namespace
 
 TEST(CatalogCheck, TheShippedCatalogueKeepsItsPromises) {
-    auto problems = CheckAt(VORNIKA_CONTENT_ROOT);
+    // As the build checks it: a row whose asset is still to be made has no icon yet.
+    std::vector<CatalogProblem> unused;
+    std::set<std::pair<std::string, std::string>> pendingRows;
+    for (const PendingAsset& row : ReadPendingAssets(VORNIKA_PENDING_ASSETS, unused))
+        pendingRows.insert({row.type, row.name});
+    engine::Resources::SetContentRoot(VORNIKA_CONTENT_ROOT);
+    engine::RegisterRenderAssetLoaders();
+    StyleDB::LoadDB();
+    auto problems = CheckCatalog(pendingRows);
+    StyleDB::UnloadDB();
+    engine::Resources::UnloadAll();
     for (auto& p : problems) ADD_FAILURE() << p.table << ": " << p.what;
 }
 

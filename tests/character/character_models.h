@@ -231,6 +231,7 @@ struct ItemShape {
     std::vector<std::string> materials = {"Mtl_Item"};
     int skeletonDepth = 0;  // 0: rigid; else the bones of its own skeleton copy (5 reaches "Head")
     bool springBones = false;
+    bool ownCollider = false;  // a collider node of its own (a skirt's thigh sphere)
 };
 
 // `file` is the item's resource path plus ".glb"; the root node is named like the file.
@@ -247,6 +248,8 @@ inline void WriteItemModel(const std::filesystem::path& file, const ItemShape& s
         const int tail = glb.Node("Tail", root, {0, -0.1f, 0});
         glb.Node("TailEnd", tail, {0, -0.1f, 0});
     }
+    if (shape.ownCollider)
+        glb.Node("Collider_Own", root, {0.1f, 0.5f, 0}, nlohmann::json{{"collider", {{"radius", 0.05f}}}});
     glb.Write(file);
 }
 
@@ -287,8 +290,8 @@ inline const std::vector<FixtureItem>& FixtureItems() {
         {"shirts", 3, {{"Mtl_Shirt01", "UpperBody"}, 5}},
         {"shirts", 1, {{"Mtl_Shirt01", "UpperBody"}, 3}},  // no "Head" in its skeleton
         {"neck_kara", 3, {{"Mtl_Collar01"}}},
-        {"skirts", 158, {{"Mtl_Skirt01"}, 2}},  // tex_name "null"
-        {"skirts", 156, {{"Mtl_Skirt01"}, 2}},  // needs the bare lower body
+        {"skirts", 158, {{"Mtl_Skirt01"}, 2}},              // tex_name "null"
+        {"skirts", 156, {{"Mtl_Skirt01"}, 2, true, true}},  // needs the bare lower body; swings
         {"socks", 300, {{"Mtl_Socks01", "Mtl_BaseLowerBody"}, 2}},
         {"shoes", 404, {{"Mtl_Shoes01"}, 2}},  // offset_y 0.5
         {"shoes", 401, {{"Mtl_Shoes01"}, 2}},  // offset_y 0.2

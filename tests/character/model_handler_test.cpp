@@ -179,6 +179,31 @@ TEST_F(ModelHandlerTest, HairAndHatsTurnTheWindOffAndMeetTheBodysColliders) {
     EXPECT_TRUE(std::isfinite(tail.x) && std::isfinite(tail.y) && std::isfinite(tail.z));
 }
 
+TEST_F(ModelHandlerTest, ASwingingSkirtGetsTheSameSetUpAndItsOwnCollidersWhileWorn) {
+    PutOn(156, "skirts");
+    GameObject* skirt = Item(EquipPosition::MiddleCloth);
+    ASSERT_NE(skirt, nullptr);
+    auto* springs = skirt->GetComponent<engine::SpringBoneManager>();
+    ASSERT_NE(springs, nullptr);
+    EXPECT_FALSE(springs->windEnabled());
+    auto* own = skirt->FindDeep("Collider_Own")->GetComponent<engine::SpringBoneCollider>();
+    ASSERT_NE(own, nullptr);
+    auto registered = [](const engine::SpringBoneCollider* c) {
+        const auto& global = engine::SpringBoneManager::GlobalColliders();
+        return std::find(global.begin(), global.end(), c) != global.end();
+    };
+    EXPECT_TRUE(registered(own));
+    for (auto& collider : handler_->CollidersForPhysics) EXPECT_TRUE(registered(collider.get()));
+    for (int i = 0; i < 30; ++i) engine::AnimationSystem::Step(1.0f / 30.0f);
+    const glm::vec3 tail = skirt->FindDeep("TailEnd")->transform().position();
+    EXPECT_TRUE(std::isfinite(tail.x) && std::isfinite(tail.y) && std::isfinite(tail.z));
+    TakeOff(156, "skirts");
+    RunFrames(1);
+    const auto& global = engine::SpringBoneManager::GlobalColliders();
+    EXPECT_EQ(global.size(), handler_->CollidersForPhysics.size());
+    for (auto& collider : handler_->CollidersForPhysics) EXPECT_TRUE(registered(collider.get()));
+}
+
 TEST_F(ModelHandlerTest, SeatedPosesRiseByTheirOffsetAndThePresetsModelHeight) {
     handler_->ModelOffsetY_CameraMode = 0.3f;
     struct Case {

@@ -208,6 +208,60 @@ TEST_F(WardrobeAssets, GarmentsCarryTheBodySkinTheyReplace) {
     }
 }
 
+TEST_F(WardrobeAssets, LooseSkirtsHangSpringChainsFromTheThighsClearOfTheirColliders) {
+    const std::set<std::string> swinging = {"Skirt_Flare01", "Skirt_Pleats01", "Skirt_Long01",
+                                            "Skirt_Tulle01"};
+    std::set<std::string> seen;
+    for (const auto& item : built_) {
+        if (item.type != "skirts") continue;
+        SCOPED_TRACE(item.name);
+        const Glb glb = Glb::Load(item.file);
+        const auto& root = glb.doc["nodes"][glb.doc["scenes"][0]["nodes"][0].get<int>()];
+        if (!root.contains("extras") || !root["extras"].contains("springBones")) {
+            EXPECT_FALSE(swinging.count(item.name)) << "a loose skirt without spring chains";
+            continue;
+        }
+        seen.insert(item.name);
+        const float scale = root["scale"][0].get<float>();
+        // The colliders the skirt brings: spheres under the thigh bones.
+        std::vector<std::pair<glm::vec3, float>> spheres;
+        for (std::size_t i = 0; i < glb.doc["nodes"].size(); ++i) {
+            const auto& n = glb.doc["nodes"][i];
+            if (!n.contains("extras") || !n["extras"].contains("collider")) continue;
+            const std::string parent = glb.doc["nodes"][glb.Parent(int(i))].value("name", "");
+            EXPECT_EQ(parent.rfind("UpperLeg.", 0), 0u) << n["name"];
+            spheres.push_back(
+                {glb.RestPosition(int(i)), n["extras"]["collider"]["radius"].get<float>() * scale});
+        }
+        EXPECT_EQ(spheres.size(), 6u);
+        const auto& chains = root["extras"]["springBones"];
+        EXPECT_GE(chains.size(), 8u) << "chains all round the skirt";
+        for (const auto& chain : chains) {
+            const int bone = glb.Node(chain["root"]);
+            ASSERT_GE(bone, 0) << chain["root"];
+            const std::string parent = glb.doc["nodes"][glb.Parent(bone)].value("name", "");
+            EXPECT_EQ(parent.rfind("UpperLeg.", 0), 0u) << chain["root"] << " hangs from " << parent;
+            EXPECT_GE(chain.value("stiffness", 0.0f), 0.05f);
+            // Down the chain to its leaf: every tail starts clear of the spheres
+            // (by the chain's hit radius), else the chain jumps when it first moves.
+            const float hit = chain.value("radius", 0.0f) * scale;
+            int depth = 0;
+            for (int b = bone; glb.doc["nodes"][b].contains("children"); ++depth) {
+                b = glb.doc["nodes"][b]["children"][0].get<int>();
+                for (const auto& [centre, radius] : spheres)
+                    EXPECT_GT(glm::length(glb.RestPosition(b) - centre), radius + hit)
+                        << glb.doc["nodes"][b]["name"];
+            }
+            EXPECT_EQ(depth, 2) << "two moving bones and a leaf";
+        }
+    }
+    for (const auto& name : swinging) {
+        if (Built("skirts", name)) {
+            EXPECT_TRUE(seen.count(name)) << name;
+        }
+    }
+}
+
 TEST_F(WardrobeAssets, UnderwearPicturesCoverPartOfTheUpperBody) {
     int built = 0;
     for (const auto& row : Rows("underwear")) {

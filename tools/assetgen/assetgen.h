@@ -9,9 +9,6 @@ namespace assetgen {
 
 // "UI/ui_atlas.png" + ".json" under `resources`.
 engine::Status GenerateUiAtlas(const std::filesystem::path& resources);
-// "UI/icon_atlas" and "UI/icon_atlas2" from every row's icon_name in `dbDir`.
-engine::Status GenerateIconAtlases(const std::filesystem::path& resources,
-                                   const std::filesystem::path& dbDir);
 // "Sound/bgm.wav", "Sound/select.wav", "Sound/getitem.wav".
 engine::Status GenerateSounds(const std::filesystem::path& resources);
 

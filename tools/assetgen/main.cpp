@@ -1,4 +1,4 @@
-// assetgen: writes the generated content (UI and icon atlases, sounds) into
+// assetgen: writes the generated content (the UI atlas, sounds) into
 // a content root's Resources folder. Output depends only on the inputs.
 //
 //   assetgen <Resources output dir> <catalogue DB dir>
@@ -24,7 +24,6 @@ int main(int argc, char** argv) {
         }
     };
     run("UI atlas", assetgen::GenerateUiAtlas(out));
-    run("icon atlases", assetgen::GenerateIconAtlases(out, db));
     run("sounds", assetgen::GenerateSounds(out));
     return failures == 0 ? 0 : 1;
 }

@@ -19,7 +19,7 @@ struct Tables {
 
 }  // namespace
 
-std::vector<CatalogProblem> CheckCatalog() {
+std::vector<CatalogProblem> CheckCatalog(const std::set<std::pair<std::string, std::string>>& pendingRows) {
     std::vector<CatalogProblem> problems;
     auto report = [&](std::string table, std::string what) {
         problems.push_back({std::move(table), std::move(what)});
@@ -58,7 +58,8 @@ std::vector<CatalogProblem> CheckCatalog() {
             if (StyleDB::IsColorType(row.type) && !ParseHtmlString(row.color))
                 report(table.path,
                        fmt::format("{} {}: colour \"{}\" does not parse", row.type, row.index, row.color));
-            if (std::string(table.path) != "DB/attachitem")
+            const std::string& asset = StyleDB::IsTextureType(row.type) ? row.tex_name : row.prefab_name;
+            if (std::string(table.path) != "DB/attachitem" && !pendingRows.count({row.type, asset}))
                 checkIcon(table.path, row.type, row.index, row.icon_name);
         }
     }

@@ -4,7 +4,9 @@
 // `vornika-catalog check` runs it at build time; a problem fails the build.
 #pragma once
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CatalogProblem {
@@ -13,5 +15,8 @@ struct CatalogProblem {
 };
 
 // Checks the loaded catalogue (StyleDB::LoadDB first) against the atlases
-// under the current content root.
-std::vector<CatalogProblem> CheckCatalog();
+// under the current content root. `pendingRows` (type, asset name) are rows
+// whose asset is still to be made: their icon, drawn from the asset, cannot
+// be there yet and is not asked for.
+std::vector<CatalogProblem> CheckCatalog(
+    const std::set<std::pair<std::string, std::string>>& pendingRows = {});

@@ -42,10 +42,15 @@ int main(int argc, char** argv) {
     engine::RegisterAnimationAssetLoaders();
     StyleDB::LoadDB();
 
-    auto problems = CheckCatalog();
+    std::vector<CatalogProblem> problems;
     std::set<PendingAsset> pending;
     if (!pendingFile.empty()) pending = ReadPendingAssets(pendingFile, problems);
     AssetReport assets = CheckCatalogAssets(pending);
+    // An icon is drawn from its item's asset: a row still waiting for it has none yet.
+    std::set<std::pair<std::string, std::string>> pendingRows;
+    for (const auto& entry : assets.pending) pendingRows.insert({entry.type, entry.name});
+    auto catalogProblems = CheckCatalog(pendingRows);
+    problems.insert(problems.end(), catalogProblems.begin(), catalogProblems.end());
     problems.insert(problems.end(), assets.problems.begin(), assets.problems.end());
 
     if (listMissing)

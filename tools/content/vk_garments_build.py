@@ -133,6 +133,10 @@ def make_skirt(body, name, recipe, folder="Cloths"):
     return pieces, mats, info
 
 
+def skirt_materials(name, recipe, img):
+    return [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
+
+
 def make_socks(body, name, recipe, folder="Cloths"):
     import vk_garments_legs as LG
 
@@ -167,7 +171,9 @@ def make_shoes(body, name, recipe, folder="Cloths"):
 def make_neck(body, name, recipe, folder="AttachItem"):
     import vk_garments_collars as NK
 
-    parts = getattr(NK, recipe["style"])(body, recipe)
+    import vk_garments_neckwear as NW
+
+    parts = getattr(NK if hasattr(NK, recipe["style"]) else NW, recipe["style"])(body, recipe)
     img = paint_parts(parts, recipe, 512)
     pieces = [X.piece_from_mesh(m, 0) for m in parts]
     mats = [material("Mtl_" + name, "toon", image_from_array("Tex_" + name, img), cloth_props(recipe))]
@@ -187,15 +193,24 @@ def make_onepiece(body, name, recipe, folder="Cloths"):
     G, parts, comps, loops = TP.build_shape(body, bod)
     hem = max(loops["hem"], key=len)
     sk = dict(recipe["skirt"])
+    # The skirt lies on the lap when she sits.
+    sk.setdefault("lap", True)
     n_theta = sk.get("n_theta", 144)
     sk["top"] = float(np.mean(G.V[hem][:, 2]))
     sk["top_radius"] = SK.radius_from_loop(G.V[hem], n_theta) + 0.0005
     skirt = SK.build(body, sk)
     for m in skirt:
         m.fa["island"] = m.fa["island"] + 20
+    import vk_garments_onepieces as OP
+
+    added = OP.extras(body, G, skirt, recipe, sk)
+    if recipe.get("overlay"):
+        OP.drop_covered(G, recipe["overlay"])
     seam = F.band(G, hem, recipe.get("waist_profile", WAIST_SEAM))
     seam.set_fa("island", 30)
-    parts = parts + skirt + [seam]
+    if recipe.get("buckle"):
+        added += OP.buckle(seam, recipe["buckle"])
+    parts = parts + skirt + added + [seam]
     TP.layout(G, parts, bod)
     size = recipe.get("tex_size", 1024)
     maps, cov = texture_maps([G] + parts, size)
@@ -224,8 +239,22 @@ def build_underwear(body, row, resources):
 def build_item(body, row):
     name, kind, recipe = row["name"], row["kind"], row["recipe"]
     arm = vk_rig.build_armature(name)
-    pieces, mats, info = BUILDERS[kind](body, name, recipe)
-    ob = X.build_object(name + "_Mesh", arm, pieces)
+    if recipe.get("builder"):
+        import vk_garments_skirts_more as SKM
+
+        pieces, mats, info = SKM.BUILDERS[recipe["builder"]](body, name, recipe, skirt_materials)
+    else:
+        pieces, mats, info = BUILDERS[kind](body, name, recipe)
+    bone_names = None
+    if recipe.get("follow_thighs"):
+        import vk_garments_sway as SW
+
+        pieces = SW.follow_thighs(pieces, recipe["follow_thighs"])
+    if recipe.get("sway"):
+        import vk_garments_sway as SW
+
+        pieces, bone_names, info["node_extras"], info["objects"] = SW.add_chains(body, arm, pieces, recipe["sway"])
+    ob = X.build_object(name + "_Mesh", arm, pieces, bone_names)
     for m in mats:
         ob.data.materials.append(m)
     # Cloth is seen from inside at its edges; the skin copies are closed like the body.
@@ -260,10 +289,10 @@ def build_all(resources, names=None):
             continue
         arm, ob, info = build_item(body, row)
         path = os.path.join(resources, "Item", row["folder"], row["name"] + ".glb")
-        vk_common.export_glb(arm, path, expect=expectations(row, ob))
+        vk_common.export_glb(arm, path, expect=expectations(row, ob), node_extras=info.get("node_extras"))
         for tex_name, img in info.get("pictures", {}).items():
             vk_common.save_png(img, os.path.join(resources, "Item", row["folder"], tex_name + ".png"))
-        X.remove_objects([ob, arm])
+        X.remove_objects(info.get("objects", []) + [ob, arm])
         print("garment %s: %.1f s" % (row["name"], time.time() - t))
     print("garments: %.1f s" % (time.time() - t0))
 
@@ -277,6 +306,22 @@ def pose_tiptoe(body, arm, blend):
         arm.pose.bones[name].rotation_quaternion = Quaternion((1, 0, 0, 0)).slerp(q, blend)
     Bh = arm.data.bones["Hips"].matrix_local.to_3x3()
     arm.pose.bones["Hips"].location = Bh.inverted() @ (lift * blend)
+    bpy.context.view_layer.update()
+
+
+def pose_seated(arms, pose="Sit_Chair01"):
+    """Poses preview armatures in a seated clip's first frame (feet on the floor)."""
+    import vk_poses as PS
+
+    _, pd = PS.POSES[pose]
+    for a in arms:
+        rest = PS._rest(a)
+        base = PS.base_pose(a, rest, PS.pose_rotations(pd), PS.finger_curls(pd))
+        if pd["hips"] == "chair":
+            hips = PS._seat_hips(a, rest, base, -PS.SIT_CHAIR_RAISE, "feet")
+        else:
+            hips = PS._seat_hips(a, rest, base, -PS.SIT_FLOOR_RAISE, "seat")
+        PS._apply(a, rest, base, {}, hips)
     bpy.context.view_layer.update()
 
 
@@ -332,22 +377,36 @@ def preview(out_dir, names):
             preview_underwear(P, cam, body, meshes["Body_Upper"], row["style"], out_dir, row["name"])
             continue
         items = []
+        slots = {row["slot"]}
         if row["name"] != "Body":
             for name in [row["name"]] + list(row.get("with", ())):
                 r = next(x for x in C.rows() if x["name"] == name)
-                arm, ob, _ = build_item(body, r)
-                items += [ob, arm]
-        meshes["Body_Upper"].hide_render = row["slot"] == "upper"
-        meshes["Body_Lower"].hide_render = row["slot"] == "lower"
+                slots.add(r["slot"])
+                arm, ob, info = build_item(body, r)
+                items += info.get("objects", []) + [ob, arm]
+        meshes["Body_Upper"].hide_render = "upper" in slots
+        meshes["Body_Lower"].hide_render = "lower" in slots
         blend = row.get("blend", 0.0)
         for a in [char["armature"]] + [o for o in items if o.type == "ARMATURE"]:
             pose_tiptoe(body, a, blend)
         P.dress([o for o in items if o.type == "MESH"])
         paths = []
-        for v in row.get("views", ("front", "three", "back")):
+        views = os.environ.get("VK_VIEWS", "").split(",") if os.environ.get("VK_VIEWS") else row.get("views", ("front", "three", "back"))
+        seated = False
+        arms = [char["armature"]] + [o for o in items if o.type == "ARMATURE"]
+        for v in views:
+            if v.startswith("sit") and not seated:
+                pose_seated(arms)
+                seated = True
             p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
             P.render(cam, p, v)
             paths.append(p)
+        if seated:
+            for a in arms:
+                for pb in a.pose.bones:
+                    pb.rotation_quaternion = (1, 0, 0, 0)
+                    pb.location = (0, 0, 0)
+            bpy.context.view_layer.update()
         P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
         used = {sl.material for o in items if o.type == "MESH" for sl in o.material_slots if sl.material}
         X.remove_objects(items)

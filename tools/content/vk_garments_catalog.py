@@ -34,6 +34,9 @@ BLOUSE_BODICE = {
 }
 PLEATS = {"count": 28, "depth": 0.09, "kind": "knife", "start": 0.35, "ramp": 0.25}
 BOX_PLEATS = {"count": 16, "depth": 0.08, "kind": "box", "start": 0.3, "ramp": 0.3}
+# Spring chains for loose skirts (vk_garments_sway); a long skirt swings slower.
+SWAY = {"per_side": 5}
+SWAY_LONG = {"per_side": 5, "stiffness": 0.08, "share": 0.5}
 
 
 def stitches(color, attrs=("d_hem", "d_cuff_L", "d_cuff_R"), dist=0.01):
@@ -59,7 +62,7 @@ def _top(name, recipe):
 def _onepiece(name, recipe, with_=()):
     return {"name": name, "folder": "Cloths", "kind": "onepiece", "slot": "upper", "recipe": recipe, "with": with_,
             "need_nodes": ("Head", "Hips", "hairTarget", "shoeTarget"), "head_once": True,
-            "views": ("front", "three", "back", "upper3", "low", "back_close")}
+            "views": ("front", "three", "back", "upper3", "low", "back_close", "sit", "sit3")}
 
 
 def _skirt(name, recipe):
@@ -78,8 +81,8 @@ def _shoes(name, recipe, blend):
             "need_nodes": ("Foot.L", "Toe.R", "shoeTarget"), "views": ("front", "three", "feet", "feet_side")}
 
 
-def _neck(name, recipe):
-    return {"name": name, "folder": "AttachItem", "kind": "neck", "slot": "neck", "recipe": recipe,
+def _neck(name, recipe, with_=()):
+    return {"name": name, "folder": "AttachItem", "kind": "neck", "slot": "neck", "recipe": recipe, "with": with_,
             "need_nodes": ("Chest", "Neck"), "views": ("front", "three", "back", "upper", "upper3")}
 
 
@@ -201,19 +204,19 @@ def rows():
         }),
         _skirt("Skirt_Pleats01", {
             "top": 0.955, "hem": 0.5, "ease": 0.007, "flare": 0.2, "pleats": PLEATS, "n_theta": 168,
-            "waistband": {"height": 0.03},
+            "waistband": {"height": 0.03}, "sway": SWAY,
             "layers": [{"base": "#5E6A7E"}, {"weave": 0.05}, {"shade": {"fold": 0.2}}],
         }),
         _skirt("Skirt_Flare01", {
             "top": 0.95, "hem": 0.56, "ease": 0.008, "flare": 0.62, "waves": {"count": 8, "depth": 0.09},
-            "waistband": {"height": 0.024},
+            "waistband": {"height": 0.024}, "sway": SWAY,
             "layers": [{"base": "#C9B6E4"}, {"weave": 0.05},
                        {"dots": {"period": 0.045, "radius": 0.08, "color": "#F5F0FA"}},
                        {"fill": {"color": "#B7A0D8", "islands": [1]}}, {"shade": {"fold": 0.22}}],
         }),
         _skirt("Skirt_Long01", {
             "top": 0.95, "hem": 0.22, "ease": 0.008, "flare": 0.16, "waves": {"count": 12, "depth": 0.05},
-            "waistband": {"height": 0.03}, "leg_follow": 0.55,
+            "waistband": {"height": 0.03}, "leg_follow": 0.55, "sway": SWAY_LONG,
             "layers": [{"base": "#6F8F6A"}, {"weave": 0.05},
                        {"check": {"period": 0.03, "width": 0.12, "color": "#55734F", "alpha": 0.5}},
                        {"shade": {"fold": 0.2}}],
@@ -289,4 +292,322 @@ def rows():
                        {"stripes": {"axis": "v", "period": 0.02, "width": 0.22, "color": "#D9B45A"}},
                        {"fill": {"color": "#7A1E2E", "islands": [1]}}]}),
     ]
+    out += shirts_and_skirts_2()
+    out += _onepieces_more()
     return out
+
+
+# ---------------------------------------------------------------- more shirts and skirts
+DENIM = "#4C6E9E"
+JEAN_STITCH = "#D08A3C"
+CARDIGAN_V = {"type": "v", "front": 1.06, "back": 1.2, "width": 0.055, "top": 1.222}
+
+
+def _sheer(img, maps):
+    import vk_garments_skirts_more as SKM
+
+    SKM.sheer(0.42, [10, 12, 13, 15, 16, 18])["custom"](img, maps)
+
+
+SKM_SHEER = {"custom": _sheer}
+
+
+# Tight skirts turn with the thighs below the hips (vk_garments_sway.follow_thighs).
+FOLLOW_THIGHS = {"from": 0.82, "to": 0.72, "blend": 0.035}
+
+
+def denim(color=DENIM):
+    return [{"denim": {"color": color}}]
+
+
+def shirts_and_skirts_2():
+    return [
+        _top("Shirt_Cardigan01", {
+            "hem": {"z": 0.875, "flare": 0.004}, "neck": CARDIGAN_V,
+            "sleeve": dict(SLEEVE_LONG, length=0.41, ease=0.017, flare=0.0), "ease": 0.014, "drape": {"down": 0.5},
+            "folds": {"hem": 0.0016, "hem_count": 7, "cuff": 0.0018, "cuff_count": 5, "elbow": 0.003, "armpit": 0.0},
+            "details": {"neckband": {"profile": [(-0.004, 0.0006), (0.0, 0.0026), (0.01, 0.003), (0.018, 0.0026),
+                                                 (0.02, 0.001), (0.02, -0.0008), (0.017, -0.0016)]},
+                        "cuffband": {}, "hemband": RIB_HEM, "placket": {"width": 0.022, "lift": 0.0018},
+                        "buttons": {"at": [(0.0, z) for z in (1.035, 0.99, 0.945, 0.9)], "radius": 0.0055,
+                                    "lift": 0.0042, "thick": 0.0018}},
+            "layers": [{"base": "#E0B85C"}, {"weave": 0.05}, {"knit": {"rib": 0.0042, "depth": 0.1}},
+                       {"knit": {"rib": 0.003, "depth": 0.32, "islands": [3, 4, 5, 7]}},
+                       {"fill": {"color": "#F4EAD2", "islands": [9]}}, {"shade": {"fold": 0.16}}],
+        }),
+        _top("Shirt_CropTop01", {
+            "hem": {"z": 1.005, "flare": 0.002, "flare_len": 0.04},
+            "neck": {"type": "square", "front": 1.135, "back": 1.19, "width": 0.06, "top": 1.225},
+            "sleeve": {"length": 0.085, "ease": 0.004, "flare": 0.0}, "ease": 0.004, "drape": {"down": 2.0},
+            "folds": {"hem": 0.0, "cuff": 0.0, "armpit": 0.0},
+            "details": {"neckband": {"profile": [(-0.003, 0.0004), (0.0, 0.0015), (0.006, 0.0017), (0.009, 0.001),
+                                                 (0.009, -0.0008), (0.007, -0.0014)]},
+                        "hemband": {"profile": [(-0.003, 0.0004), (0.0, 0.0018), (0.01, 0.002), (0.016, 0.0012),
+                                                (0.016, -0.0008), (0.013, -0.0016)]},
+                        "cuffband": {"profile": [(-0.003, 0.0004), (0.0, 0.0015), (0.007, 0.0017), (0.01, 0.001),
+                                                 (0.01, -0.0008), (0.008, -0.0014)]}},
+            "skin_margin": 0.012,
+            "layers": [{"base": "#26232C"}, {"weave": 0.04}, {"knit": {"rib": 0.0032, "depth": 0.22}},
+                       {"fill": {"color": "#F2F0EC", "islands": [3, 4, 5]}},
+                       {"knit": {"rib": 0.0028, "depth": 0.12, "islands": [3, 4, 5]}}],
+        }),
+        _top("Shirt_DenimJacket01", {
+            "hem": {"z": 0.9, "flare": 0.004}, "neck": {"type": "crew", "front": 1.17, "back": 1.205, "width": 0.058,
+                                                       "top": 1.226},
+            "sleeve": dict(SLEEVE_LONG, length=0.42, ease=0.02, flare=0.002), "ease": 0.018, "drape": {"down": 0.7},
+            "folds": {"hem": 0.0012, "hem_count": 5, "cuff": 0.0016, "cuff_count": 4, "elbow": 0.0035, "armpit": 0.0},
+            "details": {"collar": {"width": 0.05, "front_narrow": 0.0, "split": 0.008, "lift": 0.004},
+                        "cuffband": SHIRT_CUFF, "hemband": {"profile": [(-0.004, 0.0006), (0.0, 0.0028),
+                                                                        (0.02, 0.0032), (0.036, 0.0028),
+                                                                        (0.04, 0.0012), (0.04, -0.001),
+                                                                        (0.036, -0.002)]},
+                        "placket": {"width": 0.026, "lift": 0.002},
+                        "pockets": [{"at": (sx * 0.062, 1.075), "size": (0.05, 0.052), "flap": 0.02, "taper": 0.0,
+                                     "round": 0.006} for sx in (1, -1)],
+                        "buttons": {"at": [(0.0, z) for z in (1.15, 1.09, 1.03, 0.97)]
+                                    + [(sx * 0.062, 1.083) for sx in (1, -1)], "radius": 0.005, "lift": 0.0062,
+                                    "thick": 0.002}},
+            "layers": denim() + [{"fill": {"color": "#456592", "islands": [6, 7, 8, 13]}},
+                                 {"denim": {"color": "#4A6B9A", "islands": [6]}},
+                                 {"fill": {"color": "#B98A3E", "islands": [9]}}]
+            + stitches(JEAN_STITCH, ("d_hem", "d_cuff_L", "d_cuff_R"), 0.008) + seam(JEAN_STITCH)
+            + [{"stitch": {"attr": "d_seam", "dist": 0.008, "color": JEAN_STITCH, "along": "pv"}},
+               {"shade": {"fold": 0.14}}],
+            "outline_of": "#34507A",
+        }),
+        _top("Shirt_Hoodie01", {
+            "hem": {"z": 0.885, "flare": 0.002}, "neck": {"type": "crew", "front": 1.175, "back": 1.215,
+                                                         "width": 0.052, "top": 1.232},
+            "sleeve": dict(SLEEVE_LONG, length=0.41, ease=0.022, flare=0.0), "ease": 0.02, "drape": {"down": 0.4},
+            "folds": {"hem": 0.002, "hem_count": 7, "cuff": 0.0022, "cuff_count": 5, "elbow": 0.004, "armpit": 0.0},
+            "details": {"cuffband": {}, "hemband": RIB_HEM,
+                        "hood": {"depth": 0.15, "bulk": 0.03, "front": 55.0, "point": 0.5},
+                        "drawstrings": {"x": 0.026, "length": 0.14, "radius": 0.0022},
+                        "pockets": [{"at": (0.0, 0.955), "size": (0.17, 0.085), "taper": 0.28, "round": 0.0}]},
+            "layers": [{"base": "#F1B7C7"}, {"weave": 0.07},
+                       {"knit": {"rib": 0.0032, "depth": 0.3, "islands": [4, 5]}},
+                       {"fill": {"color": "#FBF7F2", "islands": [12]}},
+                       {"band": {"attr": "d_tip", "from": -1.0, "to": 0.5, "color": "#BFC3CC", "islands": [12]}},
+                       {"stitch": {"attr": "d_hood", "dist": 0.0, "color": "#D998AB", "along": "pv",
+                                   "islands": [11]}}]
+            + seam("#D998AB") + [{"shade": {"fold": 0.16}}],
+        }),
+        # ---- skirts
+        _skirt("Skirt_Check01", {
+            "top": 0.952, "hem": 0.6, "ease": 0.008, "flare": 0.34, "hip_ease": 0.003,
+            "waves": {"count": 10, "depth": 0.05}, "waistband": {"height": 0.026}, "sway": SWAY,
+            "layers": [{"base": "#D3B88F"},
+                       {"check": {"period": 0.08, "width": 0.34, "color": "#7B5B41", "alpha": 0.42}},
+                       {"check": {"period": 0.08, "width": 0.07, "color": "#27304A", "alpha": 0.6}},
+                       {"check": {"period": 0.08, "width": 0.0, "color": "#27304A", "alpha": 0.0, "line": "#B23A36",
+                                  "line_width": 0.012}},
+                       {"weave": 0.06}, {"fill": {"color": "#3B2C24", "islands": [1]}}, {"shade": {"fold": 0.2}}],
+        }),
+        _skirt("Skirt_Denim01", {
+            "top": 0.95, "hem": 0.7, "ease": 0.008, "flare": 0.16, "hip_ease": 0.003,
+            "waves": {"count": 6, "depth": 0.018}, "waistband": {"height": 0.032}, "follow_thighs": FOLLOW_THIGHS,
+            "layers": denim("#5A7DAF")
+            + [{"band": {"attr": "theta", "from": -0.007, "to": 0.007, "color": "#46679A", "islands": [0]}}]
+            + [{"band": {"attr": "theta", "from": a, "to": a + 0.006, "color": JEAN_STITCH, "islands": [0]}}
+               for a in (-0.034, 0.028, 2.95, -3.0)]
+            + [{"band": {"attr": "z", "from": z, "to": z + 0.0016, "color": JEAN_STITCH, "islands": [0]}}
+               for z in (0.709, 0.715)]
+            + [{"band": {"attr": "pv", "from": -0.006, "to": -0.0045, "color": JEAN_STITCH, "islands": [1]}},
+               {"band": {"attr": "pv", "from": -0.03, "to": -0.0285, "color": JEAN_STITCH, "islands": [1]}},
+               {"shade": {"fold": 0.12}}],
+            "outline_of": "#3B5682",
+        }),
+        _skirt("Skirt_Pencil01", {
+            "top": 0.955, "hem": 0.49, "ease": 0.006, "flare": 0.0, "hip_ease": 0.002, "leg_follow": 0.95,
+            "follow_thighs": FOLLOW_THIGHS,
+            "waves": {"count": 5, "depth": 0.008}, "waistband": {"height": 0.034},
+            "layers": [{"base": "#5B1E2D"}, {"weave": 0.04},
+                       {"band": {"attr": "theta", "from": 3.12, "to": 3.2, "color": "#3F1320", "islands": [0]}},
+                       {"band": {"attr": "theta", "from": -3.2, "to": -3.12, "color": "#3F1320", "islands": [0]}},
+                       {"fill": {"color": "#4A1724", "islands": [1]}}, {"shade": {"fold": 0.14}}],
+        }),
+        _skirt("Skirt_Shorts01", {
+            "builder": "shorts", "top": 0.948, "leg": 0.2, "ease": 0.007, "flare": 0.009,
+            "layers": [{"base": "#CDBB92"}, {"weave": 0.06}, {"fill": {"color": "#C1AD83", "islands": [2, 3]}}]
+            + stitches("#9E8A62", ("d_cuff_L", "d_cuff_R"), 0.04) + stitches("#9E8A62", ("d_waist",), 0.04)
+            + [{"shade": {"fold": 0.14}}],
+        }),
+        _skirt("Skirt_Tulle01", {
+            "builder": "tulle", "top": 0.95, "hem": 0.5, "ease": 0.008, "flare": 0.4, "waistband": {"height": 0.028},
+            "n_theta": 112,
+            "lining": {"hem": 0.67, "flare": 0.26, "waves": {"count": 6, "depth": 0.02}},
+            "tiers": [{"hem": 0.52, "ease": 0.012, "flare": 0.34, "waves": {"count": 13, "depth": 0.06}},
+                      {"hem": 0.49, "ease": 0.016, "flare": 0.4, "waves": {"count": 16, "depth": 0.07, "phase": 1.3}},
+                      {"hem": 0.46, "ease": 0.02, "flare": 0.46, "waves": {"count": 19, "depth": 0.08, "phase": 2.1}}],
+            "sway": SWAY,
+            "layers": [{"base": "#F5C6D5"}, {"weave": 0.03},
+                       {"dots": {"period": 0.02, "radius": 0.06, "color": "#FFF4F8", "islands": [13, 15]}},
+                       {"fill": {"color": "#EDB0C3", "islands": [1]}},
+                       {"fill": {"color": "#F8D5E0", "islands": [0, 2]}}, SKM_SHEER],
+        }),
+        _skirt("Skirt_Wrap01", {
+            "builder": "wrap", "top": 0.952, "hem": 0.58, "ease": 0.008, "flare": 0.3, "hip_ease": 0.003,
+            "waves": {"count": 8, "depth": 0.035}, "waistband": {"height": 0.026}, "sway": SWAY,
+            "wrap": {"edge_top": 0.5, "edge_hem": 1.05, "far": -2.1, "lift": 0.005, "dip": 0.045, "tie_length": 0.15},
+            "layers": [{"base": "#46705B"}, {"weave": 0.05},
+                       {"dots": {"period": 0.028, "radius": 0.07, "color": "#D9CBA8"}},
+                       {"fill": {"color": "#35574A", "islands": [1, 11, 12]}},
+                       {"band": {"attr": "d_edge", "from": 0.004, "to": 0.0055, "color": "#E7DCC4", "islands": [10]}},
+                       {"shade": {"fold": 0.18}}],
+        }),
+    ]
+
+
+# ---------------------------------------------------------------- one-pieces and their collars (2)
+def _onepieces_more():
+    lace = "#FFFDF8"
+    frill_bodice = {
+        "neck": {"type": "crew", "front": 1.175, "back": 1.205, "width": 0.055},
+        "sleeve": {"length": 0.1, "ease": 0.02, "flare": 0.03, "flare_len": 0.06}, "ease": 0.007,
+        "drape": {"down": 1.0}, "folds": {"hem": 0.0, "cuff": 0.0022, "cuff_count": 6, "armpit": 0.0},
+    }
+    blouse = dict(BLOUSE_BODICE, details=dict(BLOUSE_BODICE["details"], buttons={"at": [(0.0, 1.155)]}))
+    party_bodice = {
+        "neck": {"type": "crew", "front": 1.168, "back": 1.195, "width": 0.06, "power": 2.6},
+        "sleeve": {"length": 0.085, "ease": 0.026, "flare": -0.01, "flare_len": 0.03}, "ease": 0.006,
+        "drape": {"down": 1.2}, "folds": {"hem": 0.0, "cuff": 0.0025, "cuff_count": 8, "armpit": 0.0},
+        "details": {"cuffband": {"profile": [(-0.003, 0.0004), (0.0, 0.0016), (0.006, 0.0018), (0.009, 0.001),
+                                             (0.009, -0.0008), (0.007, -0.0014)]}},
+    }
+    tee = {
+        "neck": {"type": "crew", "front": 1.172, "back": 1.2, "width": 0.056},
+        "sleeve": SLEEVE_SHORT, "ease": 0.008, "drape": {"down": 0.8},
+        "folds": {"hem": 0.0, "cuff": 0.0012, "cuff_count": 3, "armpit": 0.0},
+        "details": {"neckband": {}, "cuffband": {"profile": [(-0.003, 0.0004), (0.0, 0.0018), (0.008, 0.002),
+                                                             (0.0125, 0.0012), (0.0125, -0.0008), (0.01, -0.0016)]}},
+    }
+    knit_bodice = {
+        "neck": {"type": "crew", "front": 1.19, "back": 1.208, "width": 0.05, "power": 2.6},
+        "sleeve": dict(SLEEVE_LONG, length=0.4, ease=0.018, flare=0.0), "ease": 0.014, "drape": {"down": 0.3},
+        "folds": {"hem": 0.0, "cuff": 0.002, "cuff_count": 5, "elbow": 0.0035, "armpit": 0.0},
+        "details": {"neckband": {"profile": [(-0.004, 0.0006), (0.0, 0.0026), (0.008, 0.0036), (0.016, 0.0034),
+                                             (0.02, 0.0016), (0.021, -0.0004), (0.018, -0.002)]},
+                    "cuffband": {"profile": [(-0.004, 0.0005), (0.0, 0.0028), (0.02, 0.0032), (0.035, 0.0028),
+                                             (0.039, 0.0012), (0.039, -0.001), (0.035, -0.002)]}},
+    }
+    shirt_bodice = {
+        "neck": {"type": "crew", "front": 1.185, "back": 1.21, "width": 0.05, "top": 1.228},
+        "sleeve": {"length": 0.14, "ease": 0.013, "flare": 0.006}, "ease": 0.009, "drape": {"down": 0.7},
+        "folds": {"hem": 0.0, "cuff": 0.0012, "cuff_count": 3, "armpit": 0.0},
+        "details": {"cuffband": SHIRT_CUFF, "collar": {"width": 0.04, "front_narrow": 0.0, "split": 0.006},
+                    "buttons": {"at": [(0.0, z) for z in (1.15, 1.09, 1.03, 0.975)]}},
+    }
+    return [
+        _onepiece("OnePiece_Frill01", {
+            "waist": 0.95, "bodice": frill_bodice,
+            "skirt": {"hem": 0.775, "ease": 0.008, "flare": 0.42, "waves": {"count": 13, "depth": 0.05},
+                      "n_theta": 160},
+            "tiers": [{"top": 0.79, "hem": 0.665, "flare": 0.55, "waves": {"count": 17, "depth": 0.06, "phase": 0.7}},
+                      {"top": 0.68, "hem": 0.545, "flare": 0.62, "waves": {"count": 21, "depth": 0.07, "phase": 1.9}}],
+            "layers": [{"base": "#A9C7E8"}, {"weave": 0.05},
+                       {"dots": {"period": 0.028, "radius": 0.1, "color": "#EEF4FB"}},
+                       {"band": {"attr": "d_hem", "from": 0.002, "to": 0.012, "color": lace,
+                                 "islands": [20, 40, 50]}},
+                       {"band": {"attr": "d_hem", "from": 0.004, "to": 0.0055, "color": "#C9DBF0",
+                                 "islands": [20, 40, 50]}},
+                       {"fill": {"color": lace, "islands": [22, 42, 52, 30]}}]
+            + stitches("#8FB0D6", ("d_cuff_L", "d_cuff_R"), 0.008) + seam("#8FB0D6") + [{"shade": {"fold": 0.2}}],
+        }, ("NeckKara_Frill01",)),
+        _onepiece("OnePiece_Knit01", {
+            "waist": 0.95, "bodice": knit_bodice,
+            "skirt": {"hem": 0.6, "ease": 0.013, "flare": 0.1, "waves": {"count": 9, "depth": 0.015},
+                      "n_theta": 144},
+            "waist_profile": [(-0.006, 0.0004), (0.0, 0.0012), (0.006, 0.0004)],
+            "layers": [{"base": "#C98E95"}, {"weave": 0.06}, {"knit": {"rib": 0.0045, "depth": 0.14}},
+                       {"band": {"attr": "d_hem", "from": -0.01, "to": 0.035, "color": "#B97C84",
+                                 "islands": [20, 22]}},
+                       {"fill": {"color": "#B97C84", "islands": [3, 4, 30]}},
+                       {"knit": {"rib": 0.0028, "depth": 0.22}}, {"shade": {"fold": 0.16}}],
+        }),
+        _onepiece("OnePiece_Overall01", {
+            "waist": 0.95, "bodice": tee,
+            "skirt": {"hem": 0.62, "ease": 0.01, "flare": 0.2, "waves": {"count": 6, "depth": 0.012},
+                      "n_theta": 144},
+            "overlay": {"front": 1.09, "back": 0.995, "width": 0.082, "back_width": 0.3, "lift": 0.005,
+                        "straps": {"x": 0.064, "width": 0.03, "cross": True, "top": 1.2},
+                        "buttons": [(-0.062, 1.077), (0.062, 1.077)]},
+            "layers": [{"denim": {"color": "#4D6E9E", "twill": 0.005}},
+                       {"fill": {"color": "#44628F", "islands": [30]}},
+                       {"fill": {"color": "#FAF8F2", "islands": [0, 1, 2]}},
+                       {"stripes": {"axis": "v", "period": 0.018, "width": 0.3, "color": "#D8495A",
+                                    "islands": [0, 1, 2]}},
+                       {"fill": {"color": "#D8495A", "islands": [3, 4]}},
+                       {"fill": {"color": "#C9A24E", "islands": [9]}},
+                       {"stitch": {"attr": "d_edge", "dist": 0.004, "color": "#D9A441", "islands": [11],
+                                   "along": "pv"}},
+                       {"stitch": {"attr": "d_hem", "dist": 0.009, "color": "#D9A441", "islands": [20]}},
+                       {"shade": {"fold": 0.14}}],
+        }),
+        _onepiece("OnePiece_Party01", {
+            "waist": 0.955, "bodice": party_bodice,
+            "skirt": {"hem": 0.575, "ease": 0.01, "flare": 0.85, "waves": {"count": 15, "depth": 0.08},
+                      "n_theta": 176},
+            "tiers": [{"top": 0.6, "hem": 0.55, "flare": 0.9, "ease": 0.008,
+                       "waves": {"count": 29, "depth": 0.05, "phase": 0.4}}],
+            "waist_profile": [(-0.018, 0.0008), (-0.015, 0.0034), (0.0, 0.0042), (0.015, 0.0034), (0.018, 0.0008)],
+            "layers": [{"base": "#1E6B58"}, {"weave": 0.03},
+                       {"fill": {"color": "#F3EAD8", "islands": [30, 4, 40, 42]}},
+                       {"dots": {"period": 0.012, "radius": 0.12, "color": "#FFFFFF", "islands": [40]}},
+                       {"stripes": {"axis": "v", "period": 0.01, "width": 0.2, "color": "#E2D6BE", "islands": [30]}},
+                       {"shade": {"fold": 0.26}}],
+            "shade": [0.7, 0.72, 0.82, 1.0],
+        }, ("NeckKara_Bow01",)),
+        _onepiece("OnePiece_Pinafore01", {
+            "waist": 0.95, "bodice": blouse,
+            "skirt": {"hem": 0.6, "ease": 0.009, "flare": 0.32, "waves": {"count": 12, "depth": 0.045},
+                      "n_theta": 160},
+            "overlay": {"front": 1.1, "back": 1.06, "width": 0.3, "back_width": 0.3, "lift": 0.0055,
+                        "straps": {"x": 0.07, "width": 0.045}, "buttons": [(-0.07, 1.085), (0.07, 1.085)]},
+            "layers": plaid("#8A4B3A", "#5E2F25", "#E3C79A", 0.05)
+            + [{"fill": {"color": "#FBF8F1", "islands": [0, 1, 2, 4, 6, 7]}}, {"weave": 0.05},
+               {"fill": {"color": "#F3EEE4", "islands": [4, 6]}},
+               {"fill": {"color": "#E9E2D6", "islands": [9]}},
+               {"fill": {"color": "#3A2520", "islands": [30]}},
+               {"stitch": {"attr": "d_edge", "dist": 0.004, "color": "#E3C79A", "islands": [11]}},
+               {"shade": {"fold": 0.16}}],
+        }, ("NeckKara_Ribbon01",)),
+        _onepiece("OnePiece_Shirtdress01", {
+            "waist": 0.95, "bodice": shirt_bodice,
+            "skirt": {"hem": 0.57, "ease": 0.01, "flare": 0.22, "waves": {"count": 8, "depth": 0.025},
+                      "n_theta": 144},
+            "skirt_buttons": {"at": [(0.0, z) for z in (0.905, 0.84, 0.775, 0.71, 0.645)]},
+            "waist_profile": [(-0.016, 0.0008), (-0.014, 0.0036), (0.0, 0.0042), (0.014, 0.0036), (0.016, 0.0008)],
+            "buckle": {"width": 0.024, "height": 0.02},
+            "layers": [{"base": "#86A9CF"}, {"weave": 0.07},
+                       {"fill": {"color": "#7C9FC6", "within": ("theta", -0.1, 0.1), "islands": [0, 20]}},
+                       {"fill": {"color": "#EEF2F7", "within": ("theta", 0.092, 0.098), "islands": [0, 20]}},
+                       {"fill": {"color": "#EEF2F7", "within": ("theta", -0.098, -0.092), "islands": [0, 20]}},
+                       {"fill": {"color": "#F4F1EA", "islands": [9, 32]}},
+                       {"fill": {"color": "#8A5A3B", "islands": [30]}},
+                       {"fill": {"color": "#D9B45A", "islands": [31]}},
+                       {"fill": {"color": "#7698C0", "islands": [6]}}]
+            + stitches("#EEF2F7", ("d_cuff_L", "d_cuff_R")) + seam("#EEF2F7")
+            + [{"stitch": {"attr": "d_hem", "dist": 0.01, "color": "#EEF2F7", "islands": [20]}},
+               {"shade": {"fold": 0.16}}],
+        }),
+        _neck("NeckKara_Frill01", {
+            "style": "frill", "bodice": frill_bodice, "waist": 0.95, "width": 0.042, "ruffles": 24,
+            "bow": {"knot": (0.006, 0.006), "loop": (0.02, 0.014), "thick": 0.003, "tail": 0.035,
+                    "tail_width": 0.006, "spread": 0.012, "lift": 0.01},
+            "layers": [{"base": lace}, {"weave": 0.04},
+                       {"dots": {"period": 0.01, "radius": 0.14, "color": "#E6EEF8", "islands": [0]}},
+                       {"band": {"attr": "d_edge", "from": 0.003, "to": 0.0045, "color": "#A9C7E8",
+                                 "islands": [0]}},
+                       {"fill": {"color": "#6F98C9", "islands": [1, 2, 3]}}, {"shade": {"fold": 0.18}}]}, ("OnePiece_Frill01",)),
+        _neck("NeckKara_Ribbon01", {
+            "style": "ribbon", "bodice": blouse, "waist": 0.95, "z": 1.182,
+            "bow": {"knot": (0.0055, 0.0055), "loop": (0.027, 0.014), "thick": 0.0025, "tilt": 0.3, "tail": 0.05,
+                    "tail_width": 0.0065, "spread": 0.022, "lift": 0.009},
+            "layers": [{"base": RED}, {"weave": 0.03}, {"fill": {"color": "#A81F33", "islands": [1]}}]}, ("OnePiece_Pinafore01",)),
+        _neck("NeckKara_Bow01", {
+            "style": "big_bow", "bodice": party_bodice, "waist": 0.955, "z": 1.158,
+            "bow": {"knot": (0.01, 0.011), "loop": (0.05, 0.034), "thick": 0.0045, "tilt": 0.18, "tail": 0.05,
+                    "tail_width": 0.011, "spread": 0.022, "lift": 0.01},
+            "layers": [{"base": "#F3EAD8"}, {"weave": 0.03},
+                       {"fill": {"color": "#E4D7BE", "islands": [1]}}]}, ("OnePiece_Party01",)),
+    ]

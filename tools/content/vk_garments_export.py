@@ -24,7 +24,10 @@ def piece_from_mesh(m, mat, normals=None):
             "normals": N, "W": m.va["W"], "mat": m.fa["mat"] if "mat" in m.fa and mat is None else mat}
 
 
-def build_object(name, arm_ob, pieces):
+def build_object(name, arm_ob, pieces, bone_names=None):
+    """One mesh of all pieces, skinned to arm_ob; the pieces' weight columns
+    are bone_names (default: DEFORM)."""
+    bone_names = DEFORM if bone_names is None else bone_names
     V, polys, uvs, nrm, W, mats = [], [], [], [], [], []
     base = 0
     for p in pieces:
@@ -59,7 +62,7 @@ def build_object(name, arm_ob, pieces):
     ob = bpy.data.objects.new(name, me)
     bpy.context.scene.collection.objects.link(ob)
     groups = {}
-    for j, bn in enumerate(DEFORM):
+    for j, bn in enumerate(bone_names):
         idx = np.nonzero(W[:, j] > 0)[0]
         if not len(idx):
             continue

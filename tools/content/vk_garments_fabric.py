@@ -99,7 +99,7 @@ def paint(maps, layers, size):
             r = np.hypot(du, dv)
             mix(img, p["color"], smoothstep(p["radius"] + 0.03, p["radius"] - 0.03, r) * _mask(maps, p))
         elif kind == "denim":
-            tw = ((pu + pv) / 0.0016) % 1.0
+            tw = ((pu + pv) / p.get("twill", 0.0016)) % 1.0
             n = fbm(pu, pv, 60, 5, 3)
             fade = fbm(pu, pv * 0.5, 8, 9, 2)
             col = rgb(p["color"]) * (0.88 + 0.22 * smoothstep(0.3, 0.7, tw)[..., None])

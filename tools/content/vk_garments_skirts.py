@@ -58,6 +58,9 @@ def profile(body, recipe, n_theta):
         r = body_outline(body, z, n_theta) + ease + recipe.get("hip_ease", 0.0) * smoothstep(z_top, z_top - 0.08, z)
         if i == 0 and recipe.get("top_radius") is not None:
             r = np.maximum(r, recipe["top_radius"])
+        if i == 0 and recipe.get("top_exact") is not None:
+            # A tier sewn inside the cloth above it starts at exactly that radius.
+            r = np.asarray(recipe["top_exact"], dtype=np.float64)
         if prev is not None:
             drop = zs[i - 1] - z
             r = np.maximum(r, prev + recipe.get("flare", 0.3) * drop)
@@ -104,14 +107,17 @@ def weights(body, V, recipe):
 
     col = {n: i for i, n in enumerate(B.DEFORM)}
     W = np.zeros((len(V), len(B.DEFORM)))
+    kd, keep = _kd_without_arms(body)
     for i, p in enumerate(V):
-        found = body.kd.find_n(Vector(p), 24)
-        idx = np.array([f[1] for f in found])
+        found = kd.find_n(Vector(p), 24)
+        idx = keep[np.array([f[1] for f in found])]
         d = np.array([f[2] for f in found])
         sigma = 0.012 + 0.6 * d.min()
         w = np.exp(-(d / sigma) ** 2)
         W[i] = w @ body.W[idx] / max(w.sum(), 1e-12)
-    follow = recipe.get("leg_follow", 0.9)
+    follow = np.full(len(V), recipe.get("leg_follow", 0.9))
+    if recipe.get("lap"):
+        follow = _lap_follow(body, V, follow)
     for s in ("L", "R"):
         up = col["UpperLeg." + s]
         for n in ("LowerLeg." + s, "Foot." + s, "Toe." + s):
@@ -120,6 +126,60 @@ def weights(body, V, recipe):
         W[:, col["Hips"]] += W[:, up] * (1 - follow)
         W[:, up] *= follow
     return B.limit_weights(W)
+
+
+def _kd_without_arms(body):
+    """A search tree over the body without its arms and hands (a wide skirt
+    reaches the hands hanging at her sides, and must not take their
+    weights), with the body vertex index of each of its points."""
+    cached = getattr(body, "_kd_no_arms", None)
+    if cached is None:
+        from mathutils import Vector
+        from mathutils.kdtree import KDTree
+
+        keep = np.nonzero(np.maximum(body.c["arm_L"], body.c["arm_R"]) < 0.5)[0]
+        kd = KDTree(len(keep))
+        for j, i in enumerate(keep.tolist()):
+            kd.insert(Vector(body.P[i]), j)
+        kd.balance()
+        cached = body._kd_no_arms = (kd, keep)
+    return cached
+
+
+def _lap_follow(body, V, follow):
+    """The thighs' share over the lap. Cloth standing off the outline of the
+    legs by o (its flare and ease; between the legs the outline bridges
+    them), at a distance along the thigh from the hip joint, rotates up by
+    that offset when she sits: left with the hips by the share
+    about o / (its distance from the joint), it comes down onto the raised
+    thighs instead of standing up over them (near the skin: all with the
+    thighs)."""
+    import vk_rig
+
+    n_theta = 360
+    th = np.arctan2(V[:, 0], -V[:, 1])
+    k = np.clip(np.rint((th + np.pi) / (2 * np.pi) * n_theta).astype(np.int64) % n_theta, 0, n_theta - 1)
+    zr = np.round(V[:, 2], 3)
+    off = np.zeros(len(V))
+    for z in np.unique(zr):
+        sel = zr == z
+        off[sel] = np.hypot(V[sel, 0], V[sel, 1]) - body_outline(body, float(z), n_theta)[k[sel]]
+    off = np.maximum(off, 0.0)
+    hip = np.array(vk_rig.HIP)
+    across = np.abs(V[:, 1] - hip[1]) + np.maximum(hip[2] - V[:, 2], 0.0)
+    # Kept a little short of landing on the skin: the cloth stays over the thighs.
+    share = np.clip(np.maximum(off - 0.02, 0.0) / np.maximum(across, 0.05), 0.0, 0.6)
+    share *= smoothstep(hip[2], hip[2] - 0.06, V[:, 2])
+    front = smoothstep(-0.1, 0.5, -V[:, 1] / np.maximum(np.hypot(V[:, 0], V[:, 1]), 1e-9))
+    lap = 1 - share
+    # Between the thighs the cloth sags: largely with the hips, it hangs down in
+    # front of the gap between them instead of bridging it.
+    centre = smoothstep(0.075, 0.04, np.abs(V[:, 0])) * smoothstep(hip[2] - 0.03, hip[2] - 0.09, V[:, 2])
+    lap = lap * (1 - centre) + CENTRE_FOLLOW * centre
+    return follow * (1 - front) + lap * front
+
+
+CENTRE_FOLLOW = 0.35
 
 
 def radius_from_loop(points, n_theta):

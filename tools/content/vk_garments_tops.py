@@ -130,6 +130,11 @@ def details(G, loops, recipe):
                 b = F.band(G, loop, prof, d[key].get("scale", 1.0))
                 b.set_fa("island", island)
                 parts.append(b)
+    import vk_garments_trims as TR
+
+    for key, fn in TR.DETAILS.items():
+        if key in d:
+            parts += fn(G, loops, d[key])
     if "buttons" in d:
         parts += buttons(G, d["buttons"])
     if "collar" in d:
@@ -289,6 +294,9 @@ def layout(G, parts, recipe):
                 s = "L" if k == ISLAND_SLEEVE_L else "R"
                 uu = U.wrap_angles(c["phi_" + s][T[f]]) * 0.05
                 vv = -c["s_" + s][T[f]]
+            elif getattr(m, "corner_pre", None) is not None:
+                uu = m.corner_pre[0][f]
+                vv = m.corner_pre[1][f]
             else:
                 uu = c["tu"][T[f]]
                 vv = c["tv"][T[f]]

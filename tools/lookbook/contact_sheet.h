@@ -1,0 +1,27 @@
+// ContactSheet: pictures of equal size laid out in rows on one image.
+#pragma once
+
+#include <vector>
+
+#include "engine/media/image.h"
+
+namespace lookbook {
+
+class ContactSheet {
+public:
+    ContactSheet(int cellWidth, int cellHeight, int columns)
+        : cellW_(cellWidth), cellH_(cellHeight), columns_(columns) {}
+
+    // Adds a picture, scaled (box filter) to the cell size when it is a whole
+    // multiple of it, cropped or padded otherwise.
+    void Add(const engine::Image& picture);
+    // The sheet: RGB, a 4 px gutter between cells.
+    engine::Image Compose() const;
+    int count() const { return int(cells_.size()); }
+
+private:
+    int cellW_, cellH_, columns_;
+    std::vector<engine::Image> cells_;
+};
+
+}  // namespace lookbook
