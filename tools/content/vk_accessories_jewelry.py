@@ -1,10 +1,10 @@
 """Glasses, earrings, necklaces and bracelets, each family a table of looks
 over one builder.
 
-- Glasses and earrings hang under the face mesh, whose frame is the body's
-  rest frame: they are built where they sit on her (world rest coordinates),
-  lenses in front of the eyes found on the head shell, earrings from the
-  lowest point of her ears.
+- Glasses and earrings hang under the face mesh, whose origin is the head
+  centre (as hairTarget's): they are built where they sit on her (world rest
+  coordinates), lenses in front of the eyes found on the head shell, earrings
+  from the lowest point of her ears, then shifted by -HEAD_CENTRE.
 - Necklaces follow the neck and the chest (their own copy of the skeleton,
   weighted to neck, chest and shoulders; pendants rigid on the chest): the
   chain path is found by casting rays from inside the neck onto the body.
@@ -648,16 +648,18 @@ def build(name):
     """Builds one piece: (kind, root object, node extras)."""
     mb = C.MeshBuilder()
     mats = Mats()
-    if name in GLASSES:
-        build_glasses(mb, mats, GLASSES[name])
+    if name in GLASSES or name in EARRINGS:
+        kind = "glasses" if name in GLASSES else "earring"
+        if kind == "glasses":
+            build_glasses(mb, mats, GLASSES[name])
+        else:
+            build_earring(mb, mats, EARRINGS[name])
+        # Made where they sit on her at rest, kept in the face mesh's frame
+        # (its origin is the head centre, like hairTarget's).
+        mb.verts = [tuple(v) for v in np.array(mb.verts) - C.HEAD_CENTRE]
         ob = mb.build(name, mats.list)
         C.clean_mesh(ob)
-        return "glasses", ob, {}
-    if name in EARRINGS:
-        build_earring(mb, mats, EARRINGS[name])
-        ob = mb.build(name, mats.list)
-        C.clean_mesh(ob)
-        return "earring", ob, {}
+        return kind, ob, {}
     if name in NECKLACES:
         build_necklace(mb, mats, NECKLACES[name])
         arm = vk_rig.build_armature(name)
