@@ -316,46 +316,62 @@ def build_earring(mb, mats, look):
     kind = look["kind"]
     met = mats(metal(look.get("metal", "gold")))
     accent = mats(gem(*look["gem"])) if "gem" in look else met
+    grow = EARRING_GROW["small" if kind in ("stud", "pearl") else "dangling"]
     for side, lobe in zip((1, -1), ear_lobes()):
-        out = np.array((side * 1.0, 0.0, 0.0))
-        fwd = np.array((0, -1.0, 0))
-        down = np.array((0, 0, -1.0))
-        C.sphere(mb, lobe + out * 0.001, (0.0022, 0.0022, 0.0022), 10, 6, met)
-        if kind == "stud":
-            C.sphere(mb, lobe + out * 0.0035, (0.0035, 0.0035, 0.0035), 14, 8, accent)
-        elif kind == "hoop":
-            ring = [lobe + out * 0.001 + down * (0.0115 - 0.0115 * math.cos(a)) + fwd * (0.0115 * math.sin(a))
-                    for a in np.linspace(0, 2 * math.pi, 40, endpoint=False)]
-            tube(mb, ring, 0.0012, met, closed=True, n=8)
-        elif kind == "pearl":
-            C.sphere(mb, lobe + out * 0.002 + down * 0.0075, (0.0052, 0.0052, 0.0052), 16, 10, accent)
-        elif kind == "drop":
-            chain = [lobe + down * (0.004 * i) + out * 0.0015 for i in range(5)]
-            tube(mb, chain, 0.0006, met)
-            tip = lobe + down * 0.022 + out * 0.0015
-            C.sphere(mb, tip, (0.0045, 0.0045, 0.0075), 16, 10, accent)
-        elif kind in ("star", "heart", "moon"):
-            c = lobe + down * 0.012 + out * 0.002
-            tube(mb, [lobe + out * 0.0015, c + np.array((0, 0, 0.007))], 0.0006, met)
-            shape = {"star": star_outline, "heart": heart_outline, "moon": moon_outline}[kind]
-            r = 0.0075 if kind != "moon" else 0.007
-            pts = shape(c, r, fwd * -1 * side * 0 + np.array((0, -1.0, 0)), np.array((0, 0, 1.0)))
-            slab(mb, pts, c, out, 0.002, accent)
-        elif kind == "tassel":
-            cap = lobe + down * 0.007 + out * 0.0015
-            C.sphere(mb, cap, (0.003, 0.003, 0.0045), 12, 6, met)
-            for k in range(9):
-                a = 2 * math.pi * k / 9
-                off = np.array((math.cos(a) * 0.0018, math.sin(a) * 0.0018, 0))
-                strand = [cap + off * (1 + 0.4 * t) + down * (0.003 + 0.028 * t) for t in np.linspace(0, 1, 6)]
-                tube(mb, strand, 0.0007, accent, n=5)
-        elif kind == "cherry":
-            top = lobe + down * 0.004 + out * 0.0015
-            for s in (1, -1):
-                berry = top + down * 0.016 + fwd * (0.0045 * s)
-                stem = _bezier([top, top + down * 0.006 + fwd * (0.001 * s), berry + np.array((0, 0, 0.004))], 6)
-                tube(mb, stem, 0.0006, mats(plastic("#4E8A3A", 0.4)), n=5)
-                C.sphere(mb, berry, (0.0045, 0.0045, 0.0042), 14, 8, accent)
+        first = len(mb.verts)
+        _earring_side(mb, mats, look, kind, met, accent, side, lobe)
+        # Drawn to a jeweller's size they vanish at the app's distance: each
+        # side grows about its lobe.
+        grown = lobe + (np.array(mb.verts[first:]) - lobe) * grow
+        mb.verts[first:] = [tuple(v) for v in grown]
+
+
+# Earring pieces against their true size: at the app's framing a 7 mm stud
+# is a pixel or two, and most styles leave only the lobe in view.
+EARRING_GROW = {"small": 2.0, "dangling": 1.7}
+
+
+def _earring_side(mb, mats, look, kind, met, accent, side, lobe):
+    """One ear's piece, at its true size, hanging from `lobe`."""
+    out = np.array((side * 1.0, 0.0, 0.0))
+    fwd = np.array((0, -1.0, 0))
+    down = np.array((0, 0, -1.0))
+    C.sphere(mb, lobe + out * 0.001, (0.0022, 0.0022, 0.0022), 10, 6, met)
+    if kind == "stud":
+        C.sphere(mb, lobe + out * 0.0035, (0.0035, 0.0035, 0.0035), 14, 8, accent)
+    elif kind == "hoop":
+        ring = [lobe + out * 0.001 + down * (0.0115 - 0.0115 * math.cos(a)) + fwd * (0.0115 * math.sin(a))
+                for a in np.linspace(0, 2 * math.pi, 40, endpoint=False)]
+        tube(mb, ring, 0.0012, met, closed=True, n=8)
+    elif kind == "pearl":
+        C.sphere(mb, lobe + out * 0.002 + down * 0.0075, (0.0052, 0.0052, 0.0052), 16, 10, accent)
+    elif kind == "drop":
+        chain = [lobe + down * (0.004 * i) + out * 0.0015 for i in range(5)]
+        tube(mb, chain, 0.0006, met)
+        tip = lobe + down * 0.022 + out * 0.0015
+        C.sphere(mb, tip, (0.0045, 0.0045, 0.0075), 16, 10, accent)
+    elif kind in ("star", "heart", "moon"):
+        c = lobe + down * 0.012 + out * 0.002
+        tube(mb, [lobe + out * 0.0015, c + np.array((0, 0, 0.007))], 0.0006, met)
+        shape = {"star": star_outline, "heart": heart_outline, "moon": moon_outline}[kind]
+        r = 0.0075 if kind != "moon" else 0.007
+        pts = shape(c, r, fwd * -1 * side * 0 + np.array((0, -1.0, 0)), np.array((0, 0, 1.0)))
+        slab(mb, pts, c, out, 0.002, accent)
+    elif kind == "tassel":
+        cap = lobe + down * 0.007 + out * 0.0015
+        C.sphere(mb, cap, (0.003, 0.003, 0.0045), 12, 6, met)
+        for k in range(9):
+            a = 2 * math.pi * k / 9
+            off = np.array((math.cos(a) * 0.0018, math.sin(a) * 0.0018, 0))
+            strand = [cap + off * (1 + 0.4 * t) + down * (0.003 + 0.028 * t) for t in np.linspace(0, 1, 6)]
+            tube(mb, strand, 0.0007, accent, n=5)
+    elif kind == "cherry":
+        top = lobe + down * 0.004 + out * 0.0015
+        for s in (1, -1):
+            berry = top + down * 0.016 + fwd * (0.0045 * s)
+            stem = _bezier([top, top + down * 0.006 + fwd * (0.001 * s), berry + np.array((0, 0, 0.004))], 6)
+            tube(mb, stem, 0.0006, mats(plastic("#4E8A3A", 0.4)), n=5)
+            C.sphere(mb, berry, (0.0045, 0.0045, 0.0042), 14, 8, accent)
 
 
 # ---------------------------------------------------------------- [necklaces]
