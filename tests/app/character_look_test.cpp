@@ -2,10 +2,12 @@
 // her head is drawn, its colour follows the skin item; an expression changes
 // her face; heeled shoes lift her heels; every worn part with its own copy
 // of the skeleton stays on her bones while she moves; seated, a one-piece's
-// skirt lies over her thighs. Skipped when the build has no character (the
+// skirt lies over her thighs; glasses and earrings sit at her eyes and ears.
+// Skipped when the build has no character (the
 // content scripts did not run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <glm/glm.hpp>
@@ -17,6 +19,7 @@
 #include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
 #include "character/model_handler.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
 
@@ -227,6 +230,58 @@ TEST_F(CharacterLook, SeatedOnePiecesCoverHerThighs) {
         ++checked;
     }
     EXPECT_GE(checked, 2);
+}
+
+TEST_F(CharacterLook, GlassesAndEarringsSitAtHerEyesAndEars) {
+    // Measured against the head: its centre (where hair and hats hang) and
+    // the distance from the head bone up to it, about half the head's height.
+    GameObject* head = Handler()->baseBody->FindDeep("Head");
+    ASSERT_TRUE(head && Handler()->hairTarget);
+    struct Case {
+        int id;
+        const char* type;
+    };
+    for (const Case& item :
+         {Case{11, "glasses"}, Case{14, "glasses"}, Case{21, "earring"}, Case{27, "earring"}}) {
+        SCOPED_TRACE(std::string(item.type) + " " + std::to_string(item.id));
+        Handler()->AttachItem(item.id, item.type);
+        RunFrames(2);
+        GameObject* worn = Handler()->GetCurrentItem(ItemTypeToPos(item.type));
+        ASSERT_NE(worn, nullptr);
+        const glm::vec3 centre = Handler()->hairTarget->transform().position();
+        const float unit = glm::length(centre - head->transform().position());
+        ASSERT_GT(unit, 0.0f);
+        glm::vec3 lo(1e30f), hi(-1e30f);
+        float farthest = 0.0f;
+        int count = 0;
+        for (auto* renderer : worn->GetComponentsInChildren<engine::MeshRenderer>()) {
+            const glm::mat4 model = renderer->ModelMatrix();
+            for (const glm::vec3& p : renderer->mesh->positions) {
+                const glm::vec3 w(model * glm::vec4(p, 1.0f));
+                lo = glm::min(lo, w);
+                hi = glm::max(hi, w);
+                farthest = std::max(farthest, glm::length(w - centre));
+                ++count;
+            }
+        }
+        ASSERT_GT(count, 0);
+        const glm::vec3 mid = 0.5f * (lo + hi);
+        // All of it on her head, none of it a head's height away.
+        EXPECT_LT(farthest, 1.6f * unit) << "centre " << mid.x << "," << mid.y << "," << mid.z
+                                         << " head centre " << centre.x << "," << centre.y << "," << centre.z;
+        // Across her face: as wide as her head, centred on it.
+        EXPECT_GT(hi.x - lo.x, 0.8f * unit);
+        EXPECT_LT(std::abs(mid.x - centre.x), 0.1f * unit);
+        if (std::string(item.type) == "glasses") {
+            // The lenses at eye height, in front of the face.
+            EXPECT_LT(std::abs(mid.y - centre.y), 0.35f * unit);
+        } else {
+            // Earrings hang from the ear lobes, below the eyes and above the jaw.
+            EXPECT_LT(mid.y, centre.y);
+            EXPECT_GT(mid.y, head->transform().position().y - 0.5f * unit);
+        }
+        Handler()->RemoveItem(item.id, item.type);
+    }
 }
 
 }  // namespace

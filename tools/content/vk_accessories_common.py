@@ -8,8 +8,9 @@ Frames (Blender axes: +X her left, -Y her front, +Z up; metres):
 - hair and hats: the root sits at `hairTarget`'s origin (vk_rig.HEAD_CENTRE),
   a vertical bone with roll 0, so the item is the world picture shifted by
   -HEAD_CENTRE;
-- glasses and earrings: under the face mesh, whose frame is the body's rest
-  frame, so they are authored where they sit on her at rest;
+- glasses and earrings: under the face mesh, a child of the head bone whose
+  origin is the head centre too (no rotation), so they are the world picture
+  shifted by -HEAD_CENTRE like hair;
 - bracelets: under the hand bone, authored at the wrist and carried into the
   bone's frame (`to_bone_frame`);
 - necklaces: their own copy of the skeleton, skinned like a garment.

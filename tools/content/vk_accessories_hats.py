@@ -370,15 +370,16 @@ def headband(mb, mat, theta=48.0, span=78.0, off=OVER_HAIR - 0.004, width=0.009,
 
 
 def hat_ribbon(mb, mats, chains):
-    """A big ribbon bow high on the back of the head, its tails on spring chains."""
+    """A big ribbon bow high on the side of the crown, where it shows from the
+    front over her hair; its tails on spring chains."""
     red = mats.add("Mtl_Ribbon01", fabric("Mtl_Ribbon01", "#D8344F"))
     head = C.head_surface()
-    d = direction(58, 150)
+    d = direction(40, 128)
     c = head.point(d) + d * (OVER_HAIR + 0.006)
     right = np.cross((0, 0, 1.0), d)
     right /= np.linalg.norm(right)
     up = np.cross(d, right)
-    tails = bow(mb, c, right, up, 0.045, red, tails=0.11,
+    tails = bow(mb, c, right, up, 0.05, red, tails=0.1,
                 tail_weights=lambda s, n: _chain_weights("Ribbon%s" % ("L" if s > 0 else "R"), n, 3))
     for s, path in zip((1, -1), tails):
         chains.append(("Ribbon%s" % ("L" if s > 0 else "R"), path))

@@ -1,10 +1,10 @@
 """Glasses, earrings, necklaces and bracelets, each family a table of looks
 over one builder.
 
-- Glasses and earrings hang under the face mesh, whose frame is the body's
-  rest frame: they are built where they sit on her (world rest coordinates),
-  lenses in front of the eyes found on the head shell, earrings from the
-  lowest point of her ears.
+- Glasses and earrings hang under the face mesh, whose origin is the head
+  centre (as hairTarget's): they are built where they sit on her (world rest
+  coordinates), lenses in front of the eyes found on the head shell, earrings
+  from the lowest point of her ears, then shifted by -HEAD_CENTRE.
 - Necklaces follow the neck and the chest (their own copy of the skeleton,
   weighted to neck, chest and shoulders; pendants rigid on the chest): the
   chain path is found by casting rays from inside the neck onto the body.
@@ -316,46 +316,62 @@ def build_earring(mb, mats, look):
     kind = look["kind"]
     met = mats(metal(look.get("metal", "gold")))
     accent = mats(gem(*look["gem"])) if "gem" in look else met
+    grow = EARRING_GROW["small" if kind in ("stud", "pearl") else "dangling"]
     for side, lobe in zip((1, -1), ear_lobes()):
-        out = np.array((side * 1.0, 0.0, 0.0))
-        fwd = np.array((0, -1.0, 0))
-        down = np.array((0, 0, -1.0))
-        C.sphere(mb, lobe + out * 0.001, (0.0022, 0.0022, 0.0022), 10, 6, met)
-        if kind == "stud":
-            C.sphere(mb, lobe + out * 0.0035, (0.0035, 0.0035, 0.0035), 14, 8, accent)
-        elif kind == "hoop":
-            ring = [lobe + out * 0.001 + down * (0.0115 - 0.0115 * math.cos(a)) + fwd * (0.0115 * math.sin(a))
-                    for a in np.linspace(0, 2 * math.pi, 40, endpoint=False)]
-            tube(mb, ring, 0.0012, met, closed=True, n=8)
-        elif kind == "pearl":
-            C.sphere(mb, lobe + out * 0.002 + down * 0.0075, (0.0052, 0.0052, 0.0052), 16, 10, accent)
-        elif kind == "drop":
-            chain = [lobe + down * (0.004 * i) + out * 0.0015 for i in range(5)]
-            tube(mb, chain, 0.0006, met)
-            tip = lobe + down * 0.022 + out * 0.0015
-            C.sphere(mb, tip, (0.0045, 0.0045, 0.0075), 16, 10, accent)
-        elif kind in ("star", "heart", "moon"):
-            c = lobe + down * 0.012 + out * 0.002
-            tube(mb, [lobe + out * 0.0015, c + np.array((0, 0, 0.007))], 0.0006, met)
-            shape = {"star": star_outline, "heart": heart_outline, "moon": moon_outline}[kind]
-            r = 0.0075 if kind != "moon" else 0.007
-            pts = shape(c, r, fwd * -1 * side * 0 + np.array((0, -1.0, 0)), np.array((0, 0, 1.0)))
-            slab(mb, pts, c, out, 0.002, accent)
-        elif kind == "tassel":
-            cap = lobe + down * 0.007 + out * 0.0015
-            C.sphere(mb, cap, (0.003, 0.003, 0.0045), 12, 6, met)
-            for k in range(9):
-                a = 2 * math.pi * k / 9
-                off = np.array((math.cos(a) * 0.0018, math.sin(a) * 0.0018, 0))
-                strand = [cap + off * (1 + 0.4 * t) + down * (0.003 + 0.028 * t) for t in np.linspace(0, 1, 6)]
-                tube(mb, strand, 0.0007, accent, n=5)
-        elif kind == "cherry":
-            top = lobe + down * 0.004 + out * 0.0015
-            for s in (1, -1):
-                berry = top + down * 0.016 + fwd * (0.0045 * s)
-                stem = _bezier([top, top + down * 0.006 + fwd * (0.001 * s), berry + np.array((0, 0, 0.004))], 6)
-                tube(mb, stem, 0.0006, mats(plastic("#4E8A3A", 0.4)), n=5)
-                C.sphere(mb, berry, (0.0045, 0.0045, 0.0042), 14, 8, accent)
+        first = len(mb.verts)
+        _earring_side(mb, mats, look, kind, met, accent, side, lobe)
+        # Drawn to a jeweller's size they vanish at the app's distance: each
+        # side grows about its lobe.
+        grown = lobe + (np.array(mb.verts[first:]) - lobe) * grow
+        mb.verts[first:] = [tuple(v) for v in grown]
+
+
+# Earring pieces against their true size: at the app's framing a 7 mm stud
+# is a pixel or two, and most styles leave only the lobe in view.
+EARRING_GROW = {"small": 2.0, "dangling": 1.7}
+
+
+def _earring_side(mb, mats, look, kind, met, accent, side, lobe):
+    """One ear's piece, at its true size, hanging from `lobe`."""
+    out = np.array((side * 1.0, 0.0, 0.0))
+    fwd = np.array((0, -1.0, 0))
+    down = np.array((0, 0, -1.0))
+    C.sphere(mb, lobe + out * 0.001, (0.0022, 0.0022, 0.0022), 10, 6, met)
+    if kind == "stud":
+        C.sphere(mb, lobe + out * 0.0035, (0.0035, 0.0035, 0.0035), 14, 8, accent)
+    elif kind == "hoop":
+        ring = [lobe + out * 0.001 + down * (0.0115 - 0.0115 * math.cos(a)) + fwd * (0.0115 * math.sin(a))
+                for a in np.linspace(0, 2 * math.pi, 40, endpoint=False)]
+        tube(mb, ring, 0.0012, met, closed=True, n=8)
+    elif kind == "pearl":
+        C.sphere(mb, lobe + out * 0.002 + down * 0.0075, (0.0052, 0.0052, 0.0052), 16, 10, accent)
+    elif kind == "drop":
+        chain = [lobe + down * (0.004 * i) + out * 0.0015 for i in range(5)]
+        tube(mb, chain, 0.0006, met)
+        tip = lobe + down * 0.022 + out * 0.0015
+        C.sphere(mb, tip, (0.0045, 0.0045, 0.0075), 16, 10, accent)
+    elif kind in ("star", "heart", "moon"):
+        c = lobe + down * 0.012 + out * 0.002
+        tube(mb, [lobe + out * 0.0015, c + np.array((0, 0, 0.007))], 0.0006, met)
+        shape = {"star": star_outline, "heart": heart_outline, "moon": moon_outline}[kind]
+        r = 0.0075 if kind != "moon" else 0.007
+        pts = shape(c, r, fwd * -1 * side * 0 + np.array((0, -1.0, 0)), np.array((0, 0, 1.0)))
+        slab(mb, pts, c, out, 0.002, accent)
+    elif kind == "tassel":
+        cap = lobe + down * 0.007 + out * 0.0015
+        C.sphere(mb, cap, (0.003, 0.003, 0.0045), 12, 6, met)
+        for k in range(9):
+            a = 2 * math.pi * k / 9
+            off = np.array((math.cos(a) * 0.0018, math.sin(a) * 0.0018, 0))
+            strand = [cap + off * (1 + 0.4 * t) + down * (0.003 + 0.028 * t) for t in np.linspace(0, 1, 6)]
+            tube(mb, strand, 0.0007, accent, n=5)
+    elif kind == "cherry":
+        top = lobe + down * 0.004 + out * 0.0015
+        for s in (1, -1):
+            berry = top + down * 0.016 + fwd * (0.0045 * s)
+            stem = _bezier([top, top + down * 0.006 + fwd * (0.001 * s), berry + np.array((0, 0, 0.004))], 6)
+            tube(mb, stem, 0.0006, mats(plastic("#4E8A3A", 0.4)), n=5)
+            C.sphere(mb, berry, (0.0045, 0.0045, 0.0042), 14, 8, accent)
 
 
 # ---------------------------------------------------------------- [necklaces]
@@ -648,16 +664,18 @@ def build(name):
     """Builds one piece: (kind, root object, node extras)."""
     mb = C.MeshBuilder()
     mats = Mats()
-    if name in GLASSES:
-        build_glasses(mb, mats, GLASSES[name])
+    if name in GLASSES or name in EARRINGS:
+        kind = "glasses" if name in GLASSES else "earring"
+        if kind == "glasses":
+            build_glasses(mb, mats, GLASSES[name])
+        else:
+            build_earring(mb, mats, EARRINGS[name])
+        # Made where they sit on her at rest, kept in the face mesh's frame
+        # (its origin is the head centre, like hairTarget's).
+        mb.verts = [tuple(v) for v in np.array(mb.verts) - C.HEAD_CENTRE]
         ob = mb.build(name, mats.list)
         C.clean_mesh(ob)
-        return "glasses", ob, {}
-    if name in EARRINGS:
-        build_earring(mb, mats, EARRINGS[name])
-        ob = mb.build(name, mats.list)
-        C.clean_mesh(ob)
-        return "earring", ob, {}
+        return kind, ob, {}
     if name in NECKLACES:
         build_necklace(mb, mats, NECKLACES[name])
         arm = vk_rig.build_armature(name)

@@ -302,7 +302,7 @@ def place_item(name, arm):
     if kind != "hair":
         for ob in objs:
             ob["vk_not_hair"] = True
-    if kind in ("hair", "hat"):
+    if kind in ("hair", "hat") or name.startswith(("Glasses_", "Earring_")):
         root.matrix_world = Matrix.Translation(Vector(C.HEAD_CENTRE))
     elif name.startswith("Bracelet_"):
         bone = "LeftHand" if name.startswith("Bracelet_L") else "RightHand"
