@@ -3,8 +3,7 @@
 // her face; heeled shoes lift her heels; every worn part with its own copy
 // of the skeleton stays on her bones while she moves; seated, a one-piece's
 // skirt lies over her thighs; glasses and earrings sit at her eyes and ears.
-// Skipped when the build has no character (the
-// content scripts did not run).
+// Skipped when the build has no character (the content scripts did not run).
 #include <gtest/gtest.h>
 
 #include <algorithm>
