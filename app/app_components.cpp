@@ -12,6 +12,7 @@
 #include "engine/scene/component_registry.h"
 #include "persistence/save_data.h"
 #include "persistence/save_mode_panel.h"
+#include "server/user_server_manager.h"
 
 void RegisterAppComponents() {
     using engine::ComponentRegistry;
@@ -24,6 +25,7 @@ void RegisterAppComponents() {
     ComponentRegistry::Register<ObjectPool>("ObjectPool");
     ComponentRegistry::Register<ButtonGroupImage>("ButtonGroupImage");
     ComponentRegistry::Register<SaveModePanel>("SaveModePanel");
+    ComponentRegistry::Register<UserServerManager>("UserServerManager");
     RegisterCharacterComponents();
     RegisterCameraComponents();
 }

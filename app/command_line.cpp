@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "engine/platform/file_util.h"
+#include "server/validate_server_manager.h"
 
 const char* CommandLine::Usage() {
     return "usage: vornika [--headless] [--data-dir DIR] [--gallery-dir DIR] [--language ko|en|ja]\n"
@@ -68,7 +69,12 @@ engine::Result<CommandLine> CommandLine::Parse(int argc, const char* const* argv
             cl.options.width = size->first;
             cl.options.height = size->second;
         } else if (arg == "--server") {
-            cl.server = value;
+            auto url = ValidateServerManager::NormalizeBaseUri(value);
+            if (!url)
+                return engine::Error{
+                    fmt::format("--server is the game server's http:// or https:// URL (not \"{}\")", value)};
+            cl.server = *url;
+            cl.options.serverUrl = *url;
         } else if (arg == "--script") {
             cl.scriptFile = value;
         } else if (arg == "--help-script") {

@@ -37,6 +37,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "persistence/save_data.h"
+#include "server/user_server_manager.h"
 
 namespace {
 GameContext* instance = nullptr;
@@ -58,6 +59,8 @@ GameContext* GameContext::Instance() {
 
 void GameContext::Start() {
     engine::World::Get().DontDestroyOnLoad(&gameObject());
+    if (auto* server = gameObject().GetComponent<UserServerManager>())
+        server->OnUserInfoGet = [this](const std::string& id) { OnUserInfoFromServer(id); };
     audioSources = gameObject().GetComponents<engine::AudioSource>();
     stateManager = std::make_unique<StateManager>(this);
     auto& states = stateManager->states;

@@ -7,14 +7,22 @@
 #include "catalogue/style_db.h"
 #include "engine/platform/platform.h"
 #include "persistence/save_data.h"
+#include "server/user_server_manager.h"
 
 void GameContext::LoadAccountInfo() {
     if (save) return;  // the account is loaded once per run
     save = gameObject().AddComponent<SaveData>();
     save->LoadAccount();
     if (save->IsOfflineMode() || save->UserEmail().empty()) return;
-    // FIXME: the server's user information and date are asked for here once
-    // the server client lands.
+    UserServerManager* server = gameObject().GetComponent<UserServerManager>();
+    if (!server) {
+        Logger::LogError("LoadAccountInfo: no UserServerManager on the controller's host");
+        return;
+    }
+    server->Initilize(save->UserEmail(), save->LoginAccountType());
+    server->OnUserInfoGet = [this](const std::string& id) { OnUserInfoFromServer(id); };
+    server->GetUserInfo();
+    server->GetServerTime();
 }
 
 void GameContext::SetLoginState() {
@@ -57,6 +65,10 @@ void GameContext::LogOut() {
 }
 
 void GameContext::OnUserInfoFromServer(const std::string& userID) {
+    if (!SaveData::Instance()) {
+        Logger::LogError("OnUserInfoFromServer: the account is not loaded; user id dropped");
+        return;
+    }
     SaveData::Instance()->SetUserID(userID);
     SaveData::Instance()->SaveAccount();
     SetLoginState();

@@ -33,6 +33,7 @@
 #include "engine/ui/toggle.h"
 #include "engine/ui/ui_system.h"
 #include "persistence/save_data.h"
+#include "server/base64_tool.h"
 
 namespace {
 
@@ -167,6 +168,102 @@ bool Network(ScriptRunner& runner, int line, const std::string& argument) {
     if (!platform) return false;
     platform->SetNetworkReachable(argument == "on");
     return true;
+}
+
+// ---- HTTP: requests wait for the script unless it lets them out ----------------------
+
+engine::ScriptedPlatform* HttpPlatform(ScriptRunner& runner, int line) {
+    auto* platform = runner.app().scriptedPlatform();
+    if (!platform) runner.Fail(line, "HTTP commands need the scripted platform");
+    return platform;
+}
+
+bool Http(ScriptRunner& runner, int line, const std::string& argument) {
+    auto* platform = HttpPlatform(runner, line);
+    if (!platform) return false;
+    if (argument != "held" && argument != "live") return runner.Fail(line, "http is held or live");
+    platform->SetHttpLive(argument == "live");
+    return true;
+}
+
+// The oldest held request whose URL ends with `path`, or nullptr after a failure.
+engine::HttpRequestPtr HeldRequest(ScriptRunner& runner, int line, engine::ScriptedPlatform& platform,
+                                   const std::string& path) {
+    auto request = platform.heldHttp().FindPending(path);
+    if (!request) {
+        std::string pending;
+        for (const auto& r : platform.heldHttp().pending()) pending += " " + r->uri();
+        runner.Fail(
+            line, fmt::format("no held request to {} (held:{})", path, pending.empty() ? " none" : pending));
+    }
+    return request;
+}
+
+// "PATH REST": the first word and the rest of the line.
+std::pair<std::string, std::string> FirstWord(const std::string& argument) {
+    std::size_t space = argument.find(' ');
+    if (space == std::string::npos) return {argument, ""};
+    return {argument.substr(0, space), TrimScriptText(argument.substr(space + 1))};
+}
+
+bool HttpAnswer(ScriptRunner& runner, int line, const std::string& argument) {
+    auto* platform = HttpPlatform(runner, line);
+    if (!platform) return false;
+    auto [path, rest] = FirstWord(argument);
+    auto [statusText, body] = FirstWord(rest);
+    int status = 0;
+    if (path.empty() || !ParseInt(statusText, status) || status < 100 || status > 599)
+        return runner.Fail(line, "http-answer needs PATH STATUS [TEXT]");
+    auto request = HeldRequest(runner, line, *platform, path);
+    if (!request) return false;
+    platform->heldHttp().Answer(request, status, status < 300 ? "OK" : "Error", body);
+    return true;
+}
+
+bool ServerAnswer(ScriptRunner& runner, int line, const std::string& argument) {
+    auto* platform = HttpPlatform(runner, line);
+    if (!platform) return false;
+    auto [path, text] = FirstWord(argument);
+    if (path.empty()) return runner.Fail(line, "server-answer needs PATH TEXT");
+    auto request = HeldRequest(runner, line, *platform, path);
+    if (!request) return false;
+    platform->heldHttp().Answer(request, 200, "OK", Base64Tool::Encode(text));
+    return true;
+}
+
+bool HttpFail(ScriptRunner& runner, int line, const std::string& argument) {
+    auto* platform = HttpPlatform(runner, line);
+    if (!platform) return false;
+    auto [path, how] = FirstWord(argument);
+    engine::HttpRequestState state;
+    if (how == "error")
+        state = engine::HttpRequestState::Error;
+    else if (how == "aborted")
+        state = engine::HttpRequestState::Aborted;
+    else if (how == "connect-timeout")
+        state = engine::HttpRequestState::ConnectionTimedOut;
+    else if (how == "timeout")
+        state = engine::HttpRequestState::TimedOut;
+    else
+        return runner.Fail(line, "http-fail needs PATH error|aborted|connect-timeout|timeout");
+    auto request = HeldRequest(runner, line, *platform, path);
+    if (!request) return false;
+    platform->heldHttp().Fail(request, state, how == "error" ? "the script failed the request" : "");
+    return true;
+}
+
+bool ExpectRequest(ScriptRunner& runner, int line, const std::string& argument) {
+    auto* platform = HttpPlatform(runner, line);
+    if (!platform) return false;
+    auto [path, text] = FirstWord(argument);
+    if (path.empty()) return runner.Fail(line, "expect-request needs PATH [TEXT]");
+    for (const auto& request : platform->heldHttp().sent()) {
+        if (!std::string_view(request->uri()).ends_with(path)) continue;
+        std::string body(request->rawData().begin(), request->rawData().end());
+        if (auto decoded = Base64Tool::Decode(body)) body = *decoded;
+        if (body.find(text) != std::string::npos) return true;
+    }
+    return runner.Fail(line, fmt::format("no request to {} with \"{}\" was sent", path, text));
 }
 
 bool ExpectState(ScriptRunner& runner, int line, const std::string& argument) {
@@ -586,6 +683,22 @@ constexpr ScriptCommand kCommands[] = {
      Permission},
     {"focus", "on|off", "The app gains or loses focus.", Focus},
     {"network", "on|off", "The network is reachable or not (reachable by default).", Network},
+    {"http", "held|live",
+     "HTTP requests wait for the script to answer them (held, the default) or go out to the network (live).",
+     Http},
+    {"http-answer", "PATH STATUS [TEXT]",
+     "Answer the oldest held request whose URL ends with PATH with STATUS and the body TEXT as it stands.",
+     HttpAnswer},
+    {"server-answer", "PATH TEXT",
+     "Answer the oldest held request whose URL ends with PATH with 200 and the Base64 of TEXT, as the game "
+     "server does (\"server-answer /user/info {\"status\":\"ok\",\"data\":{\"userid\":\"u1\"}}\").",
+     ServerAnswer},
+    {"http-fail", "PATH error|aborted|connect-timeout|timeout",
+     "End the oldest held request whose URL ends with PATH in that failed state.", HttpFail},
+    {"expect-request", "PATH [TEXT]",
+     "A held request to a URL ending with PATH was sent since the script began, whose body (Base64-decoded "
+     "when it decodes) contains TEXT.",
+     ExpectRequest},
     {"expect-state", "NAME",
      "The current screen state is NAME (\"Title\", \"UserAgree\", \"Login\", \"Play\", ...).", ExpectState},
     {"expect-dialog", "TEXT",

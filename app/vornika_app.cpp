@@ -10,6 +10,7 @@
 #include "engine/platform/desktop_platform.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/scene/scene_manager.h"
+#include "server/validate_server_manager.h"
 
 namespace {
 constexpr const char* StartScene = "Start";
@@ -17,6 +18,11 @@ constexpr const char* StartScene = "Start";
 
 std::unique_ptr<VornikaApp> VornikaApp::Create(const AppOptions& options) {
     std::unique_ptr<VornikaApp> app(new VornikaApp(options));
+    if (!options.serverUrl.empty() && !ValidateServerManager::SetBaseUri(options.serverUrl)) {
+        engine::Log::Error(
+            fmt::format("the game server URL \"{}\" is not an http:// or https:// URL; {} is used",
+                        options.serverUrl, ValidateServerManager::BaseUri));
+    }
     const bool fixedStep = options.headless || options.scripted;
 
     engine::EngineSettings settings;

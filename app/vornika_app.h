@@ -23,6 +23,7 @@ struct AppOptions {
     std::filesystem::path dataDirectory;  // empty: the platform's own
     std::filesystem::path galleryRoot;    // empty: the platform's own
     std::string language;                 // empty: the system's
+    std::string serverUrl;                // the game server; empty: the setting as it stands
     bool scripted = false;                // the scripted platform (tests, --script, --demo)
     bool headless = true;
     bool silentAudio = true;

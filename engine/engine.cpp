@@ -13,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/input/input_queue.h"
 #include "engine/input/sdl_input.h"
+#include "engine/net/curl_transport.h"
 #include "engine/platform/desktop_platform.h"
 #include "engine/platform/platform.h"
 #include "engine/render/mesh_pass.h"
@@ -121,6 +122,8 @@ std::unique_ptr<Engine> Engine::Create(EngineSettings settings) {
 }
 
 Engine::~Engine() {
+    // Requests still running end before the queue that would deliver them goes.
+    CurlTransport::Shutdown();
     ClearEngineState();
     for (auto step = shutdownSteps_.rbegin(); step != shutdownSteps_.rend(); ++step) (*step)();
     loop_.RemovePhaseHook(animationHook_);

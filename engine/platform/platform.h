@@ -20,6 +20,8 @@
 
 namespace engine {
 
+class HttpTransport;
+
 enum class PermissionOutcome { Granted, Denied, DeniedForGood };
 
 struct AppIntent {
@@ -59,6 +61,9 @@ public:
     virtual void OpenURL(const std::string& url) = 0;
     virtual void Share(const ShareRequest& request) = 0;
     virtual bool IsNetworkReachable() = 0;
+    // A transport that takes every HTTP request instead of the engine's
+    // libcurl client (the scripted platform's, for tests); nullptr: libcurl.
+    virtual HttpTransport* HttpOverride() { return nullptr; }
 
     // ---- storage ------------------------------------------------------------
     // The per-app persistent data directory (created on demand).

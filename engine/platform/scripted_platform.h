@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/core/result.h"
+#include "engine/net/held_http_transport.h"
 #include "engine/platform/platform.h"
 
 namespace engine {
@@ -42,6 +43,7 @@ public:
     void OpenURL(const std::string& url) override { openedUrls_.push_back(url); }
     void Share(const ShareRequest& request) override { shares_.push_back(request); }
     bool IsNetworkReachable() override { return networkReachable_; }
+    HttpTransport* HttpOverride() override { return httpLive_ ? nullptr : &heldHttp_; }
     std::filesystem::path PersistentDataPath() override;
     std::filesystem::path GalleryRoot() override { return galleryRoot_; }
     KeyValueStore& Prefs() override { return prefs_; }
@@ -66,6 +68,11 @@ public:
     void SetNetworkReachable(bool reachable) { networkReachable_ = reachable; }
     void SetSystemLanguage(std::string language) { language_ = std::move(language); }
     void SendFocus(bool focus);
+    // HTTP requests wait in heldHttp() for the script to answer them (the
+    // default), or go out to the network through libcurl (live).
+    void SetHttpLive(bool live) { httpLive_ = live; }
+    bool httpLive() const { return httpLive_; }
+    HeldHttpTransport& heldHttp() { return heldHttp_; }
 
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
     const std::vector<ShareRequest>& shares() const { return shares_; }
@@ -87,6 +94,8 @@ private:
     PermissionOutcome requestOutcome_ = PermissionOutcome::Granted;
     int permissionRequests_ = 0;
     bool networkReachable_ = true;
+    bool httpLive_ = false;
+    HeldHttpTransport heldHttp_;
     std::string language_ = "en";
     bool quitRequested_ = false;
     std::vector<std::string> openedUrls_;

@@ -174,3 +174,24 @@ TEST(CommandLine, TheExecutableRefusesADataDirectoryItCannotUse) {
 }
 
 }  // namespace
+
+TEST(CommandLine, ServerIsAnHttpUrlWithAHost) {
+    struct Case {
+        const char* text;
+        const char* kept;  // nullptr: refused
+    };
+    for (const Case& c : {Case{"http://127.0.0.1:7070", "http://127.0.0.1:7070"},
+                          Case{"https://game.example.net:7070//", "https://game.example.net:7070"},
+                          Case{"ftp://game.example.net", nullptr}, Case{"game.example.net:7070", nullptr},
+                          Case{"http://", nullptr}, Case{"http://host name", nullptr}}) {
+        auto parsed = Parse({"--server", c.text});
+        if (c.kept) {
+            ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
+            EXPECT_EQ(parsed->options.serverUrl, c.kept);
+        } else {
+            ASSERT_FALSE(parsed) << c.text;
+            EXPECT_NE(parsed.error().find("--server is the game server's"), std::string::npos)
+                << parsed.error();
+        }
+    }
+}
