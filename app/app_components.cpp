@@ -5,6 +5,7 @@
 #include "app/notify_popup_panel.h"
 #include "app/screens/button_group_image.h"
 #include "app/screens/object_pool.h"
+#include "app/sign_in/social_login.h"
 #include "camera/camera_components.h"
 #include "catalogue/string_set_helper.h"
 #include "catalogue/style_db.h"
@@ -26,6 +27,9 @@ void RegisterAppComponents() {
     ComponentRegistry::Register<ButtonGroupImage>("ButtonGroupImage");
     ComponentRegistry::Register<SaveModePanel>("SaveModePanel");
     ComponentRegistry::Register<UserServerManager>("UserServerManager");
+    ComponentRegistry::Register<GoogleLogin>("GoogleLogin");
+    ComponentRegistry::Register<FacebookManager>("FacebookManager");
+    ComponentRegistry::Register<SocialLogin>("SocialLogin");
     RegisterCharacterComponents();
     RegisterCameraComponents();
 }
