@@ -82,7 +82,7 @@ class SocialLogin : public engine::Component {
 public:
     static SocialLogin* Instance;
 
-    GoogleLogin* googler = nullptr;
+    ::GoogleLogin* googler = nullptr;
     FacebookManager* fb = nullptr;
     std::function<void(const std::string& accountKey, const std::string& platform)> OnCompleteLogin;
     std::string loginMethod;

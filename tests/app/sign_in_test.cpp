@@ -83,7 +83,7 @@ TEST(SignInPieces, PlainHttpOnlyOnLoopbackAndPkceChallenge) {
         EXPECT_FALSE(DesktopOAuth::AllowedEndpoint(bad)) << bad;
     // RFC 7636, appendix B.
     EXPECT_EQ(DesktopOAuth::CodeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
-              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuSGF4dWtoE");
+              "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
     EXPECT_EQ(DesktopOAuth::RandomToken(32).size(), 43u);
     EXPECT_NE(DesktopOAuth::RandomToken(16), DesktopOAuth::RandomToken(16));
     EXPECT_EQ(DesktopOAuth::DecodeBase64Url(DesktopOAuth::Base64Url("any\xff bytes?")), "any\xff bytes?");
@@ -340,6 +340,7 @@ TEST_F(SignInAppTest, DesktopFlowFailuresChangeNothing) {
     EXPECT_TRUE(held().sent().empty());
 
     // A profile without an e-mail still signs in, keyed by its id.
+    idp.tokenStatus = 200;
     idp.profileWithoutEmail = true;
     Message("Login");
     RunFrames(1);

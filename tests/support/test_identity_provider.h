@@ -36,7 +36,6 @@ public:
         server_.Get("/me", [this](const httplib::Request& q, httplib::Response& r) { Me(q, r); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        server_.wait_until_ready();
     }
     ~TestIdentityProvider() {
         server_.stop();
