@@ -64,7 +64,7 @@ void SignInProvider::Begin(DesktopOAuth::Provider provider, bool configured,
                            const SignInProviderSettings& settings,
                            std::function<void(const SignInResult&)> finished) {
     const char* name = provider == DesktopOAuth::Provider::Google ? "Google" : "Facebook";
-    if (!configured && !ScriptedRun()) {
+    if (!configured && !(ScriptedRun() && scriptPlaysUnconfigured)) {
         engine::Log::Warning(fmt::format("sign-in with {} is not configured; the user stays a guest", name));
         engine::Platform::Current().ShowDialog("Notice", SignInNotConfiguredText(name), {"OK"},
                                                [](const std::string&) {});

@@ -33,6 +33,10 @@ public:
     // The sign-in waiting for a provider, if any (the last one started).
     static PendingSignIn* Pending();
 
+    // Whether scripted runs let the script play an unconfigured provider
+    // (true) or show the not-configured notice as the desktop does.
+    static inline bool scriptPlaysUnconfigured = true;
+
     // True while this provider's sign-in waits for the browser or the script.
     bool SigningIn() const;
 

@@ -350,3 +350,18 @@ TEST_F(SignInAppTest, DesktopFlowFailuresChangeNothing) {
     EXPECT_TRUE(SaveData::Instance()->UserEmail().starts_with("fb-")) << SaveData::Instance()->UserEmail();
     EXPECT_TRUE(SaveData::Instance()->UserEmail().ends_with(".fb"));
 }
+
+TEST_F(SignInAppTest, UnconfiguredProviderShowsANoticeAndTheUserStaysAGuest) {
+    SignInProvider::scriptPlaysUnconfigured = false;
+    BootToSignIn();
+    Message("GoogleLogin");
+    RunFrames(1);
+    SignInProvider::scriptPlaysUnconfigured = true;
+    EXPECT_EQ(State(), "Title");
+    ASSERT_NE(Platform().CurrentDialog(), nullptr);
+    EXPECT_EQ(Platform().CurrentDialog()->message, SignInNotConfiguredText("Google"));
+    EXPECT_EQ(SignInProvider::Pending(), nullptr);
+    EXPECT_TRUE(Platform().openedUrls().empty());
+    ASSERT_TRUE(Platform().AnswerDialog("OK"));
+    EXPECT_EQ(SaveData::Instance()->UserEmail(), "");
+}
