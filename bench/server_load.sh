@@ -56,7 +56,7 @@ for name in info regist; do
   line=${!name}
   echo "| /user/$name | $(field "$line" requests) | $(field "$line" rps) | $(field "$line" p50_ms) | $(field "$line" p99_ms) | $(field "$line" max_ms) | $(field "$line" errors) |"
 done
-echo "(server on CPUs $server_cpus with 16 threads, wrk -t2 -c"${CONNECTIONS:-8}" on CPUs $client_cpus, ${seconds} s per run)"
+echo "(server on CPUs $server_cpus with ${THREADS:-8} threads, wrk -t2 -c${CONNECTIONS:-8} on CPUs $client_cpus, ${seconds} s per run; load average $(cut -d" " -f1 /proc/loadavg) on $cores CPUs)"
 
 rps=$(field "$info" rps); p99=$(field "$info" p99_ms); errors=$(field "$info" errors)
 awk -v r="$rps" -v p="$p99" -v e="$errors" 'BEGIN { exit !(r >= 20000 && p < 5 && e == 0) }' ||

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 #include "server/base64_tool.h"
 #include "server/server_messages.h"
@@ -187,10 +188,18 @@ bool GameServer::Bind(std::string& error) {
 }
 
 bool GameServer::Listen() {
-    return http_->listen_after_bind();
+    listenCalled_ = true;
+    bool served = true;
+    if (!stopRequested_) served = http_->listen_after_bind();
+    listenEnded_ = true;
+    return served;
 }
 
 void GameServer::Stop() {
+    stopRequested_ = true;
+    if (!listenCalled_) return;
+    // httplib ignores a stop until its loop runs: wait for that (or for Listen to end).
+    while (!listenEnded_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     http_->stop();
 }
 

@@ -56,7 +56,8 @@ public:
     int port() const { return port_; }
     // Serves until Stop(); requests in flight finish first.
     bool Listen();
-    // Thread-safe; returns at once. Has no effect before Listen has started.
+    // Thread-safe; returns once the server is told (it then ends Listen after
+    // the requests in flight). A Stop before Listen makes Listen return at once.
     void Stop();
     bool IsRunning() const;
 
@@ -70,4 +71,7 @@ private:
     GameServerOptions options_;
     std::unique_ptr<httplib::Server> http_;
     int port_ = 0;
+    std::atomic<bool> listenCalled_{false};
+    std::atomic<bool> listenEnded_{false};
+    std::atomic<bool> stopRequested_{false};
 };

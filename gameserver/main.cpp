@@ -150,9 +150,6 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &signal);
         if (listenEnded) return;
         std::fprintf(stderr, "vornika-server: %s, stopping\n", strsignal(signal));
-        // A signal that came before the server began listening waits for it.
-        while (!listenEnded && !server.IsRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         server.Stop();
     });
     const bool served = server.Listen();

@@ -3,9 +3,12 @@
 // clean stop.
 #include "gameserver/game_server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,12 +29,14 @@ protected:
     void SetUp() override { Start(); }
     void TearDown() override { Stop(); }
 
-    void Start() {
+    void Start(std::chrono::seconds readTimeout = std::chrono::seconds{5}) {
         std::string error;
         store_ = AccountStore::Open((temp_.Create() / "accounts.db").string(), error);
         ASSERT_NE(store_, nullptr) << error;
         GameServerOptions options;
         options.port = 0;
+        options.readTimeout = readTimeout;
+        options.keepAliveTimeout = readTimeout;
         server_ = std::make_unique<GameServer>(*store_, options);
         server_->logLine = [this](const std::string& line) {
             std::lock_guard lock(logMutex_);
@@ -200,6 +205,28 @@ TEST_F(GameServerTest, EachRequestLogsOneLineWithAHashOfTheKeyNeverTheKey) {
     EXPECT_EQ(first[1], second[1]);
     EXPECT_NE(log[2].find("POST /user/info 413"), std::string::npos) << log[2];
     for (const auto& line : log) EXPECT_EQ(line.find("private.person"), std::string::npos) << line;
+}
+
+TEST_F(GameServerTest, AClientThatStopsSendingItsHeadersIsDisconnected) {
+    Stop();
+    Start(std::chrono::seconds{1});
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server_->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    timeval guard{20, 0};  // the test's own limit, far past the server's
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    const char partial[] = "POST /user/info HTTP/1.1\r\nHost: x\r\n";
+    send(fd, partial, sizeof partial - 1, 0);
+    // It may answer the broken request first; then the connection ends.
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    }
+    EXPECT_EQ(got, 0) << "the server should close the connection, not keep waiting";
+    close(fd);
 }
 
 // The executable: SIGTERM stops it with exit status 0, and what it answered

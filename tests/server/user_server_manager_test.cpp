@@ -93,6 +93,7 @@ TEST_F(UserServerManagerTest, TheOtherRequestsCarryTheirKindAndMembers) {
     EXPECT_EQ(held().pending()[1]->uri(), "https://game.example.net:7070/user/gettime");
     EXPECT_EQ(held().pending()[1]->tag, 3);
     EXPECT_EQ(BodyText(*held().pending()[1]), R"({"userkey":"fan@example.com.fb"})");
+    EXPECT_EQ(ValidateServerManager::GetUri(static_cast<PID>(2)), "");  // no such kind
     EXPECT_FALSE(ValidateServerManager::SetBaseUri("ftp://example.net"));
     EXPECT_FALSE(ValidateServerManager::SetBaseUri("http://"));
     EXPECT_EQ(ValidateServerManager::BaseUri, "https://game.example.net:7070");
