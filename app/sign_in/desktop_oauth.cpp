@@ -51,8 +51,14 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
     return size * count;
 }
 
-// One blocking request on the calling (worker) thread.
-Answer Fetch(const std::string& url, const std::string* form, const std::string& bearer) {
+int StopWhenAbandoned(void* abandoned, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::atomic<bool>*>(abandoned)->load() ? 1 : 0;
+}
+
+// One blocking request on the calling (worker) thread; it ends early once
+// `abandoned` is set.
+Answer Fetch(const std::string& url, const std::string* form, const std::string& bearer,
+             std::atomic<bool>& abandoned) {
     Answer answer;
     if (!DesktopOAuth::AllowedEndpoint(url)) {
         answer.error = "the endpoint is not an https URL";
@@ -78,6 +84,9 @@ Answer Fetch(const std::string& url, const std::string* form, const std::string&
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 20'000L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 60'000L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAbandoned);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abandoned);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
     if (form) {
@@ -350,6 +359,7 @@ std::shared_ptr<DesktopOAuth> DesktopOAuth::Start(Provider provider, const SignI
 }
 
 void DesktopOAuth::Cancel() {
+    abandoned_ = true;
     std::lock_guard lock(mutex_);
     cancelled_ = true;
     wake_.notify_all();
@@ -392,7 +402,7 @@ SignInResult DesktopOAuth::Finish(const std::string& code) {
     std::string form;
     for (const auto& [key, value] : fields) form += (form.empty() ? "" : "&") + Query({{key, value}});
     if (!settings_.clientSecret.empty()) form += "&" + Query({{"client_secret", settings_.clientSecret}});
-    Answer token = Fetch(settings_.tokenEndpoint, &form, {});
+    Answer token = Fetch(settings_.tokenEndpoint, &form, {}, abandoned_);
     if (!token.error.empty() || token.status != 200) {
         result.error = "the token exchange failed: " + ProviderError(token);
         return result;
@@ -420,7 +430,7 @@ SignInResult DesktopOAuth::Finish(const std::string& code) {
     }
     std::string base = settings_.graphEndpoint;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    Answer profile = Fetch(base + "/me?fields=id,name,email", nullptr, accessToken);
+    Answer profile = Fetch(base + "/me?fields=id,name,email", nullptr, accessToken, abandoned_);
     auto me = profile.error.empty() && profile.status == 200
                   ? nlohmann::json::parse(profile.body, nullptr, false)
                   : nlohmann::json();
@@ -440,8 +450,8 @@ SignInResult DesktopOAuth::Finish(const std::string& code) {
 }
 
 void DesktopOAuth::Post(SignInResult result) {
-    done_ = true;
     engine::MainThread::Post([onResult = onResult_, result = std::move(result)] {
         if (onResult) onResult(result);
     });
+    done_ = true;  // after the post: whoever waits for done() finds the result queued
 }

@@ -46,7 +46,8 @@ public:
                                                std::chrono::seconds timeout, OnResult onResult);
     ~DesktopOAuth();
 
-    // Ends a flow still waiting for the browser as Cancelled.
+    // Ends a flow still waiting for the browser as Cancelled; a token or
+    // profile request already running is stopped (its result is dropped).
     void Cancel();
     // The page the browser was sent to.
     const std::string& authorizationUrl() const { return authorizationUrl_; }
@@ -100,4 +101,5 @@ private:
     std::optional<std::string> code_;    // from the redirect
     std::optional<std::string> denied_;  // the redirect's error
     std::atomic<bool> done_{false};
+    std::atomic<bool> abandoned_{false};  // Cancel(): requests still running stop
 };
