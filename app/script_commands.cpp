@@ -728,8 +728,9 @@ bool SignIn(ScriptRunner& runner, int line, const std::string& argument) {
     if (what == "cancel") {
         flow->Cancel();
     } else {
-        std::string url = what == "fail" ? flow->redirectUri() + "?error=server_error&state=" + flow->state()
-                                         : flow->authorizationUrl() + "&login_hint=" + what;
+        std::string url = what == "fail"
+                              ? flow->redirectUri() + "?error=server_error&state=" + flow->state()
+                              : flow->authorizationUrl() + "&login_hint=" + DesktopOAuth::UrlEncode(what);
         if (auto browsed = DesktopOAuth::PlayBrowser(url); !browsed)
             return runner.Fail(line, "sign-in: the browser failed: " + browsed.error());
     }

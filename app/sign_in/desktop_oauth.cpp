@@ -18,22 +18,11 @@ namespace {
 constexpr const char* kCallbackPath = "/callback";
 constexpr std::size_t kMaxAnswerBytes = 256 * 1024;
 
-std::string UrlEncode(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
-            out += static_cast<char>(c);
-        else
-            out += fmt::format("%{:02X}", c);
-    }
-    return out;
-}
-
 std::string Query(std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
     std::string out;
     for (const auto& [key, value] : fields) {
         if (!out.empty()) out += '&';
-        out += UrlEncode(key) + "=" + UrlEncode(value);
+        out += DesktopOAuth::UrlEncode(key) + "=" + DesktopOAuth::UrlEncode(value);
     }
     return out;
 }
@@ -134,6 +123,17 @@ struct DesktopOAuth::Listener {
     std::thread thread;
     int port = -1;
 };
+
+std::string DesktopOAuth::UrlEncode(std::string_view text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~')
+            out += static_cast<char>(c);
+        else
+            out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
 
 std::string DesktopOAuth::Base64Url(std::string_view bytes) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";

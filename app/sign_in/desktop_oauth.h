@@ -57,6 +57,8 @@ public:
 
     // ---- pieces, public for tests --------------------------------------------------
     static std::string Base64Url(std::string_view bytes);
+    // Percent-encodes all but the unreserved characters of RFC 3986.
+    static std::string UrlEncode(std::string_view text);
     static std::optional<std::string> DecodeBase64Url(std::string_view text);
     static std::string CodeChallenge(const std::string& verifier);  // S256
     static std::string RandomToken(std::size_t bytes);

@@ -112,9 +112,10 @@ void SignInProvider::Begin(DesktopOAuth::Provider provider, bool configured,
 // ---- GoogleLogin -----------------------------------------------------------------------------
 
 void GoogleLogin::OnSignIn() {
-    const SignInSettings& settings = SignInSettings::Current();
+    SignInSettings check;
+    check.google = configuration;
     engine::Log::Info("Calling SignIn");
-    Begin(DesktopOAuth::Provider::Google, settings.GoogleConfigured(), settings.google,
+    Begin(DesktopOAuth::Provider::Google, check.GoogleConfigured(), configuration,
           [this](const SignInResult& result) { OnAuthenticationFinished(result); });
 }
 

@@ -53,6 +53,9 @@ private:
 
 class GoogleLogin : public SignInProvider {
 public:
+    // The sign-in request settings (client id, endpoints, scopes), taken
+    // from SignInSettings when the component is made.
+    SignInProviderSettings configuration = SignInSettings::Current().google;
     // The e-mail of the last successful sign-in.
     std::string gmail;
     std::function<void()> OnLoginComplete;

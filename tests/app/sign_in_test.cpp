@@ -278,8 +278,8 @@ TEST_F(SignInAppTest, DesktopFlowAgainstALoopbackProvider) {
     EXPECT_FALSE(DesktopOAuth::PlayBrowser(pending->flow->redirectUri() + "?code=forged&state=wrong"));
     EXPECT_FALSE(pending->flow->done());
 
-    ASSERT_TRUE(Script("sign-in google real@example.com\nframes 1\n")) << failure_;
-    EXPECT_EQ(SaveData::Instance()->UserEmail(), "real@example.com.g");
+    ASSERT_TRUE(Script("sign-in google real+1@example.com\nframes 1\n")) << failure_;
+    EXPECT_EQ(SaveData::Instance()->UserEmail(), "real+1@example.com.g");
     EXPECT_EQ(idp.tokenExchanges(), 1);
     EXPECT_EQ(idp.lastRefusal(), "");
     EXPECT_EQ(Sent("/user/regist"), 1);
