@@ -5,6 +5,7 @@
 #include "app/notify_popup_panel.h"
 #include "app/screens/button_group_image.h"
 #include "app/screens/object_pool.h"
+#include "app/sign_in/social_login.h"
 #include "camera/camera_components.h"
 #include "capture/gif_screenshot.h"
 #include "catalogue/string_set_helper.h"
@@ -28,6 +29,9 @@ void RegisterAppComponents() {
     ComponentRegistry::Register<SaveModePanel>("SaveModePanel");
     ComponentRegistry::Register<GifScreenShot>("GifScreenShot");
     ComponentRegistry::Register<UserServerManager>("UserServerManager");
+    ComponentRegistry::Register<GoogleLogin>("GoogleLogin");
+    ComponentRegistry::Register<FacebookManager>("FacebookManager");
+    ComponentRegistry::Register<SocialLogin>("SocialLogin");
     RegisterCharacterComponents();
     RegisterCameraComponents();
 }

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/sign_in/sign_in_settings.h"
 #include "engine/platform/file_util.h"
 #include "server/validate_server_manager.h"
 
 const char* CommandLine::Usage() {
     return "usage: vornika [--headless] [--data-dir DIR] [--gallery-dir DIR] [--language ko|en|ja]\n"
-           "               [--size WxH] [--server URL] [--script FILE] [--demo]\n"
+           "               [--size WxH] [--server URL] [--sign-in KEY=VALUE]... [--script FILE] [--demo]\n"
            "       vornika --help-script [--markdown]";
 }
 
@@ -44,7 +45,8 @@ engine::Result<CommandLine> CommandLine::Parse(int argc, const char* const* argv
             return true;
         };
         const bool takesValue = arg == "--data-dir" || arg == "--gallery-dir" || arg == "--language" ||
-                                arg == "--size" || arg == "--server" || arg == "--script";
+                                arg == "--size" || arg == "--server" || arg == "--script" ||
+                                arg == "--sign-in";
         if (takesValue && !next()) return engine::Error{fmt::format("{} needs a value", arg)};
 
         if (arg == "--headless") {
@@ -75,6 +77,11 @@ engine::Result<CommandLine> CommandLine::Parse(int argc, const char* const* argv
                     fmt::format("--server is the game server's http:// or https:// URL (not \"{}\")", value)};
             cl.server = *url;
             cl.options.serverUrl = *url;
+        } else if (arg == "--sign-in") {
+            SignInSettings scratch;
+            if (auto status = scratch.Set(value); !status)
+                return engine::Error{fmt::format("--sign-in: {}", status.error())};
+            cl.options.signIn.push_back(value);
         } else if (arg == "--script") {
             cl.scriptFile = value;
         } else if (arg == "--help-script") {

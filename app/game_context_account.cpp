@@ -2,6 +2,7 @@
 #include "app/game_context.h"
 #include "app/log_out_info.h"
 #include "app/logger.h"
+#include "app/sign_in/social_login.h"
 #include "app/string_format.h"
 #include "app/ui_helpers.h"
 #include "capture/gif_screenshot.h"
@@ -69,7 +70,7 @@ std::int32_t GameContext::LoginPlatform(const std::string& userEmail, std::strin
 }
 
 void GameContext::LogOut() {
-    // FIXME: the sign-in services sign out here once they land.
+    if (SocialLogin::Instance) SocialLogin::Instance->Logout();
     if (SaveData::Instance()) SaveData::Instance()->SetLoginAccountType(0);
 }
 

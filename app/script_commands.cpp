@@ -10,10 +10,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/game_context.h"
 #include "app/script_runner.h"
+#include "app/sign_in/social_login.h"
 #include "app/vornika_app.h"
 #include "camera/camera_control.h"
 #include "capture/gif_screenshot.h"
@@ -319,6 +321,25 @@ bool ExpectLog(ScriptRunner& runner, int line, const std::string& argument) {
     for (auto& logged : runner.logLines())
         if (logged.find(argument) != std::string::npos) return true;
     return runner.Fail(line, fmt::format("no log line contains \"{}\"", argument));
+}
+
+// Live requests end when the network answers: frames run (20 s at most, by
+// the wall clock) until a log line holds TEXT.
+bool WaitLog(ScriptRunner& runner, int line, const std::string& argument) {
+    if (argument.empty()) return runner.Fail(line, "wait-log needs TEXT");
+    auto seen = [&] {
+        for (auto& logged : runner.logLines())
+            if (logged.find(argument) != std::string::npos) return true;
+        return false;
+    };
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!seen()) {
+        if (std::chrono::steady_clock::now() > until)
+            return runner.Fail(line, fmt::format("no log line contained \"{}\" within 20 s", argument));
+        if (!runner.Step(line)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 bool ExpectQuit(ScriptRunner& runner, int line, const std::string& argument) {
@@ -736,6 +757,58 @@ bool ExpectGif(ScriptRunner& runner, int line, const std::string& argument) {
     return true;
 }
 
+// ---- sign-in: the script plays the provider (or, for a configured one, the browser) ------------
+
+bool SignIn(ScriptRunner& runner, int line, const std::string& argument) {
+    auto [providerName, rest] = FirstWord(argument);
+    auto [what, name] = FirstWord(rest);
+    DesktopOAuth::Provider provider;
+    if (providerName == "google")
+        provider = DesktopOAuth::Provider::Google;
+    else if (providerName == "facebook")
+        provider = DesktopOAuth::Provider::Facebook;
+    else
+        return runner.Fail(line, "sign-in needs google|facebook EMAIL|cancel|fail");
+    if (what.empty()) return runner.Fail(line, "sign-in needs google|facebook EMAIL|cancel|fail");
+    PendingSignIn* pending = SignInProvider::Pending();
+    if (!pending || pending->provider != provider)
+        return runner.Fail(line, fmt::format("no {} sign-in is waiting", providerName));
+
+    if (!pending->flow) {
+        SignInResult result;
+        if (what == "cancel") {
+            result.outcome = SignInResult::Outcome::Cancelled;
+        } else if (what == "fail") {
+            result.error = "the script failed the sign-in";
+        } else {
+            result.outcome = SignInResult::Outcome::Succeeded;
+            result.email = what;
+            result.name = name.empty() ? what.substr(0, what.find('@')) : name;
+            result.id = "script-" + what;
+        }
+        auto deliver = pending->deliver;  // the entry ends with the call
+        deliver(result);
+        return true;
+    }
+
+    std::shared_ptr<DesktopOAuth> flow = pending->flow;
+    if (what == "cancel") {
+        flow->Cancel();
+    } else {
+        std::string url = what == "fail"
+                              ? flow->redirectUri() + "?error=server_error&state=" + flow->state()
+                              : flow->authorizationUrl() + "&login_hint=" + DesktopOAuth::UrlEncode(what);
+        if (auto browsed = DesktopOAuth::PlayBrowser(url); !browsed)
+            return runner.Fail(line, "sign-in: the browser failed: " + browsed.error());
+    }
+    // The flow ends on its worker; its result arrives at the next frame.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!flow->done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!flow->done()) return runner.Fail(line, "sign-in: the flow did not end within 30 s");
+    return true;
+}
+
 constexpr ScriptCommand kCommands[] = {
     {"frames", "N", "Run N frames.", Frames},
     {"message", "TEXT", "Send a button message to the current screen (as a button press does).", Message},
@@ -762,6 +835,12 @@ constexpr ScriptCommand kCommands[] = {
      ServerAnswer},
     {"http-fail", "PATH error|aborted|connect-timeout|timeout",
      "End the oldest held request whose URL ends with PATH in that failed state.", HttpFail},
+    {"sign-in", "google|facebook EMAIL [NAME]|cancel|fail",
+     "Play the provider for the sign-in waiting on its button: EMAIL signs in as EMAIL (a Facebook profile "
+     "named NAME, or EMAIL's local part), cancel closes the browser tab, fail ends it with an error. With a "
+     "configured provider the script plays the browser on its loopback pages instead; the result arrives at "
+     "the next frame.",
+     SignIn},
     {"expect-request", "PATH [TEXT]",
      "A held request to a URL ending with PATH was sent since the script began, whose body (Base64-decoded "
      "when it decodes) contains TEXT.",
@@ -774,6 +853,9 @@ constexpr ScriptCommand kCommands[] = {
     {"expect-equipped", "TYPE ID", "The look record wears item ID of TYPE (\"skirts 158\").", ExpectEquipped},
     {"expect-log", "TEXT", "A log line containing TEXT, at any level, was written since the script began.",
      ExpectLog},
+    {"wait-log", "TEXT",
+     "Run frames until a log line containing TEXT is written (for live requests; fails after 20 s).",
+     WaitLog},
     {"expect-quit", "N", "Run up to N frames; holds when the app quits within them.", ExpectQuit},
     {"dump-look", "FILE", "Write the look record as JSON (relative paths are inside the data directory).",
      DumpLook},

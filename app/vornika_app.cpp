@@ -4,10 +4,12 @@
 
 #include "app/app_components.h"
 #include "app/game_context.h"
+#include "app/sign_in/sign_in_settings.h"
 #include "catalogue/style_db.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/platform/desktop_platform.h"
+#include "engine/platform/platform.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/scene/scene_manager.h"
 #include "server/validate_server_manager.h"
@@ -52,6 +54,8 @@ std::unique_ptr<VornikaApp> VornikaApp::Create(const AppOptions& options) {
     if (!app->engine_) return nullptr;
     app->engine_->AddShutdownStep([] { StyleDB::UnloadDB(); });
     RegisterAppComponents();
+    SignInSettings::Current() =
+        SignInSettings::Load(engine::Platform::Current().PersistentDataPath(), options.signIn);
 
     if (!engine::SceneManager::LoadScene(StartScene)) {
         engine::Log::Error(fmt::format("the start scene \"{}\" cannot be loaded from {}", StartScene,

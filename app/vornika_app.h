@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/media/image.h"
@@ -24,6 +25,7 @@ struct AppOptions {
     std::filesystem::path galleryRoot;    // empty: the platform's own
     std::string language;                 // empty: the system's
     std::string serverUrl;                // the game server; empty: the setting as it stands
+    std::vector<std::string> signIn;      // "provider.key=value" over the data directory's signin.json
     bool scripted = false;                // the scripted platform (tests, --script, --demo)
     bool headless = true;
     bool silentAudio = true;

@@ -1,5 +1,6 @@
 #include "app/screens/logout.h"
 
+#include "app/sign_in/social_login.h"
 #include "app/ui_helpers.h"
 #include "catalogue/style_db.h"
 #include "engine/core/log.h"
@@ -28,10 +29,15 @@ void GameContext::Logout::HandleMessage(const std::string& msg) {
     if (msg == "Logout") {
         SetShown(context->loginPanel, false);
         if (auto* panel = FindChild(context->loginPanel, "Logout Panel")) panel->SetActive(false);
-        engine::Platform::Current().ShowDialog("Notice", StyleDB::GetStringByIndex(65), {"OK", "CANCEL"},
+        std::string question = StyleDB::GetStringByIndex(65);
+        auto* social = SocialLogin::Instance;
+        if (social && social->fb && social->fb->IsLoggedIn())
+            question += "\nUserName: " + social->fb->profileName();
+        engine::Platform::Current().ShowDialog("Notice", question, {"OK", "CANCEL"},
                                                [context = context](const std::string& button) {
                                                    if (button == "OK") {
-                                                       context->LogOut();
+                                                       if (SocialLogin::Instance)
+                                                           SocialLogin::Instance->Logout();
                                                        SaveData::Instance()->SetUserID("");
                                                        SaveData::Instance()->SetUserEmail("");
                                                        context->SetState(UIState::Title);

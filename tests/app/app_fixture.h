@@ -54,6 +54,7 @@ protected:
         options.dataDirectory = dir_;
         options.scripted = true;
         options.language = language_;
+        options.signIn = signIn_;
         app_ = VornikaApp::Create(options);
         ASSERT_NE(app_, nullptr);
         ASSERT_NE(app_->scriptedPlatform(), nullptr);
@@ -118,6 +119,8 @@ protected:
     // The content the app boots on: the build's, unless a test gives its own.
     std::filesystem::path contentRoot_ = VORNIKA_CONTENT_ROOT;
     std::unique_ptr<VornikaApp> app_;
+    // `--sign-in` settings the app boots with.
+    std::vector<std::string> signIn_;
 
 private:
     test_support::TempDir temp_;

@@ -1,0 +1,134 @@
+// The whole sign-in through the built executables: the app under --script,
+// the reference game server, and a sign-in provider on loopback. From the
+// title's sign-in button to the account panel showing the user id, and again
+// after a restart on what the first run stored.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "server/base64_tool.h"
+#include "support/temp_dir.h"
+#include "support/test_identity_provider.h"
+
+namespace {
+
+// vornika-server on a port of its own, stopped with SIGTERM when the test ends.
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::string& db) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            execl(VORNIKA_SERVER_BINARY, VORNIKA_SERVER_BINARY, "--port", "0", "--db", db.c_str(), nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        std::string banner;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') banner += c;
+        close(out[0]);
+        std::smatch port;
+        if (std::regex_search(banner, port, std::regex(R"(127\.0\.0\.1:(\d+))"))) port_ = std::stoi(port[1]);
+    }
+    ~ServerProcess() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = -1;
+};
+
+struct RunOutcome {
+    int exitCode = -1;
+    std::string output;
+};
+
+}  // namespace
+
+TEST(SignInFlow, TitleButtonToAccountPanelThroughTheExecutablesAndAgainAfterARestart) {
+    test_support::TempDir temp;
+    const auto dir = temp.Create();
+    test_support::TestIdentityProvider idp;
+    ServerProcess server((dir / "accounts.db").string());
+    ASSERT_GT(server.port(), 0);
+    const std::string serverUrl = "http://127.0.0.1:" + std::to_string(server.port());
+
+    auto run = [&](const std::string& name, const std::string& script) {
+        const auto file = dir / (name + ".vks");
+        const auto output = dir / (name + ".txt");
+        std::ofstream(file) << script;
+        std::string command = std::string("'") + VORNIKA_BINARY + "' --headless --language en --data-dir '" +
+                              (dir / "data").string() + "' --server " + serverUrl;
+        for (const auto& setting : idp.Settings("google")) command += " --sign-in '" + setting + "'";
+        command += " --script '" + file.string() + "' > '" + output.string() + "' 2>&1";
+        RunOutcome outcome;
+        int status = std::system(command.c_str());
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ostringstream text;
+        text << std::ifstream(output).rdbuf();
+        outcome.output = text.str();
+        return outcome;
+    };
+
+    RunOutcome first = run("first",
+                           "http live\n"
+                           "frames 2\n"
+                           "expect-state UserAgree\n"
+                           "message UserAgreeOK\n"
+                           "frames 1\n"
+                           "expect-state Login\n"
+                           "message GoogleLogin\n"
+                           "frames 1\n"
+                           "expect-state Title\n"
+                           "sign-in google flow@example.com\n"
+                           "wait-log User exist : \n"
+                           "frames 2\n"
+                           "expect-log PlatformID 1\n"
+                           "message Login\n"
+                           "frames 1\n"
+                           "expect-state Logout\n");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(idp.tokenExchanges(), 1);
+
+    // The id the server gave that account.
+    httplib::Client client("127.0.0.1", server.port());
+    auto info =
+        client.Post("/user/info", Base64Tool::Encode(R"({"userkey":"flow@example.com.g","platformid":1})"),
+                    "application/json");
+    ASSERT_TRUE(info);
+    auto answer = nlohmann::json::parse(Base64Tool::Decode(info->body).value_or(""), nullptr, false);
+    ASSERT_TRUE(answer.is_object()) << info->body;
+    const std::string userId = answer["data"].value("userid", "");
+    ASSERT_FALSE(userId.empty()) << answer.dump();
+
+    RunOutcome second = run("second",
+                            "http live\n"
+                            "frames 2\n"
+                            "wait-log User exist : \n"
+                            "frames 2\n"
+                            "message Login\n"
+                            "frames 1\n"
+                            "expect-state Logout\n"
+                            "expect-text Vornika/Title Canvas/Login Root/Logout Panel/User ID " +
+                                userId + "\n");
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_EQ(idp.tokenExchanges(), 1);  // the stored account needs no new sign-in
+    for (const auto* output : {&first.output, &second.output})
+        EXPECT_EQ(output->find("code-"), std::string::npos);
+}
