@@ -560,9 +560,9 @@ def _onepieces_more():
         _onepiece("OnePiece_Pinafore01", {
             "waist": 0.95, "bodice": blouse,
             "skirt": {"hem": 0.6, "ease": 0.009, "flare": 0.32, "waves": {"count": 12, "depth": 0.045},
-                      "n_theta": 160},
+                      "n_theta": 128},
             "overlay": {"front": 1.1, "back": 1.06, "width": 0.3, "back_width": 0.3, "lift": 0.0055,
-                        "straps": {"x": 0.07, "width": 0.045}, "buttons": [(-0.07, 1.085), (0.07, 1.085)]},
+                        "drop_margin": 0.008, "straps": {"x": 0.07, "width": 0.045}, "buttons": [(-0.07, 1.085), (0.07, 1.085)]},
             "layers": plaid("#8A4B3A", "#5E2F25", "#E3C79A", 0.05)
             + [{"fill": {"color": "#FBF8F1", "islands": [0, 1, 2, 4, 6, 7]}}, {"weave": 0.05},
                {"fill": {"color": "#F3EEE4", "islands": [4, 6]}},
