@@ -239,6 +239,9 @@ def build_underwear(body, row, resources):
 def build_item(body, row):
     name, kind, recipe = row["name"], row["kind"], row["recipe"]
     arm = vk_rig.build_armature(name)
+    if kind == "skirt" and "lap" not in recipe:
+        # A skirt lies on the lap when she sits, as a one-piece's skirt does.
+        recipe = dict(recipe, lap=True)
     if recipe.get("builder"):
         import vk_garments_skirts_more as SKM
 
@@ -395,9 +398,10 @@ def preview(out_dir, names):
         seated = False
         arms = [char["armature"]] + [o for o in items if o.type == "ARMATURE"]
         for v in views:
-            if v.startswith("sit") and not seated:
-                pose_seated(arms)
-                seated = True
+            clip = "Sit_Floor01" if v.startswith("floor") else "Sit_Chair01" if v.startswith("sit") else None
+            if clip and seated != clip:
+                pose_seated(arms, clip)
+                seated = clip
             p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
             P.render(cam, p, v)
             paths.append(p)

@@ -188,6 +188,7 @@ def rows():
         _skirt("Skirt_Basic01", {
             "top": 0.955, "hem": 0.66, "ease": 0.008, "flare": 0.28, "hip_ease": 0.004,
             "waistband": {"height": 0.028}, "waves": {"count": 9, "depth": 0.04},
+            "follow_thighs": {"from": 0.84, "to": 0.74, "blend": 0.05, "centre": 0.85, "centre_width": 0.075},
             "layers": [{"base": "#3B4668"}, {"weave": 0.05}, {"shade": {"fold": 0.16}}],
         }),
         _skirt("Skirt_MiniPleats01", {
@@ -199,6 +200,7 @@ def rows():
         _skirt("Skirt_Mini01", {
             "top": 0.95, "hem": 0.715, "ease": 0.008, "flare": 0.36, "waves": {"count": 7, "depth": 0.05},
             "waistband": {"height": 0.03}, "shorts": {"leg": 0.05}, "tex_name": "Tex_Skirt_Mini01",
+            "follow_thighs": {"from": 0.84, "to": 0.75, "blend": 0.05, "centre": 0.85, "centre_width": 0.075},
             "layers": [{"base": "#F2A7BE"}, {"weave": 0.05}, {"fill": {"color": "#E88EA9", "islands": [1]}},
                        {"fill": {"color": "#FFFFFF", "islands": [4]}}, {"shade": {"fold": 0.16}}],
         }),
