@@ -161,17 +161,18 @@ TEST_F(CharacterLook, WornPartsStayOnHerBonesWhileSheMoves) {
     EXPECT_GT(compared, 0);
 }
 
-// Seated, every skirt (worn under the default top) and every one-piece's
+// Seated, every skirt (worn under a top) and every one-piece's
 // skirt lies over her thighs and hangs between them: the skin left in view
 // between her hips and knees, measured against the bare frame.
 TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
     struct Pose {
         const char* clip;
-        int limit;  // the share of the bare thigh skin allowed to show: 1 / limit
+        int limit;    // the share of the bare thigh skin allowed to show: 1 / limit
+        bool skirts;  // separate skirts measured too (on the floor the top's hem hides the box)
     };
     // On the floor her hands rest on her thighs and her knees come up into
     // the box: a little more of her stays in view there.
-    const Pose poses[] = {{"Sit_Chair01", 11}, {"Sit_Floor01", 8}};
+    const Pose poses[] = {{"Sit_Chair01", 11, true}, {"Sit_Floor01", 8, false}};
     // The whole body from the front, the default skirt off.
     Handler()->SetCameraPreset(0);
     Handler()->RemoveItem(158, "skirts");
@@ -205,43 +206,52 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
     auto same = [](const std::uint8_t* p, const std::uint8_t* q) {
         return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 24;
     };
+    // Separate skirts under a denim jacket (bare: the jacket alone; a light top
+    // would pass for skin), one-pieces alone.
+    const char* kinds[2] = {"skirts", "onepiece"};
     for (const Pose& pose : poses) {
-        SCOPED_TRACE(pose.clip);
-        Handler()->SetAnimation(pose.clip);
-        RunFrames(4);
-        const engine::Image bare = Frame();
-        const Box box = lap(bare);
-        ASSERT_GT((box.x1 - box.x0) * (box.y1 - box.y0), 100);
-        int bareSkin = 0;
-        for (int y = box.y0; y < box.y1; ++y)
-            for (int x = box.x0; x < box.x1; ++x) bareSkin += isSkin(bare.Pixel(x, y));
-        ASSERT_GT(bareSkin, 100) << "her bare thighs are in view";
-
-        int checked[2] = {0, 0};
-        for (const ItemDB& row : *StyleDB::cloths) {
-            const bool onepiece = row.type == "onepiece";
-            if ((!onepiece && row.type != "skirts") ||
-                !std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
-                                         "Resources/Item/Cloths" / (row.prefab_name + ".glb")))
-                continue;
-            if (!onepiece) Handler()->AttachItem(1, "shirts");  // a one-piece took the top off
-            Handler()->AttachItem(row.index, row.type);
-            RunFrames(2);
-            const engine::Image dressed = Frame();
-            int shown = 0;
+        for (const char* kind : kinds) {
+            SCOPED_TRACE(std::string(pose.clip) + " " + kind);
+            const bool onepiece = std::string(kind) == "onepiece";
+            if (!onepiece && !pose.skirts) continue;
+            if (onepiece)
+                Handler()->RemoveItem(9, "shirts");
+            else
+                Handler()->AttachItem(9, "shirts");
+            Handler()->SetAnimation(pose.clip);
+            RunFrames(4);
+            const engine::Image bare = Frame();
+            const Box box = lap(bare);
+            ASSERT_GT((box.x1 - box.x0) * (box.y1 - box.y0), 100);
+            int bareSkin = 0;
             for (int y = box.y0; y < box.y1; ++y)
-                for (int x = box.x0; x < box.x1; ++x)
-                    shown += isSkin(bare.Pixel(x, y)) && same(bare.Pixel(x, y), dressed.Pixel(x, y));
-            // A skirt standing off the lap, sunk into the thighs or bridging
-            // the gap between them leaves this skin in view; lying on them
-            // and hanging between them, less (her hands and knees stay in view).
-            EXPECT_LT(shown * pose.limit, bareSkin)
-                << row.prefab_name << ": " << shown << " of " << bareSkin << " thigh pixels still show";
-            Handler()->RemoveItem(row.index, row.type);
-            ++checked[onepiece];
+                for (int x = box.x0; x < box.x1; ++x) bareSkin += isSkin(bare.Pixel(x, y));
+            ASSERT_GT(bareSkin, 100) << "her bare thighs are in view";
+
+            int checked = 0;
+            for (const ItemDB& row : *StyleDB::cloths) {
+                if (row.type != kind ||
+                    !std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
+                                             "Resources/Item/Cloths" / (row.prefab_name + ".glb")))
+                    continue;
+                Handler()->AttachItem(row.index, row.type);
+                RunFrames(2);
+                const engine::Image dressed = Frame();
+                int shown = 0;
+                for (int y = box.y0; y < box.y1; ++y)
+                    for (int x = box.x0; x < box.x1; ++x)
+                        shown += isSkin(bare.Pixel(x, y)) && same(bare.Pixel(x, y), dressed.Pixel(x, y));
+                // A skirt standing off the lap, sunk into the thighs or
+                // opening at the front leaves this skin in view; lying on
+                // them and hanging between them, less (her hands and knees
+                // stay in view).
+                EXPECT_LT(shown * pose.limit, bareSkin)
+                    << row.prefab_name << ": " << shown << " of " << bareSkin << " thigh pixels still show";
+                Handler()->RemoveItem(row.index, row.type);
+                ++checked;
+            }
+            EXPECT_GE(checked, 2);
         }
-        EXPECT_GE(checked[0], 2);
-        EXPECT_GE(checked[1], 2);
     }
 }
 
