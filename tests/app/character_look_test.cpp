@@ -1,8 +1,8 @@
 // The shipped character in the running app, measured on the screen: where
 // her head is drawn, its colour follows the skin item; an expression changes
 // her face; heeled shoes lift her heels; every worn part with its own copy
-// of the skeleton stays on her bones while she moves; seated, a one-piece's
-// skirt lies over her thighs. Skipped when the build has no character (the
+// of the skeleton stays on her bones while she moves; seated, a skirt or a
+// one-piece's skirt lies over her thighs. Skipped when the build has no character (the
 // content scripts did not run).
 #include <gtest/gtest.h>
 
@@ -161,13 +161,20 @@ TEST_F(CharacterLook, WornPartsStayOnHerBonesWhileSheMoves) {
     EXPECT_GT(compared, 0);
 }
 
-TEST_F(CharacterLook, SeatedOnePiecesCoverHerThighs) {
-    // The whole body from the front, seated on the chair, the default skirt off.
+// Seated, every skirt (worn under the default top) and every one-piece's
+// skirt lies over her thighs and hangs between them: the skin left in view
+// between her hips and knees, measured against the bare frame.
+TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
+    struct Pose {
+        const char* clip;
+        int limit;  // the share of the bare thigh skin allowed to show: 1 / limit
+    };
+    // On the floor her hands rest on her thighs and her knees come up into
+    // the box: a little more of her stays in view there.
+    const Pose poses[] = {{"Sit_Chair01", 11}, {"Sit_Floor01", 8}};
+    // The whole body from the front, the default skirt off.
     Handler()->SetCameraPreset(0);
-    Handler()->SetAnimation("Sit_Chair01");
     Handler()->RemoveItem(158, "skirts");
-    RunFrames(4);
-    const engine::Image bare = Frame();
     // Her lap as drawn from the front: between the hip joints (the inner
     // thighs and the gap between them), from the waist down to the knees
     // (the thighs point at the camera).
@@ -191,8 +198,6 @@ TEST_F(CharacterLook, SeatedOnePiecesCoverHerThighs) {
         return Box{std::max(0, int(x0)), std::max(0, int(top)), std::min(frame.width, int(x1)),
                    std::min(frame.height, int(y1))};
     };
-    const Box box = lap(bare);
-    ASSERT_GT((box.x1 - box.x0) * (box.y1 - box.y0), 100);
     // Her skin in the bare frame: light, warm, red over green over blue.
     auto isSkin = [](const std::uint8_t* p) {
         return p[0] > 170 && p[0] >= p[1] && p[1] + 12 >= p[2] && p[0] - p[2] > 8 && p[0] - p[2] < 90;
@@ -200,33 +205,44 @@ TEST_F(CharacterLook, SeatedOnePiecesCoverHerThighs) {
     auto same = [](const std::uint8_t* p, const std::uint8_t* q) {
         return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 24;
     };
-    int bareSkin = 0;
-    for (int y = box.y0; y < box.y1; ++y)
-        for (int x = box.x0; x < box.x1; ++x) bareSkin += isSkin(bare.Pixel(x, y));
-    ASSERT_GT(bareSkin, 100) << "her bare thighs are in view";
-
-    int checked = 0;
-    for (const ItemDB& row : *StyleDB::cloths) {
-        if (row.type != "onepiece" ||
-            !std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources/Item/Cloths" /
-                                     (row.prefab_name + ".glb")))
-            continue;
-        Handler()->AttachItem(row.index, "onepiece");
-        RunFrames(2);
-        const engine::Image dressed = Frame();
-        int shown = 0;
+    for (const Pose& pose : poses) {
+        SCOPED_TRACE(pose.clip);
+        Handler()->SetAnimation(pose.clip);
+        RunFrames(4);
+        const engine::Image bare = Frame();
+        const Box box = lap(bare);
+        ASSERT_GT((box.x1 - box.x0) * (box.y1 - box.y0), 100);
+        int bareSkin = 0;
         for (int y = box.y0; y < box.y1; ++y)
-            for (int x = box.x0; x < box.x1; ++x)
-                shown += isSkin(bare.Pixel(x, y)) && same(bare.Pixel(x, y), dressed.Pixel(x, y));
-        // A skirt standing off the lap, or bridging the gap between the
-        // thighs, leaves a tenth of this skin or more in view; lying on them
-        // and hanging between them, less (her hands and knees stay in view).
-        EXPECT_LT(shown * 11, bareSkin)
-            << row.prefab_name << ": " << shown << " of " << bareSkin << " thigh pixels still show";
-        Handler()->RemoveItem(row.index, "onepiece");
-        ++checked;
+            for (int x = box.x0; x < box.x1; ++x) bareSkin += isSkin(bare.Pixel(x, y));
+        ASSERT_GT(bareSkin, 100) << "her bare thighs are in view";
+
+        int checked[2] = {0, 0};
+        for (const ItemDB& row : *StyleDB::cloths) {
+            const bool onepiece = row.type == "onepiece";
+            if ((!onepiece && row.type != "skirts") ||
+                !std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
+                                         "Resources/Item/Cloths" / (row.prefab_name + ".glb")))
+                continue;
+            if (!onepiece) Handler()->AttachItem(1, "shirts");  // a one-piece took the top off
+            Handler()->AttachItem(row.index, row.type);
+            RunFrames(2);
+            const engine::Image dressed = Frame();
+            int shown = 0;
+            for (int y = box.y0; y < box.y1; ++y)
+                for (int x = box.x0; x < box.x1; ++x)
+                    shown += isSkin(bare.Pixel(x, y)) && same(bare.Pixel(x, y), dressed.Pixel(x, y));
+            // A skirt standing off the lap, sunk into the thighs or bridging
+            // the gap between them leaves this skin in view; lying on them
+            // and hanging between them, less (her hands and knees stay in view).
+            EXPECT_LT(shown * pose.limit, bareSkin)
+                << row.prefab_name << ": " << shown << " of " << bareSkin << " thigh pixels still show";
+            Handler()->RemoveItem(row.index, row.type);
+            ++checked[onepiece];
+        }
+        EXPECT_GE(checked[0], 2);
+        EXPECT_GE(checked[1], 2);
     }
-    EXPECT_GE(checked, 2);
 }
 
 }  // namespace

@@ -242,6 +242,9 @@ def build_underwear(body, row, resources):
 def build_item(body, row):
     name, kind, recipe = row["name"], row["kind"], row["recipe"]
     arm = vk_rig.build_armature(name)
+    if kind == "skirt" and "lap" not in recipe:
+        # A skirt lies on the lap when she sits, as a one-piece's skirt does.
+        recipe = dict(recipe, lap=True)
     if recipe.get("builder"):
         import vk_garments_skirts_more as SKM
 
@@ -434,9 +437,10 @@ def preview(out_dir, names):
         views = os.environ.get("VK_VIEWS", "").replace(",", " ").split() or row.get("views", ("front", "three", "back"))
         seated = False
         for v in views:
-            if v.startswith("sit") and not seated and not os.environ.get("VK_POSE"):
-                pose_seated(arms)
-                seated = True
+            clip = "Sit_Floor01" if v.startswith("floor") else "Sit_Chair01" if v.startswith("sit") else None
+            if clip and seated != clip and not os.environ.get("VK_POSE"):
+                pose_seated(arms, clip)
+                seated = clip
             p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
             P.render(cam, p, v)
             paths.append(p)

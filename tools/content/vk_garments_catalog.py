@@ -188,6 +188,7 @@ def rows():
         _skirt("Skirt_Basic01", {
             "top": 0.955, "hem": 0.66, "ease": 0.008, "flare": 0.28, "hip_ease": 0.004,
             "waistband": {"height": 0.028}, "waves": {"count": 9, "depth": 0.04},
+            "follow_thighs": {"from": 0.84, "to": 0.74, "blend": 0.05, "centre": 0.85, "centre_width": 0.075},
             "layers": [{"base": "#3B4668"}, {"weave": 0.05}, {"shade": {"fold": 0.16}}],
         }),
         _skirt("Skirt_MiniPleats01", {
@@ -199,6 +200,7 @@ def rows():
         _skirt("Skirt_Mini01", {
             "top": 0.95, "hem": 0.715, "ease": 0.008, "flare": 0.36, "waves": {"count": 7, "depth": 0.05},
             "waistband": {"height": 0.03}, "shorts": {"leg": 0.05}, "tex_name": "Tex_Skirt_Mini01",
+            "follow_thighs": {"from": 0.84, "to": 0.75, "blend": 0.05, "centre": 0.85, "centre_width": 0.075},
             "layers": [{"base": "#F2A7BE"}, {"weave": 0.05}, {"fill": {"color": "#E88EA9", "islands": [1]}},
                        {"fill": {"color": "#FFFFFF", "islands": [4]}}, {"shade": {"fold": 0.16}}],
         }),
@@ -563,9 +565,9 @@ def _onepieces_more():
         _onepiece("OnePiece_Pinafore01", {
             "waist": 0.95, "bodice": blouse,
             "skirt": {"hem": 0.6, "ease": 0.009, "flare": 0.32, "waves": {"count": 12, "depth": 0.045},
-                      "n_theta": 160},
+                      "n_theta": 128},
             "overlay": {"front": 1.1, "back": 1.06, "width": 0.3, "back_width": 0.3, "lift": 0.0055,
-                        "straps": {"x": 0.07, "width": 0.045}, "buttons": [(-0.07, 1.085), (0.07, 1.085)]},
+                        "drop_margin": 0.008, "straps": {"x": 0.07, "width": 0.045}, "buttons": [(-0.07, 1.085), (0.07, 1.085)]},
             "layers": plaid("#8A4B3A", "#5E2F25", "#E3C79A", 0.05)
             + [{"fill": {"color": "#FBF8F1", "islands": [0, 1, 2, 4, 6, 7]}}, {"weave": 0.05},
                {"fill": {"color": "#F3EEE4", "islands": [4, 6]}},

@@ -163,10 +163,11 @@ def buckle(seam, bk):
     return out
 
 
-def drop_covered(G, ov, margin=0.02):
+def drop_covered(G, ov, margin=None):
     """Drops the bodice's faces deep under the overlay (more than `margin`
     inside its edges and away from the bodice's own edges): never seen, they
     only cost triangles. The vertices stay, so edge loops keep their indices."""
+    margin = ov.get("drop_margin", 0.02) if margin is None else margin
     f = overlay_field(G, ov)
     deep = f < -margin
     for k in ("d_hem", "d_neck", "d_cuff_L", "d_cuff_R"):

@@ -199,13 +199,22 @@ def follow_thighs(pieces, recipe):
     """Hands the cloth below `from` (metres) more and more to the thigh of its
     side, all of it from `to` down (blended across the centre over `blend`
     metres of x): a skirt's lower part then turns with the thighs as a piece,
-    as the thighs' own skin does there, and stays over them when she sits."""
+    as the thighs' own skin does there, and stays over them when she sits.
+    With `centre` (a share, over `centre_width` metres of x at the front),
+    the cloth in front of the gap between the thighs keeps that share with
+    the hips: seated, it hangs from the lap across the gap instead of
+    turning up with the thighs and baring it."""
     col = {n: i for i, n in enumerate(B.DEFORM)}
     out = []
     for p in pieces:
         V = np.asarray(p["V"])
         W = np.array(p["W"], dtype=np.float64)
-        t = smoothstep(recipe.get("from", 0.8), recipe.get("to", 0.7), V[:, 2])[:, None]
+        t = smoothstep(recipe.get("from", 0.8), recipe.get("to", 0.7), V[:, 2])
+        if recipe.get("centre"):
+            wc = recipe.get("centre_width", 0.06)
+            front = smoothstep(0.0, 0.4, -V[:, 1] / np.maximum(np.hypot(V[:, 0], V[:, 1]), 1e-9))
+            t = t * (1 - recipe["centre"] * front * smoothstep(wc, 0.3 * wc, np.abs(V[:, 0])))
+        t = t[:, None]
         left = smoothstep(-recipe.get("blend", 0.03), recipe.get("blend", 0.03), V[:, 0])
         target = np.zeros_like(W)
         target[:, col["UpperLeg.L"]] = left
