@@ -25,9 +25,9 @@ def body_outline(body, z, n_theta):
     a = np.maximum(c["arm_L"], c["arm_R"])
     P = body.P
     ang = (np.arange(n_theta) / n_theta) * 2 * np.pi - np.pi
-    for half in (0.006, 0.012, 0.025):
+    for half in (0.006, 0.012, 0.025, 0.04):
         sel = (np.abs(P[:, 2] - z) < half) & (a < 0.5)
-        if sel.sum() >= 6:
+        if sel.sum() >= 6 and _surrounds_axis(P[sel][:, :2]):
             break
     hull = F._convex_hull(P[sel][:, :2])
     radii = np.zeros(n_theta)
@@ -42,6 +42,16 @@ def body_outline(body, z, n_theta):
         hit = ok & (t > 0) & (s >= -1e-9) & (s <= 1 + 1e-9)
         radii = np.where(hit, np.maximum(radii, t), radii)
     return radii
+
+
+def _surrounds_axis(points, widest_gap=np.radians(60)):
+    """Whether points lie all round the vertical axis (no angular gap wider
+    than widest_gap): a thin slice between two of the body's edge loops can
+    hold a few vertices on one side only, and the hull of those leaves the
+    axis outside, giving rays on the other side no radius at all."""
+    ang = np.sort(np.arctan2(points[:, 0], -points[:, 1]))
+    gaps = np.diff(np.concatenate([ang, ang[:1] + 2 * np.pi]))
+    return gaps.max() < widest_gap
 
 
 def profile(body, recipe, n_theta):
