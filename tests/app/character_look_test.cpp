@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <glm/glm.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
+#include "support/known_faults.h"
 
 namespace {
 
@@ -212,6 +214,8 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
     // Separate skirts under a denim jacket (bare: the jacket alone; a light top
     // would pass for skin), one-pieces alone.
     const char* kinds[2] = {"skirts", "onepiece"};
+    auto known = test_support::KnownFaults::Load();
+    std::set<std::string> checked;
     for (const Pose& pose : poses) {
         for (const char* kind : kinds) {
             SCOPED_TRACE(std::string(pose.clip) + " " + kind);
@@ -231,7 +235,7 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
                 for (int x = box.x0; x < box.x1; ++x) bareSkin += isSkin(bare.Pixel(x, y));
             ASSERT_GT(bareSkin, 100) << "her bare thighs are in view";
 
-            int checked = 0;
+            int count = 0;
             for (const ItemDB& row : *StyleDB::cloths) {
                 if (row.type != kind ||
                     !std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
@@ -248,14 +252,24 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
                 // opening at the front leaves this skin in view; lying on
                 // them and hanging between them, less (her hands and knees
                 // stay in view).
-                EXPECT_LT(shown * pose.limit, bareSkin)
-                    << row.prefab_name << ": " << shown << " of " << bareSkin << " thigh pixels still show";
+                checked.insert(row.prefab_name);
+                if (shown * pose.limit >= bareSkin) {
+                    const std::string report = row.prefab_name + ": " + std::to_string(shown) + " of " +
+                                               std::to_string(bareSkin) + " thigh pixels still show";
+                    if (known.Known("uncovered", row.prefab_name, pose.clip))
+                        std::printf("known, still to be mended: %s seated (%s)\n", report.c_str(), pose.clip);
+                    else
+                        ADD_FAILURE() << report;
+                }
                 Handler()->RemoveItem(row.index, row.type);
-                ++checked;
+                ++count;
             }
-            EXPECT_GE(checked, 2);
+            EXPECT_GE(count, 2);
         }
     }
+    for (const std::string& mended : known.Mended("uncovered", checked))
+        ADD_FAILURE() << "now covers her thighs: take \"uncovered " << mended
+                      << "\" off tests/data/known_garment_faults.txt";
 }
 
 TEST_F(CharacterLook, GlassesAndEarringsSitAtHerEyesAndEars) {

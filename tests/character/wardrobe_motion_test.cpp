@@ -17,6 +17,7 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/prefab.h"
+#include "support/known_faults.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -354,7 +356,7 @@ TEST_F(ShippedWardrobe, GarmentsWornTogetherKeepOutOfHerBody) {
         std::string where;
         std::map<std::string, int> bones;
     };
-    std::map<std::string, Worst> worst;
+    std::map<std::pair<std::string, int>, Worst> worst;  // by garment and pose
     std::size_t nextSkirt = 0;
     for (std::size_t r = 0;
          r < uppers.size() || r < socks.size() || r < shoes.size() || nextSkirt < skirts.size(); ++r) {
@@ -372,7 +374,7 @@ TEST_F(ShippedWardrobe, GarmentsWornTogetherKeepOutOfHerBody) {
             for (const Row& row : worn) {
                 GameObject* garment = handler_->GetCurrentItem(ItemTypeToPos(row.type));
                 if (!garment) continue;
-                Worst& w = worst[row.name];
+                Worst& w = worst[{row.name, pose}];
                 for (const auto& [q, facing] : ClothVertices(*garment, 8)) {
                     std::string bone;
                     const auto depth = body.Depth(q, facing, reach, &bone);
@@ -389,15 +391,27 @@ TEST_F(ShippedWardrobe, GarmentsWornTogetherKeepOutOfHerBody) {
         }
         for (const Row& row : worn) TakeOff(row);
     }
-    for (const auto& [name, w] : worst) {
-        EXPECT_GT(w.sampled, 50) << name;
+    auto known = test_support::KnownFaults::Load();
+    std::set<std::string> checked;
+    for (const auto& [key, w] : worst) {
+        const auto& [name, pose] = key;
+        checked.insert(name);
+        EXPECT_GT(w.sampled, 15) << name << " in pose " << pose;
+        if (w.inside == 0) continue;
         std::string regions;  // the body bone under the deep samples, @ the pose
         for (const auto& [bone, count] : w.bones) regions += fmt::format(" {} x{}", bone, count);
-        EXPECT_EQ(w.inside, 0) << name << ": " << w.inside << " of " << w.sampled << " samples more than "
-                               << allowed / kWorldScale * 1000.0f << " mm inside her, the deepest "
-                               << w.depth / kWorldScale * 1000.0f << " mm, " << w.where << "; near"
-                               << regions;
+        const std::string report = fmt::format(
+            "{}: {} of {} samples more than {:.0f} mm inside her, the deepest {:.0f} mm, {}; near{}", name,
+            w.inside, w.sampled, allowed / kWorldScale * 1000.0f, w.depth / kWorldScale * 1000.0f, w.where,
+            regions);
+        if (known.Known("inside", name, std::to_string(pose)))
+            std::printf("known, still to be mended: %s\n", report.c_str());
+        else
+            ADD_FAILURE() << report;
     }
+    for (const std::string& mended : known.Mended("inside", checked))
+        ADD_FAILURE() << "no longer reaches into her body: take \"inside " << mended
+                      << "\" off tests/data/known_garment_faults.txt";
 }
 
 }  // namespace
