@@ -71,17 +71,20 @@ const engine::Image& PngFrame() {
     return frame;
 }
 
+// Arg: threads for the row strips (1: one stream, 0: every core).
 void BM_PngEncode_Ours_1080x1920(benchmark::State& state) {
     const engine::Image& frame = PngFrame();
+    engine::PngEncodeOptions options;
+    options.threads = int(state.range(0));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        auto png = engine::EncodePng(frame);
+        auto png = engine::EncodePng(frame, options);
         bytes = png ? png->size() : 0;
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_PngEncode_Ours_1080x1920)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncode_Ours_1080x1920)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // libpng with its default settings (zlib level 6, every filter tried per row), to memory.
 void BM_PngEncode_LibpngDefault_1080x1920(benchmark::State& state) {

@@ -8,9 +8,11 @@
 
 #include <fmt/format.h>
 #include <spng.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "engine/platform/file_util.h"
 
@@ -29,6 +31,134 @@ Error SpngError(std::string_view what, int code) {
     return Error{fmt::format("PNG {}: {}", what, spng_strerror(code))};
 }
 
+// Rows under which one stream is as quick as strips on threads.
+constexpr int kMinRowsForStrips = 256;
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(std::uint8_t(value >> 24));
+    out.push_back(std::uint8_t(value >> 16));
+    out.push_back(std::uint8_t(value >> 8));
+    out.push_back(std::uint8_t(value));
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_t* data,
+              std::size_t length) {
+    PutU32(out, std::uint32_t(length));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (length) out.insert(out.end(), data, data + length);
+    PutU32(out, std::uint32_t(crc32(0, out.data() + start, uInt(length + 4))));
+}
+
+std::uint8_t Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return std::uint8_t(a);
+    return std::uint8_t(pb <= pc ? b : c);
+}
+
+// One strip of rows: filtered, deflated as raw blocks that end on a byte
+// boundary (a sync flush) or, for the last strip, with the final block.
+struct Strip {
+    int firstRow = 0, rowCount = 0;
+    bool last = false;
+    std::vector<std::uint8_t> deflated;
+    uLong adler = 1;
+    std::size_t filteredBytes = 0;
+    std::string error;
+};
+
+void EncodeStrip(const Image& image, const PngEncodeOptions& options, Strip& strip) {
+    const std::size_t rowBytes = std::size_t(image.width) * image.channels;
+    const int bpp = image.channels;
+    std::vector<std::uint8_t> filtered((rowBytes + 1) * strip.rowCount);
+    for (int r = 0; r < strip.rowCount; ++r) {
+        const int y = strip.firstRow + r;
+        const std::uint8_t* row = image.Pixel(0, y);
+        const std::uint8_t* above = y > 0 ? image.Pixel(0, y - 1) : nullptr;
+        std::uint8_t* out = filtered.data() + r * (rowBytes + 1);
+        if (options.filter == PngEncodeOptions::Filter::Up) {
+            out[0] = 2;
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                out[1 + i] = std::uint8_t(row[i] - (above ? above[i] : 0));
+        } else {
+            out[0] = 4;
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                const int a = i >= std::size_t(bpp) ? row[i - bpp] : 0;
+                const int b = above ? above[i] : 0;
+                const int c = above && i >= std::size_t(bpp) ? above[i - bpp] : 0;
+                out[1 + i] = std::uint8_t(row[i] - Paeth(a, b, c));
+            }
+        }
+    }
+    strip.filteredBytes = filtered.size();
+    strip.adler = adler32(1, filtered.data(), uInt(filtered.size()));
+
+    z_stream z{};
+    if (deflateInit2(&z, std::clamp(options.zlibLevel, 0, 9), Z_DEFLATED, -15, 8,
+                     options.runLengthOnly ? Z_RLE : Z_DEFAULT_STRATEGY) != Z_OK) {
+        strip.error = "PNG encode: zlib cannot start";
+        return;
+    }
+    strip.deflated.resize(deflateBound(&z, uLong(filtered.size())) + 16);
+    z.next_in = filtered.data();
+    z.avail_in = uInt(filtered.size());
+    z.next_out = strip.deflated.data();
+    z.avail_out = uInt(strip.deflated.size());
+    const int rc = deflate(&z, strip.last ? Z_FINISH : Z_SYNC_FLUSH);
+    if ((strip.last && rc != Z_STREAM_END) || (!strip.last && rc != Z_OK) || z.avail_in != 0)
+        strip.error = "PNG encode: zlib could not compress a strip";
+    strip.deflated.resize(strip.deflated.size() - z.avail_out);
+    deflateEnd(&z);
+}
+
+Result<std::vector<std::uint8_t>> EncodePngInStrips(const Image& image, const PngEncodeOptions& options,
+                                                    int threads) {
+    std::vector<Strip> strips(static_cast<std::size_t>(threads));
+    const int rowsPerStrip = (image.height + threads - 1) / threads;
+    for (int i = 0; i < threads; ++i) {
+        strips[i].firstRow = i * rowsPerStrip;
+        strips[i].rowCount = std::max(0, std::min(rowsPerStrip, image.height - i * rowsPerStrip));
+    }
+    std::erase_if(strips, [](const Strip& s) { return s.rowCount == 0; });
+    strips.back().last = true;
+    {
+        std::vector<std::thread> workers;
+        for (std::size_t i = 1; i < strips.size(); ++i)
+            workers.emplace_back([&, i] { EncodeStrip(image, options, strips[i]); });
+        EncodeStrip(image, options, strips[0]);
+        for (auto& worker : workers) worker.join();
+    }
+    std::size_t total = 0;
+    uLong adler = 1;
+    for (const Strip& strip : strips) {
+        if (!strip.error.empty()) return Error{strip.error};
+        total += strip.deflated.size();
+        adler = adler32_combine(adler, strip.adler, z_off_t(strip.filteredBytes));
+    }
+    // The zlib stream: header, the strips' raw deflate data, the Adler-32 of it all.
+    std::vector<std::uint8_t> idat;
+    idat.reserve(total + 6);
+    idat.push_back(0x78);
+    idat.push_back(0x01);
+    for (const Strip& strip : strips) idat.insert(idat.end(), strip.deflated.begin(), strip.deflated.end());
+    PutU32(idat, std::uint32_t(adler));
+
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    png.reserve(idat.size() + 64);
+    std::vector<std::uint8_t> ihdr;
+    PutU32(ihdr, std::uint32_t(image.width));
+    PutU32(ihdr, std::uint32_t(image.height));
+    ihdr.insert(ihdr.end(), {8, std::uint8_t(image.channels == 4 ? 6 : 2), 0, 0, 0});
+    PutChunk(png, "IHDR", ihdr.data(), ihdr.size());
+    // Chunks hold at most 2^31 - 1 bytes.
+    constexpr std::size_t kChunk = std::size_t(1) << 30;
+    for (std::size_t at = 0; at < idat.size(); at += kChunk)
+        PutChunk(png, "IDAT", idat.data() + at, std::min(kChunk, idat.size() - at));
+    PutChunk(png, "IEND", nullptr, 0);
+    return png;
+}
+
 }  // namespace
 
 Result<std::vector<std::uint8_t>> EncodePng(const Image& image, const PngEncodeOptions& options) {
@@ -42,13 +172,22 @@ Result<std::vector<std::uint8_t>> EncodePng(const Image& image, const PngEncodeO
                                  image.pixels.size(), image.width, image.height, image.channels, expected)};
     }
 
+    int threads =
+        options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    threads = std::min({threads, 16, image.height / 64 + 1});
+    if (threads > 1 && image.height >= kMinRowsForStrips &&
+        options.filter != PngEncodeOptions::Filter::Adaptive)
+        return EncodePngInStrips(image, options, threads);
+
     Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return Error{"PNG encode: out of memory"};
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, std::clamp(options.zlibLevel, 0, 9));
-    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, options.zlibStrategy);
-    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE,
-                    options.adaptiveFilters ? int(SPNG_FILTER_CHOICE_ALL) : int(SPNG_FILTER_CHOICE_UP));
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, options.runLengthOnly ? 3 /* Z_RLE */ : 0);
+    const int filter = options.filter == PngEncodeOptions::Filter::Paeth ? int(SPNG_FILTER_CHOICE_PAETH)
+                       : options.filter == PngEncodeOptions::Filter::Up  ? int(SPNG_FILTER_CHOICE_UP)
+                                                                         : int(SPNG_FILTER_CHOICE_ALL);
+    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, filter);
 
     spng_ihdr ihdr{};
     ihdr.width = std::uint32_t(image.width);

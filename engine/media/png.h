@@ -11,14 +11,19 @@
 
 namespace engine {
 
-// How hard the encoder works. The default is tuned for screenshots: a fast
-// zlib level and one cheap row filter ("up") instead of trying every filter
-// on every row, which on rendered frames costs several times the time for a
-// few per cent of size.
+// How hard the encoder works. The default is tuned for screenshots: zlib's
+// fastest level with run-length matching over the Paeth filter, instead of
+// trying every filter on every row at level 6; on rendered frames that is
+// several times faster for about a seventh more bytes.
 struct PngEncodeOptions {
-    int zlibLevel = 2;             // 0..9
-    bool adaptiveFilters = false;  // true: every filter tried per row (libpng's default way)
-    int zlibStrategy = 0;          // Z_DEFAULT_STRATEGY; 1 filtered, 3 RLE
+    enum class Filter { Paeth, Up, Adaptive };  // Adaptive: every filter tried per row
+    int zlibLevel = 1;                          // 0..9
+    Filter filter = Filter::Paeth;
+    bool runLengthOnly = true;  // zlib's Z_RLE strategy
+    // Large pictures are filtered and deflated in strips of rows on this many
+    // threads (0: every core, 1: one stream), joined into one zlib stream.
+    // Adaptive filtering always takes the single stream.
+    int threads = 0;
 };
 
 // Encodes an RGB or RGBA image as PNG bytes.

@@ -107,3 +107,34 @@ TEST(Png, FileHelpersWriteAndReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Large pictures are deflated in strips on threads and joined into one
+// stream: every filter and channel count must decode to the same pixels.
+TEST(PngStrips, StripsJoinIntoOneValidStream) {
+    using Filter = engine::PngEncodeOptions::Filter;
+    for (int channels : {3, 4}) {
+        engine::Image image(301, 700, channels);
+        std::uint32_t noise = 7;
+        for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            // Smooth areas and noisy ones, so the filters have work to do.
+            image.pixels[i] = std::uint8_t((i / 97) % 256 ^ ((i / 5000) % 3 == 0 ? noise >> 24 : 0));
+        }
+        for (Filter filter : {Filter::Paeth, Filter::Up}) {
+            for (int threads : {1, 3, 8}) {
+                engine::PngEncodeOptions options;
+                options.filter = filter;
+                options.threads = threads;
+                auto bytes = engine::EncodePng(image, options);
+                ASSERT_TRUE(bytes) << bytes.error();
+                auto back = engine::DecodePng(*bytes, channels);
+                ASSERT_TRUE(back) << back.error() << " threads " << threads;
+                EXPECT_EQ(back->pixels, image.pixels) << "channels " << channels << " threads " << threads;
+            }
+        }
+    }
+}
+
+}  // namespace
