@@ -52,7 +52,7 @@ void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uin
 }
 
 // The PNG around a finished zlib stream of filtered rows.
-std::vector<std::uint8_t> WrapPng(const Image& image, const std::vector<std::uint8_t>& idat) {
+std::vector<std::uint8_t> WrapPng(const Image& image, std::span<const std::uint8_t> idat) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     png.reserve(idat.size() + 64);
     std::vector<std::uint8_t> ihdr;
@@ -178,18 +178,20 @@ Result<std::vector<std::uint8_t>> EncodePngInStrips(const Image& image, const Pn
 // libdeflate compresses whole (several times quicker than zlib at level 1,
 // for about the same size).
 Result<std::vector<std::uint8_t>> EncodePngOneStream(const Image& image, const PngEncodeOptions& options) {
+    // Neither buffer is cleared first: both are written whole before use.
     const std::size_t rowBytes = std::size_t(image.width) * image.channels;
-    std::vector<std::uint8_t> filtered((rowBytes + 1) * std::size_t(image.height));
-    FilterRows(image, options, 0, image.height, filtered.data());
+    const std::size_t filteredSize = (rowBytes + 1) * std::size_t(image.height);
+    auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(filteredSize);
+    FilterRows(image, options, 0, image.height, filtered.get());
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(std::clamp(options.zlibLevel, 0, 12)), &libdeflate_free_compressor);
     if (!compressor) return Error{"PNG encode: out of memory"};
-    std::vector<std::uint8_t> idat(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-    const std::size_t length = libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(),
-                                                        idat.data(), idat.size());
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
+    auto idat = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    const std::size_t length =
+        libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize, idat.get(), bound);
     if (length == 0) return Error{"PNG encode: the compressed image does not fit its bound"};
-    idat.resize(length);
-    return WrapPng(image, idat);
+    return WrapPng(image, std::span<const std::uint8_t>(idat.get(), length));
 }
 
 }  // namespace
