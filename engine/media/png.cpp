@@ -181,15 +181,23 @@ Result<std::vector<std::uint8_t>> EncodePngOneStream(const Image& image, const P
     // Neither buffer is cleared first: both are written whole before use.
     const std::size_t rowBytes = std::size_t(image.width) * image.channels;
     const std::size_t filteredSize = (rowBytes + 1) * std::size_t(image.height);
-    auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(filteredSize);
-    FilterRows(image, options, 0, image.height, filtered.get());
+    // Kept per thread between pictures: faulting in fresh pages for every
+    // screenshot costs more than filtering them.
+    thread_local std::unique_ptr<std::uint8_t[]> scratch;
+    thread_local std::size_t scratchSize = 0;
+    if (scratchSize < filteredSize) {
+        scratch = std::make_unique_for_overwrite<std::uint8_t[]>(filteredSize);
+        scratchSize = filteredSize;
+    }
+    std::uint8_t* filtered = scratch.get();
+    FilterRows(image, options, 0, image.height, filtered);
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(std::clamp(options.zlibLevel, 0, 12)), &libdeflate_free_compressor);
     if (!compressor) return Error{"PNG encode: out of memory"};
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
     auto idat = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
     const std::size_t length =
-        libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize, idat.get(), bound);
+        libdeflate_zlib_compress(compressor.get(), filtered, filteredSize, idat.get(), bound);
     if (length == 0) return Error{"PNG encode: the compressed image does not fit its bound"};
     return WrapPng(image, std::span<const std::uint8_t>(idat.get(), length));
 }
@@ -210,17 +218,23 @@ Result<std::vector<std::uint8_t>> EncodePng(const Image& image, const PngEncodeO
     int threads =
         options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min({threads, 16, image.height / 64 + 1});
-    if (image.height >= kMinRowsForStrips && options.filter != PngEncodeOptions::Filter::Adaptive)
-        return threads > 1 ? EncodePngInStrips(image, options, threads) : EncodePngOneStream(image, options);
+    if (image.height >= kMinRowsForStrips && options.filter != PngEncodeOptions::Filter::Adaptive) {
+        PngEncodeOptions chosen = options;
+        if (chosen.filter == PngEncodeOptions::Filter::Fast)
+            chosen.filter = threads > 1 ? PngEncodeOptions::Filter::Paeth : PngEncodeOptions::Filter::Up;
+        return threads > 1 ? EncodePngInStrips(image, chosen, threads) : EncodePngOneStream(image, chosen);
+    }
 
     Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return Error{"PNG encode: out of memory"};
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, std::clamp(options.zlibLevel, 0, 9));
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, options.runLengthOnly ? 3 /* Z_RLE */ : 0);
-    const int filter = options.filter == PngEncodeOptions::Filter::Paeth ? int(SPNG_FILTER_CHOICE_PAETH)
-                       : options.filter == PngEncodeOptions::Filter::Up  ? int(SPNG_FILTER_CHOICE_UP)
-                                                                         : int(SPNG_FILTER_CHOICE_ALL);
+    const int filter =
+        options.filter == PngEncodeOptions::Filter::Paeth || options.filter == PngEncodeOptions::Filter::Fast
+            ? int(SPNG_FILTER_CHOICE_PAETH)
+        : options.filter == PngEncodeOptions::Filter::Up ? int(SPNG_FILTER_CHOICE_UP)
+                                                         : int(SPNG_FILTER_CHOICE_ALL);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, filter);
 
     spng_ihdr ihdr{};
