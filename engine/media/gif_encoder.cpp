@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -217,7 +218,7 @@ private:
     std::size_t used_ = 0;
 };
 
-Result<std::vector<Rgb>> MakePalette(const std::vector<Image>& frames, int quality) {
+Result<std::vector<Rgb>> MakePalette(const std::vector<Image>& frames, int quality, int threads) {
     std::unique_ptr<liq_attr, decltype(&liq_attr_destroy)> attr(liq_attr_create(), &liq_attr_destroy);
     if (!attr) return Error{"GIF palette: out of memory"};
     liq_set_max_colors(attr.get(), kMaxColors);
@@ -229,22 +230,39 @@ Result<std::vector<Rgb>> MakePalette(const std::vector<Image>& frames, int quali
     // The colours of a grid of sample pixels, each weighted by the number of
     // frames it is shown: a pixel's colour counts from the frame it appears in
     // to the frame that replaces it, so only changed pixels cost a lookup.
-    ColorCounts counts;
+    // Bands of sample rows are counted on threads and merged.
     const int n = int(frames.size());
     const Image& first = frames.front();
-    for (int y = 0; y < first.height; y += kSampleStep) {
-        for (int x = 0; x < first.width; x += kSampleStep) {
-            std::uint32_t shown = Key(first.Pixel(x, y));
-            counts.Add(shown, n);
-            for (int f = 1; f < n; ++f) {
-                const std::uint32_t now = Key(frames[f].Pixel(x, y));
-                if (now == shown) continue;
-                counts.Add(shown, -(n - f));
-                counts.Add(now, n - f);
-                shown = now;
+    const int sampleRows = (first.height + kSampleStep - 1) / kSampleStep;
+    const int bands = std::clamp(threads, 1, std::max(1, sampleRows));
+    std::vector<ColorCounts> bandCounts(static_cast<std::size_t>(bands));
+    auto countBand = [&](int band) {
+        ColorCounts& counts = bandCounts[std::size_t(band)];
+        for (int row = band * sampleRows / bands; row < (band + 1) * sampleRows / bands; ++row) {
+            const int y = row * kSampleStep;
+            for (int x = 0; x < first.width; x += kSampleStep) {
+                std::uint32_t shown = Key(first.Pixel(x, y));
+                counts.Add(shown, n);
+                for (int f = 1; f < n; ++f) {
+                    const std::uint32_t now = Key(frames[f].Pixel(x, y));
+                    if (now == shown) continue;
+                    counts.Add(shown, -(n - f));
+                    counts.Add(now, n - f);
+                    shown = now;
+                }
             }
         }
+    };
+    {
+        std::vector<std::thread> workers;
+        for (int band = 1; band < bands; ++band) workers.emplace_back(countBand, band);
+        countBand(0);
+        for (auto& worker : workers) worker.join();
     }
+    ColorCounts& counts = bandCounts[0];
+    for (int band = 1; band < bands; ++band)
+        bandCounts[std::size_t(band)].ForEach(
+            [&](std::uint32_t key, std::int64_t count) { counts.Add(key, count); });
     std::vector<liq_histogram_entry> entries;
     counts.ForEach([&](std::uint32_t key, std::int64_t count) {
         if (count <= 0) return;
@@ -318,7 +336,9 @@ Status EncodeGifFile(std::vector<Image>& frames, const GifEncodeSettings& settin
             frame = Fit(frame, width, height, settings.resizeMode);
     }
 
-    auto palette = MakePalette(frames, settings.quality);
+    const int threads = std::max(
+        1, settings.threads > 0 ? settings.threads : int(std::max(1u, std::thread::hardware_concurrency())));
+    auto palette = MakePalette(frames, settings.quality, threads);
     if (!palette) return Error{palette.error()};
     Remapper remapper(std::move(palette.value()));
 
@@ -357,47 +377,78 @@ Status EncodeGifFile(std::vector<Image>& frames, const GifEncodeSettings& settin
     }
 
     const int delay = std::max(0, int(std::lround(settings.frameDelay * 100.0f)));
-    const int threads = std::max(
-        1, settings.threads > 0 ? settings.threads : int(std::max(1u, std::thread::hardware_concurrency())));
     const std::size_t count = frames.size();
-    std::vector<IndexedFrame> batch;
-    for (std::size_t start = 0; start < count; start += std::size_t(threads)) {
-        const std::size_t end = std::min(count, start + std::size_t(threads));
-        batch.assign(end - start, {});
-        auto work = [&](std::size_t i) {
-            batch[i - start] = RemapFrame(frames[i], i > 0 ? &frames[i - 1] : nullptr, remapper);
-        };
-        if (end - start == 1) {
-            work(start);
-        } else {
-            std::vector<std::thread> workers;
-            for (std::size_t i = start + 1; i < end; ++i) workers.emplace_back(work, i);
-            work(start);
-            for (auto& worker : workers) worker.join();
+    // Workers remap frames in order, a few ahead of this thread, which writes
+    // (LZW-codes) each frame as soon as it is ready; remap and LZW overlap.
+    // Frame i's remap reads frame i - 1, which is released only after frame i
+    // is written, so no worker ever reads a released frame.
+    const std::size_t ahead = std::size_t(2 * threads);
+    std::vector<IndexedFrame> indexedFrames(count);
+    std::vector<char> ready(count, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0, written = 0;
+    bool stop = false;
+    auto remapLoop = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stop || next >= count || next < written + ahead; });
+            if (stop || next >= count) return;
+            const std::size_t i = next++;
+            lock.unlock();
+            IndexedFrame indexed = RemapFrame(frames[i], i > 0 ? &frames[i - 1] : nullptr, remapper);
+            lock.lock();
+            indexedFrames[i] = std::move(indexed);
+            ready[i] = 1;
+            changed.notify_all();
         }
-        for (std::size_t i = start; i < end; ++i) {
-            IndexedFrame& indexed = batch[i - start];
-            GraphicsControlBlock control{};
-            control.DisposalMode = DISPOSE_DO_NOT;
-            control.UserInputFlag = false;
-            control.DelayTime = delay;
-            control.TransparentColor = i > 0 ? kTransparent : NO_TRANSPARENT_COLOR;
-            GifByteType extension[4];
-            EGifGCBToExtension(&control, extension);
-            int rc = EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension);
-            if (rc == GIF_OK)
-                rc = EGifPutImageDesc(gif.get(), indexed.left, indexed.top, indexed.width, indexed.height,
-                                      false, nullptr);
-            for (int y = 0; rc == GIF_OK && y < indexed.height; ++y)
-                rc = EGifPutLine(gif.get(), indexed.indices.data() + std::size_t(y) * indexed.width,
-                                 indexed.width);
-            if (auto s = gif.Check(rc, fmt::format("frame {}", i)); !s) return fail(s);
-            indexed.indices = {};
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) workers.emplace_back(remapLoop);
+    auto joinWorkers = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (auto& worker : workers) worker.join();
+        workers.clear();
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        IndexedFrame indexed;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return ready[i] != 0; });
+            indexed = std::move(indexedFrames[i]);
+        }
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.UserInputFlag = false;
+        control.DelayTime = delay;
+        control.TransparentColor = i > 0 ? kTransparent : NO_TRANSPARENT_COLOR;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        int rc = EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension);
+        if (rc == GIF_OK)
+            rc = EGifPutImageDesc(gif.get(), indexed.left, indexed.top, indexed.width, indexed.height, false,
+                                  nullptr);
+        for (int y = 0; rc == GIF_OK && y < indexed.height; ++y)
+            rc = EGifPutLine(gif.get(), indexed.indices.data() + std::size_t(y) * indexed.width,
+                             indexed.width);
+        if (auto s = gif.Check(rc, fmt::format("frame {}", i)); !s) {
+            joinWorkers();
+            return fail(s);
+        }
+        {
+            std::lock_guard lock(mutex);
+            written = i + 1;
             // The frame before this one is no longer needed by any remap.
             if (settings.autoClear && i > 0) frames[i - 1] = Image{};
-            if (progress) progress(float(i + 1) / float(count));
         }
+        changed.notify_all();
+        if (progress) progress(float(i + 1) / float(count));
     }
+    joinWorkers();
     if (settings.autoClear) frames.clear();
     if (auto closed = gif.Close(); !closed) {
         std::filesystem::remove(temporary, ec);

@@ -7,6 +7,7 @@
 #include "engine/media/png.h"
 
 #include <fmt/format.h>
+#include <libdeflate.h>
 #include <spng.h>
 #include <zlib.h>
 
@@ -50,11 +51,21 @@ void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uin
     PutU32(out, std::uint32_t(crc32(0, out.data() + start, uInt(length + 4))));
 }
 
-std::uint8_t Paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return std::uint8_t(a);
-    return std::uint8_t(pb <= pc ? b : c);
+// The PNG around a finished zlib stream of filtered rows.
+std::vector<std::uint8_t> WrapPng(const Image& image, std::span<const std::uint8_t> idat) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    png.reserve(idat.size() + 64);
+    std::vector<std::uint8_t> ihdr;
+    PutU32(ihdr, std::uint32_t(image.width));
+    PutU32(ihdr, std::uint32_t(image.height));
+    ihdr.insert(ihdr.end(), {8, std::uint8_t(image.channels == 4 ? 6 : 2), 0, 0, 0});
+    PutChunk(png, "IHDR", ihdr.data(), ihdr.size());
+    // Chunks hold at most 2^31 - 1 bytes.
+    constexpr std::size_t kChunk = std::size_t(1) << 30;
+    for (std::size_t at = 0; at < idat.size(); at += kChunk)
+        PutChunk(png, "IDAT", idat.data() + at, std::min(kChunk, idat.size() - at));
+    PutChunk(png, "IEND", nullptr, 0);
+    return png;
 }
 
 // One strip of rows: filtered, deflated as raw blocks that end on a byte
@@ -68,29 +79,46 @@ struct Strip {
     std::string error;
 };
 
-void EncodeStrip(const Image& image, const PngEncodeOptions& options, Strip& strip) {
+// Filters rows [firstRow, firstRow + rowCount) into `filtered`, each row
+// led by its filter byte.
+void FilterRows(const Image& image, const PngEncodeOptions& options, int firstRow, int rowCount,
+                std::uint8_t* filtered) {
     const std::size_t rowBytes = std::size_t(image.width) * image.channels;
     const int bpp = image.channels;
-    std::vector<std::uint8_t> filtered((rowBytes + 1) * strip.rowCount);
-    for (int r = 0; r < strip.rowCount; ++r) {
-        const int y = strip.firstRow + r;
+    for (int r = 0; r < rowCount; ++r) {
+        const int y = firstRow + r;
         const std::uint8_t* row = image.Pixel(0, y);
         const std::uint8_t* above = y > 0 ? image.Pixel(0, y - 1) : nullptr;
-        std::uint8_t* out = filtered.data() + r * (rowBytes + 1);
+        std::uint8_t* out = filtered + r * (rowBytes + 1);
         if (options.filter == PngEncodeOptions::Filter::Up) {
             out[0] = 2;
             for (std::size_t i = 0; i < rowBytes; ++i)
                 out[1 + i] = std::uint8_t(row[i] - (above ? above[i] : 0));
         } else {
             out[0] = 4;
-            for (std::size_t i = 0; i < rowBytes; ++i) {
-                const int a = i >= std::size_t(bpp) ? row[i - bpp] : 0;
-                const int b = above ? above[i] : 0;
-                const int c = above && i >= std::size_t(bpp) ? above[i - bpp] : 0;
-                out[1 + i] = std::uint8_t(row[i] - Paeth(a, b, c));
+            // The first pixel has no left neighbour: Paeth picks the byte above.
+            const std::size_t lead = std::min(rowBytes, std::size_t(bpp));
+            for (std::size_t i = 0; i < lead; ++i) out[1 + i] = std::uint8_t(row[i] - (above ? above[i] : 0));
+            if (!above) {  // first row: Paeth is Sub
+                for (std::size_t i = lead; i < rowBytes; ++i)
+                    out[1 + i] = std::uint8_t(row[i] - row[i - bpp]);
+                continue;
+            }
+            // Branch-free so the compiler can vectorise it.
+            for (std::size_t i = lead; i < rowBytes; ++i) {
+                const int a = row[i - bpp], b = above[i], c = above[i - bpp];
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                const int pick = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                out[1 + i] = std::uint8_t(row[i] - pick);
             }
         }
     }
+}
+
+void EncodeStrip(const Image& image, const PngEncodeOptions& options, Strip& strip) {
+    const std::size_t rowBytes = std::size_t(image.width) * image.channels;
+    std::vector<std::uint8_t> filtered((rowBytes + 1) * strip.rowCount);
+    FilterRows(image, options, strip.firstRow, strip.rowCount, filtered.data());
     strip.filteredBytes = filtered.size();
     strip.adler = adler32(1, filtered.data(), uInt(filtered.size()));
 
@@ -143,20 +171,35 @@ Result<std::vector<std::uint8_t>> EncodePngInStrips(const Image& image, const Pn
     idat.push_back(0x01);
     for (const Strip& strip : strips) idat.insert(idat.end(), strip.deflated.begin(), strip.deflated.end());
     PutU32(idat, std::uint32_t(adler));
+    return WrapPng(image, idat);
+}
 
-    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    png.reserve(idat.size() + 64);
-    std::vector<std::uint8_t> ihdr;
-    PutU32(ihdr, std::uint32_t(image.width));
-    PutU32(ihdr, std::uint32_t(image.height));
-    ihdr.insert(ihdr.end(), {8, std::uint8_t(image.channels == 4 ? 6 : 2), 0, 0, 0});
-    PutChunk(png, "IHDR", ihdr.data(), ihdr.size());
-    // Chunks hold at most 2^31 - 1 bytes.
-    constexpr std::size_t kChunk = std::size_t(1) << 30;
-    for (std::size_t at = 0; at < idat.size(); at += kChunk)
-        PutChunk(png, "IDAT", idat.data() + at, std::min(kChunk, idat.size() - at));
-    PutChunk(png, "IEND", nullptr, 0);
-    return png;
+// One stream on the calling thread: every row filtered into one buffer, which
+// libdeflate compresses whole (several times quicker than zlib at level 1,
+// for about the same size).
+Result<std::vector<std::uint8_t>> EncodePngOneStream(const Image& image, const PngEncodeOptions& options) {
+    // Neither buffer is cleared first: both are written whole before use.
+    const std::size_t rowBytes = std::size_t(image.width) * image.channels;
+    const std::size_t filteredSize = (rowBytes + 1) * std::size_t(image.height);
+    // Kept per thread between pictures: faulting in fresh pages for every
+    // screenshot costs more than filtering them.
+    thread_local std::unique_ptr<std::uint8_t[]> scratch;
+    thread_local std::size_t scratchSize = 0;
+    if (scratchSize < filteredSize) {
+        scratch = std::make_unique_for_overwrite<std::uint8_t[]>(filteredSize);
+        scratchSize = filteredSize;
+    }
+    std::uint8_t* filtered = scratch.get();
+    FilterRows(image, options, 0, image.height, filtered);
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(std::clamp(options.zlibLevel, 0, 12)), &libdeflate_free_compressor);
+    if (!compressor) return Error{"PNG encode: out of memory"};
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
+    auto idat = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    const std::size_t length =
+        libdeflate_zlib_compress(compressor.get(), filtered, filteredSize, idat.get(), bound);
+    if (length == 0) return Error{"PNG encode: the compressed image does not fit its bound"};
+    return WrapPng(image, std::span<const std::uint8_t>(idat.get(), length));
 }
 
 }  // namespace
@@ -175,18 +218,23 @@ Result<std::vector<std::uint8_t>> EncodePng(const Image& image, const PngEncodeO
     int threads =
         options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
     threads = std::min({threads, 16, image.height / 64 + 1});
-    if (threads > 1 && image.height >= kMinRowsForStrips &&
-        options.filter != PngEncodeOptions::Filter::Adaptive)
-        return EncodePngInStrips(image, options, threads);
+    if (image.height >= kMinRowsForStrips && options.filter != PngEncodeOptions::Filter::Adaptive) {
+        PngEncodeOptions chosen = options;
+        if (chosen.filter == PngEncodeOptions::Filter::Fast)
+            chosen.filter = threads > 1 ? PngEncodeOptions::Filter::Paeth : PngEncodeOptions::Filter::Up;
+        return threads > 1 ? EncodePngInStrips(image, chosen, threads) : EncodePngOneStream(image, chosen);
+    }
 
     Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return Error{"PNG encode: out of memory"};
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, std::clamp(options.zlibLevel, 0, 9));
     spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, options.runLengthOnly ? 3 /* Z_RLE */ : 0);
-    const int filter = options.filter == PngEncodeOptions::Filter::Paeth ? int(SPNG_FILTER_CHOICE_PAETH)
-                       : options.filter == PngEncodeOptions::Filter::Up  ? int(SPNG_FILTER_CHOICE_UP)
-                                                                         : int(SPNG_FILTER_CHOICE_ALL);
+    const int filter =
+        options.filter == PngEncodeOptions::Filter::Paeth || options.filter == PngEncodeOptions::Filter::Fast
+            ? int(SPNG_FILTER_CHOICE_PAETH)
+        : options.filter == PngEncodeOptions::Filter::Up ? int(SPNG_FILTER_CHOICE_UP)
+                                                         : int(SPNG_FILTER_CHOICE_ALL);
     spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, filter);
 
     spng_ihdr ihdr{};

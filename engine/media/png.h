@@ -16,9 +16,12 @@ namespace engine {
 // trying every filter on every row at level 6; on rendered frames that is
 // several times faster for about a seventh more bytes.
 struct PngEncodeOptions {
-    enum class Filter { Paeth, Up, Adaptive };  // Adaptive: every filter tried per row
-    int zlibLevel = 1;                          // 0..9
-    Filter filter = Filter::Paeth;
+    // Adaptive: every filter tried per row. Fast: Up for one stream (deflated
+    // by libdeflate, where Paeth gains no bytes for its cost), Paeth for strips
+    // (zlib's run-length matching needs it to stay small).
+    enum class Filter { Paeth, Up, Adaptive, Fast };
+    int zlibLevel = 1;  // 0..9
+    Filter filter = Filter::Fast;
     bool runLengthOnly = true;  // zlib's Z_RLE strategy
     // Large pictures are filtered and deflated in strips of rows on this many
     // threads (0: every core, 1: one stream), joined into one zlib stream.

@@ -122,7 +122,7 @@ TEST(PngStrips, StripsJoinIntoOneValidStream) {
             // Smooth areas and noisy ones, so the filters have work to do.
             image.pixels[i] = std::uint8_t((i / 97) % 256 ^ ((i / 5000) % 3 == 0 ? noise >> 24 : 0));
         }
-        for (Filter filter : {Filter::Paeth, Filter::Up}) {
+        for (Filter filter : {Filter::Paeth, Filter::Up, Filter::Fast}) {
             for (int threads : {1, 3, 8}) {
                 engine::PngEncodeOptions options;
                 options.filter = filter;
