@@ -472,9 +472,11 @@ def room_classroom(k):
     for y in (-0.2, 1.6, 3.4):
         k.box((3.96, y, 1.6), (0.04, 1.4, 1.3), toon("#FFFFFF"))
         k.box((3.93, y, 1.6), (0.02, 1.28, 1.18), sky, skip=("+x",))
+    # Desks in two rows beside and behind her: the orbiting camera stands in
+    # front of her, so nothing tall comes between it and her.
     for row in range(2):
-        for col in (-2.6, -1.4, 1.4, 2.6):
-            y = 1.2 + row * 1.3
+        for col in (-3.3, -2.2, 2.2, 3.3):
+            y = -0.9 + row * 1.1
             k.box((col, y, 0.72), (0.7, 0.5, 0.04), toon("#D9B48F"))
             for s in (1, -1):
                 k.box((col + s * 0.3, y, 0.36), (0.04, 0.45, 0.72), toon("#7D8A99"))
@@ -489,16 +491,19 @@ def room_beach(k):
     k.floor(-9, 9, -9, -2.2, 0.01, unlit("Sea", pic_sea), 3.0)
     k.floor(-9, 9, -2.3, -2.1, 0.012, toon("#FFFFFF", 0.0))
     trunk = toon("#A87A52")
+    # The palm and the parasol stand behind her to either side, so both show
+    # past her at the whole-body and upper-body framings.
+    px, py = -1.5, -2.0
     for i in range(8):
-        k.cylinder((-3.0 + 0.05 * i, -1.0, 0.35 * i), 0.12 - 0.006 * i, 0.36, trunk, 8)
+        k.cylinder((px + 0.05 * i, py, 0.35 * i), 0.12 - 0.006 * i, 0.36, trunk, 8)
     for j in range(7):
         a = 2 * math.pi * j / 7
         for t in range(4):
-            k.ball((-2.6 + math.cos(a) * (0.35 + 0.3 * t), -1.0 + math.sin(a) * (0.35 + 0.3 * t), 2.9 - 0.12 * t * t),
-                   (0.22, 0.22, 0.06), toon("#4FA85A"), 8, 4)
-    k.cylinder((2.4, -0.5, 0.0), 0.025, 1.9, toon("#F4F0E8"), 6)
-    k.cylinder((2.4, -0.5, 1.6), 1.0, 0.35, toon("#F2708A"), 16, r_top=0.02)
-    k.box((2.4, -0.2, 0.12), (0.7, 1.4, 0.08), toon("#FFE07A"))
+            k.ball((px + 0.4 + math.cos(a) * (0.35 + 0.3 * t), py + math.sin(a) * (0.35 + 0.3 * t),
+                    2.9 - 0.12 * t * t), (0.22, 0.22, 0.06), toon("#4FA85A"), 8, 4)
+    k.cylinder((1.4, -1.7, 0.0), 0.025, 1.9, toon("#F4F0E8"), 6)
+    k.cylinder((1.4, -1.7, 1.6), 0.9, 0.35, toon("#F2708A"), 16, r_top=0.02)
+    k.box((1.4, -1.3, 0.12), (0.7, 1.4, 0.08), toon("#FFE07A"))
 
 
 def room_night_city(k):
@@ -538,12 +543,14 @@ def room_garden(k):
         k.ball(p, (0.13, 0.13, 0.13), hedge, 8, 6)
         if i % 2 == 0:
             k.ball((p[0], p[1] + 0.1, p[2]), (0.07, 0.07, 0.07), rose, 8, 6)
-    k.cylinder((3.0, 0.5, 0.0), 0.8, 0.4, toon("#D9D4CC"), 20)
-    k.cylinder((3.0, 0.5, 0.4), 0.7, 0.02, unlit("Sea", pic_sea), 20)
-    k.cylinder((3.0, 0.5, 0.4), 0.08, 0.8, toon("#D9D4CC"), 10)
-    for i in range(14):
-        x = -2.0 + (i % 7) * 0.3
-        y = 1.0 + (i // 7) * 0.4
+    k.cylinder((3.2, -0.6, 0.0), 0.8, 0.4, toon("#D9D4CC"), 20)
+    k.cylinder((3.2, -0.6, 0.4), 0.7, 0.02, unlit("Sea", pic_sea), 20)
+    k.cylinder((3.2, -0.6, 0.4), 0.08, 0.8, toon("#D9D4CC"), 10)
+    # Flower beds along the hedges, behind her and to the sides.
+    for i in range(28):
+        side = 1 if i < 14 else -1
+        x = side * (1.5 + (i % 7) * 0.32)
+        y = -1.7 + ((i // 7) % 2) * 0.35
         k.cylinder((x, y, 0.0), 0.01, 0.3, hedge, 4, caps=False)
         k.ball((x, y, 0.32), (0.06, 0.06, 0.05), toon(("#FFE07A", "#F49CB4", "#C9A5F0")[i % 3], 0.3), 8, 5)
 
