@@ -493,7 +493,7 @@ def room_beach(k):
     trunk = toon("#A87A52")
     # The palm and the parasol stand behind her to either side, so both show
     # past her at the whole-body and upper-body framings.
-    px, py = -1.5, -2.0
+    px, py = -0.9, -2.6
     for i in range(8):
         k.cylinder((px + 0.05 * i, py, 0.35 * i), 0.12 - 0.006 * i, 0.36, trunk, 8)
     for j in range(7):
@@ -501,8 +501,8 @@ def room_beach(k):
         for t in range(4):
             k.ball((px + 0.4 + math.cos(a) * (0.35 + 0.3 * t), py + math.sin(a) * (0.35 + 0.3 * t),
                     2.9 - 0.12 * t * t), (0.22, 0.22, 0.06), toon("#4FA85A"), 8, 4)
-    k.cylinder((1.4, -1.7, 0.0), 0.025, 1.9, toon("#F4F0E8"), 6)
-    k.cylinder((1.4, -1.7, 1.6), 0.9, 0.35, toon("#F2708A"), 16, r_top=0.02)
+    k.cylinder((1.4, -1.7, 0.0), 0.025, 1.6, toon("#F4F0E8"), 6)
+    k.cylinder((1.4, -1.7, 1.3), 0.9, 0.32, toon("#F2708A"), 16, r_top=0.02)
     k.box((1.4, -1.3, 0.12), (0.7, 1.4, 0.08), toon("#FFE07A"))
 
 
@@ -531,8 +531,9 @@ def room_garden(k):
     k.sky_cylinder(9.0, 7.0, unlit("GardenSky", lambda: pic_sky("#7CC3EE", "#E3F5FB", seed=8)), top="#7CC3EE")
     k.disc((0, 0, 0.0), 9.0, unlit("GardenGrass", pic_grass), 40, tile=2.0)
     hedge = toon("#4E9A52")
-    k.box((-3.5, -2.4, 0.6), (4.0, 0.8, 1.2), hedge)
-    k.box((3.5, -2.4, 0.6), (4.0, 0.8, 1.2), hedge)
+    k.box((-3.3, -2.4, 0.6), (4.4, 0.8, 1.2), hedge)
+    k.box((3.3, -2.4, 0.6), (4.4, 0.8, 1.2), hedge)
+    k.box((0.0, -2.9, 0.35), (2.4, 0.6, 0.7), hedge)
     rose = toon("#F07090", 0.4)
     white = toon("#F4F0E8")
     for s in (1, -1):

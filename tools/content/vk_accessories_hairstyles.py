@@ -149,14 +149,14 @@ def tied_bangs(hb, count, span, tip_z, theta, width=0.03, sweep=0.0, **kw):
     so the fringe shows strands in depth rather than one flat band."""
     kw.setdefault("root_depth", -0.002)
     kw.setdefault("jag", 0.012)
-    bangs(hb, count, span, tip_z, root=fixed(theta - 3, 0.9), width=width, thick=0.0055, lift=0.0055,
+    bangs(hb, count, span, tip_z, root=fixed(theta - 12, 0.9), width=width, thick=0.006, lift=0.0075,
           sweep=sweep, **kw)
     if count < 3:
         return
     step = span / max(1, count - 1)
     kw["jag"] = 0.008
-    bangs(hb, count - 1, span - step, tip_z + 0.008, root=fixed(theta - 6, 0.9), width=width * 0.85,
-          thick=0.006, lift=0.0085, sweep=sweep * 1.2, bend=12.0, taper=0.55, **kw)
+    bangs(hb, count - 1, span - step, tip_z + 0.008, root=fixed(theta - 18, 0.9), width=width * 0.85,
+          thick=0.0065, lift=0.0095, sweep=sweep * 1.2, bend=12.0, taper=0.55, **kw)
 
 
 def side_locks(hb, phis, tip_z, root=None, width=0.028, thick=0.007, chain=None, taper=0.5, curl=0.0,
