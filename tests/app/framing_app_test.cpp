@@ -193,6 +193,7 @@ TEST_F(FramingApp, NoBackgroundCoversHerAtThePresets) {
         for (const ItemDB& room : *rooms) {
             SCOPED_TRACE(room.prefab_name);
             handler_->AttachItem(room.index, "bg");
+            RunFrames(2);  // the room it replaces goes at the end of a frame
             auto frame = app_->RunFrameAndCapture();
             ASSERT_TRUE(frame);
             std::size_t covered = 0;
