@@ -178,6 +178,16 @@ def pic_curtain(c1, size=256):
     return _img(_rgb(c1) * fold[..., None] * vertical_light(v, 1.0, 0.8))
 
 
+def pic_mirror(top="#D3E4F4", bottom="#EAD9EC", size=128):
+    """Mirror glass: a cool-to-pink fall with two soft diagonal sheens, so the
+    glass behind her reads as glass and not as a flat panel."""
+    u, v = _grid(size, size)
+    col = _rgb(bottom) * (1 - v[..., None]) + _rgb(top) * v[..., None]
+    d = u + 0.6 * v
+    sheen = np.clip(1 - np.abs(d - 0.55) / 0.07, 0, 1) * 0.5 + np.clip(1 - np.abs(d - 0.78) / 0.03, 0, 1) * 0.4
+    return _img(col * (1 - sheen[..., None]) + sheen[..., None])
+
+
 def pic_flat(c1, size=8):
     return _img(np.ones((size, size, 3)) * _rgb(c1))
 
@@ -330,7 +340,7 @@ def room_dressing(k):
              ceiling=unlit("DressCeil", lambda: pic_wall("#FFF6F2")), floor_tile=2.0)
     frame = toon("#F4F0E8")
     gold = toon("#E8C36A")
-    glass = unlit("Mirror", lambda: pic_sky("#DCEBF7", "#B8CBE0", clouds=False, size=64))
+    glass = unlit("Mirror", pic_mirror)
     # The mirror on the back wall, bulbs round it.
     k.box((0.0, -1.46, 1.45), (1.3, 0.06, 1.7), frame)
     k.box((0.0, -1.42, 1.45), (1.1, 0.02, 1.5), glass, skip=("-y",))
@@ -338,7 +348,8 @@ def room_dressing(k):
         t = i / 9
         for s in (1, -1):
             k.ball((s * 0.62, -1.4, 0.75 + 1.4 * t), (0.045, 0.045, 0.045), toon("#FFF4C8", 0.3), 10, 6)
-    k.box((0.0, -1.25, 0.38), (1.6, 0.45, 0.76), frame)
+    # The dresser in a dusky rose, so her pale legs stand out against it.
+    k.box((0.0, -1.25, 0.38), (1.6, 0.45, 0.76), toon("#C99AB0"))
     k.box((0.0, -1.25, 0.77), (1.7, 0.5, 0.04), gold)
     # A clothes rail with garments on her left (camera's right is -X here).
     for s in (-1, 1):
