@@ -188,6 +188,15 @@ def pic_mirror(top="#D3E4F4", bottom="#EAD9EC", size=128):
     return _img(col * (1 - sheen[..., None]) + sheen[..., None])
 
 
+def pic_backdrop(top, bottom, size=128):
+    """Studio paper: a soft fall from one colour to another with a pale pool
+    of light in the middle, where the softboxes meet."""
+    u, v = _grid(size, size)
+    col = _rgb(bottom) * (1 - v[..., None]) + _rgb(top) * v[..., None]
+    pool = np.clip(1 - np.hypot((u - 0.5) * 1.6, v - 0.45), 0, 1) ** 2 * 0.35
+    return _img(col * (1 - pool[..., None]) + pool[..., None])
+
+
 def pic_flat(c1, size=8):
     return _img(np.ones((size, size, 3)) * _rgb(c1))
 
@@ -369,8 +378,8 @@ def room_dressing(k):
 
 def room_studio(k):
     """Background 0: a photo studio: a seamless paper sweep and two softboxes."""
-    paper = unlit("StudioPaper", lambda: pic_wall("#DDE3EE", 128))
-    k.floor(-5, 5, -1.6, 5, 0.0, unlit("StudioFloor", lambda: pic_wall("#CBD2DE")))
+    paper = unlit("StudioPaper", lambda: pic_backdrop("#C9C4E6", "#EBDDE8"))
+    k.floor(-5, 5, -1.6, 5, 0.0, unlit("StudioFloor", lambda: pic_wall("#D9CCDD")))
     # The sweep: the floor curving up into the back wall.
     n = 8
     for i in range(n):
