@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <glm/glm.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/game_context.h"
 #include "app_fixture.h"
@@ -150,6 +153,64 @@ TEST_F(FramingApp, PresetZeroShowsTheWholeBodyAndMakeupTheFaceLarge) {
     EXPECT_GT(face.right - face.left, width * 0.6);
     EXPECT_GT(face.count, whole.count * 2);
     EXPECT_LT(face.top, height / 3);
+}
+
+// A background's props stay behind her: at the whole-body, upper-body and
+// three-quarter presets every room leaves the skin she shows without it as it
+// was (a desk or a plant near the camera would cover part of her).
+TEST_F(FramingApp, NoBackgroundCoversHerAtThePresets) {
+    const std::vector<ItemDB>* rooms = StyleDB::GetItemDBList("bg");
+    ASSERT_NE(rooms, nullptr);
+    ASSERT_FALSE(rooms->empty());
+    ASSERT_NE(handler_->background_loc, nullptr);
+    int preset = 0;
+    for (const int want : {0, 2, 3}) {
+        while (preset != want) {
+            Message("CameraModeChange");
+            preset = Context()->currentCameraIndex;
+        }
+        SCOPED_TRACE("preset " + std::to_string(want));
+        Context()->HideUICamera();
+        handler_->background_loc->SetActive(false);
+        auto bare = app_->RunFrameAndCapture();
+        handler_->background_loc->SetActive(true);
+        ASSERT_TRUE(bare);
+        // Her skin away from its outline, where a room behind her changes nothing.
+        const int w = bare->width, h = bare->height, r = 2;
+        auto skin = [&](int x, int y) {
+            const std::uint8_t* p = bare->Pixel(x, y);
+            return p[0] >= 150 && p[0] >= p[2] + 12 && p[0] >= p[1];
+        };
+        std::vector<std::pair<int, int>> inner;
+        for (int y = r; y < h - r; ++y)
+            for (int x = r; x < w - r; ++x) {
+                bool all = true;
+                for (int dy = -r; dy <= r && all; ++dy)
+                    for (int dx = -r; dx <= r && all; dx += 1) all = skin(x + dx, y + dy);
+                if (all) inner.emplace_back(x, y);
+            }
+        ASSERT_GT(inner.size(), 1000u);
+        for (const ItemDB& room : *rooms) {
+            SCOPED_TRACE(room.prefab_name);
+            handler_->AttachItem(room.index, "bg");
+            RunFrames(2);  // the room it replaces goes at the end of a frame
+            auto frame = app_->RunFrameAndCapture();
+            ASSERT_TRUE(frame);
+            std::size_t covered = 0;
+            for (const auto& [x, y] : inner) {
+                const std::uint8_t* a = bare->Pixel(x, y);
+                const std::uint8_t* b = frame->Pixel(x, y);
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(int(a[c]) - int(b[c])) > 24) {
+                        ++covered;
+                        break;
+                    }
+            }
+            EXPECT_LT(covered, inner.size() / 100)
+                << covered << " of " << inner.size() << " skin pixels covered";
+        }
+        Context()->ShowUICamera();
+    }
 }
 
 }  // namespace

@@ -178,6 +178,25 @@ def pic_curtain(c1, size=256):
     return _img(_rgb(c1) * fold[..., None] * vertical_light(v, 1.0, 0.8))
 
 
+def pic_mirror(top="#D3E4F4", bottom="#EAD9EC", size=128):
+    """Mirror glass: a cool-to-pink fall with two soft diagonal sheens, so the
+    glass behind her reads as glass and not as a flat panel."""
+    u, v = _grid(size, size)
+    col = _rgb(bottom) * (1 - v[..., None]) + _rgb(top) * v[..., None]
+    d = u + 0.6 * v
+    sheen = np.clip(1 - np.abs(d - 0.55) / 0.07, 0, 1) * 0.5 + np.clip(1 - np.abs(d - 0.78) / 0.03, 0, 1) * 0.4
+    return _img(col * (1 - sheen[..., None]) + sheen[..., None])
+
+
+def pic_backdrop(top, bottom, size=128):
+    """Studio paper: a soft fall from one colour to another with a pale pool
+    of light in the middle, where the softboxes meet."""
+    u, v = _grid(size, size)
+    col = _rgb(bottom) * (1 - v[..., None]) + _rgb(top) * v[..., None]
+    pool = np.clip(1 - np.hypot((u - 0.5) * 1.6, v - 0.45), 0, 1) ** 2 * 0.35
+    return _img(col * (1 - pool[..., None]) + pool[..., None])
+
+
 def pic_flat(c1, size=8):
     return _img(np.ones((size, size, 3)) * _rgb(c1))
 
@@ -330,7 +349,7 @@ def room_dressing(k):
              ceiling=unlit("DressCeil", lambda: pic_wall("#FFF6F2")), floor_tile=2.0)
     frame = toon("#F4F0E8")
     gold = toon("#E8C36A")
-    glass = unlit("Mirror", lambda: pic_sky("#DCEBF7", "#B8CBE0", clouds=False, size=64))
+    glass = unlit("Mirror", pic_mirror)
     # The mirror on the back wall, bulbs round it.
     k.box((0.0, -1.46, 1.45), (1.3, 0.06, 1.7), frame)
     k.box((0.0, -1.42, 1.45), (1.1, 0.02, 1.5), glass, skip=("-y",))
@@ -338,7 +357,8 @@ def room_dressing(k):
         t = i / 9
         for s in (1, -1):
             k.ball((s * 0.62, -1.4, 0.75 + 1.4 * t), (0.045, 0.045, 0.045), toon("#FFF4C8", 0.3), 10, 6)
-    k.box((0.0, -1.25, 0.38), (1.6, 0.45, 0.76), frame)
+    # The dresser in a dusky rose, so her pale legs stand out against it.
+    k.box((0.0, -1.25, 0.38), (1.6, 0.45, 0.76), toon("#C99AB0"))
     k.box((0.0, -1.25, 0.77), (1.7, 0.5, 0.04), gold)
     # A clothes rail with garments on her left (camera's right is -X here).
     for s in (-1, 1):
@@ -358,8 +378,8 @@ def room_dressing(k):
 
 def room_studio(k):
     """Background 0: a photo studio: a seamless paper sweep and two softboxes."""
-    paper = unlit("StudioPaper", lambda: pic_wall("#DDE3EE", 128))
-    k.floor(-5, 5, -1.6, 5, 0.0, unlit("StudioFloor", lambda: pic_wall("#CBD2DE")))
+    paper = unlit("StudioPaper", lambda: pic_backdrop("#C9C4E6", "#EBDDE8"))
+    k.floor(-5, 5, -1.6, 5, 0.0, unlit("StudioFloor", lambda: pic_wall("#D9CCDD")))
     # The sweep: the floor curving up into the back wall.
     n = 8
     for i in range(n):
@@ -472,9 +492,11 @@ def room_classroom(k):
     for y in (-0.2, 1.6, 3.4):
         k.box((3.96, y, 1.6), (0.04, 1.4, 1.3), toon("#FFFFFF"))
         k.box((3.93, y, 1.6), (0.02, 1.28, 1.18), sky, skip=("+x",))
+    # Desks in two rows beside and behind her: the orbiting camera stands in
+    # front of her, so nothing tall comes between it and her.
     for row in range(2):
-        for col in (-2.6, -1.4, 1.4, 2.6):
-            y = 1.2 + row * 1.3
+        for col in (-3.3, -2.2, 2.2, 3.3):
+            y = -0.9 + row * 1.1
             k.box((col, y, 0.72), (0.7, 0.5, 0.04), toon("#D9B48F"))
             for s in (1, -1):
                 k.box((col + s * 0.3, y, 0.36), (0.04, 0.45, 0.72), toon("#7D8A99"))
@@ -489,16 +511,19 @@ def room_beach(k):
     k.floor(-9, 9, -9, -2.2, 0.01, unlit("Sea", pic_sea), 3.0)
     k.floor(-9, 9, -2.3, -2.1, 0.012, toon("#FFFFFF", 0.0))
     trunk = toon("#A87A52")
+    # The palm and the parasol stand behind her to either side, so both show
+    # past her at the whole-body and upper-body framings.
+    px, py = -0.9, -2.6
     for i in range(8):
-        k.cylinder((-3.0 + 0.05 * i, -1.0, 0.35 * i), 0.12 - 0.006 * i, 0.36, trunk, 8)
+        k.cylinder((px + 0.05 * i, py, 0.35 * i), 0.12 - 0.006 * i, 0.36, trunk, 8)
     for j in range(7):
         a = 2 * math.pi * j / 7
         for t in range(4):
-            k.ball((-2.6 + math.cos(a) * (0.35 + 0.3 * t), -1.0 + math.sin(a) * (0.35 + 0.3 * t), 2.9 - 0.12 * t * t),
-                   (0.22, 0.22, 0.06), toon("#4FA85A"), 8, 4)
-    k.cylinder((2.4, -0.5, 0.0), 0.025, 1.9, toon("#F4F0E8"), 6)
-    k.cylinder((2.4, -0.5, 1.6), 1.0, 0.35, toon("#F2708A"), 16, r_top=0.02)
-    k.box((2.4, -0.2, 0.12), (0.7, 1.4, 0.08), toon("#FFE07A"))
+            k.ball((px + 0.4 + math.cos(a) * (0.35 + 0.3 * t), py + math.sin(a) * (0.35 + 0.3 * t),
+                    2.9 - 0.12 * t * t), (0.22, 0.22, 0.06), toon("#4FA85A"), 8, 4)
+    k.cylinder((1.4, -1.7, 0.0), 0.025, 1.6, toon("#F4F0E8"), 6)
+    k.cylinder((1.4, -1.7, 1.3), 0.9, 0.32, toon("#F2708A"), 16, r_top=0.02)
+    k.box((1.4, -1.3, 0.12), (0.7, 1.4, 0.08), toon("#FFE07A"))
 
 
 def room_night_city(k):
@@ -526,8 +551,9 @@ def room_garden(k):
     k.sky_cylinder(9.0, 7.0, unlit("GardenSky", lambda: pic_sky("#7CC3EE", "#E3F5FB", seed=8)), top="#7CC3EE")
     k.disc((0, 0, 0.0), 9.0, unlit("GardenGrass", pic_grass), 40, tile=2.0)
     hedge = toon("#4E9A52")
-    k.box((-3.5, -2.4, 0.6), (4.0, 0.8, 1.2), hedge)
-    k.box((3.5, -2.4, 0.6), (4.0, 0.8, 1.2), hedge)
+    k.box((-3.3, -2.4, 0.6), (4.4, 0.8, 1.2), hedge)
+    k.box((3.3, -2.4, 0.6), (4.4, 0.8, 1.2), hedge)
+    k.box((0.0, -2.9, 0.35), (2.4, 0.6, 0.7), hedge)
     rose = toon("#F07090", 0.4)
     white = toon("#F4F0E8")
     for s in (1, -1):
@@ -538,12 +564,14 @@ def room_garden(k):
         k.ball(p, (0.13, 0.13, 0.13), hedge, 8, 6)
         if i % 2 == 0:
             k.ball((p[0], p[1] + 0.1, p[2]), (0.07, 0.07, 0.07), rose, 8, 6)
-    k.cylinder((3.0, 0.5, 0.0), 0.8, 0.4, toon("#D9D4CC"), 20)
-    k.cylinder((3.0, 0.5, 0.4), 0.7, 0.02, unlit("Sea", pic_sea), 20)
-    k.cylinder((3.0, 0.5, 0.4), 0.08, 0.8, toon("#D9D4CC"), 10)
-    for i in range(14):
-        x = -2.0 + (i % 7) * 0.3
-        y = 1.0 + (i // 7) * 0.4
+    k.cylinder((3.2, -0.6, 0.0), 0.8, 0.4, toon("#D9D4CC"), 20)
+    k.cylinder((3.2, -0.6, 0.4), 0.7, 0.02, unlit("Sea", pic_sea), 20)
+    k.cylinder((3.2, -0.6, 0.4), 0.08, 0.8, toon("#D9D4CC"), 10)
+    # Flower beds along the hedges, behind her and to the sides.
+    for i in range(28):
+        side = 1 if i < 14 else -1
+        x = side * (1.5 + (i % 7) * 0.32)
+        y = -1.7 + ((i // 7) % 2) * 0.35
         k.cylinder((x, y, 0.0), 0.01, 0.3, hedge, 4, caps=False)
         k.ball((x, y, 0.32), (0.06, 0.06, 0.05), toon(("#FFE07A", "#F49CB4", "#C9A5F0")[i % 3], 0.3), 8, 5)
 

@@ -142,6 +142,23 @@ def bangs(hb, count, span, tip_z, root=None, width=0.032, thick=0.004, sweep=0.0
                 margin=0.0025, root_depth=root_depth)
 
 
+def tied_bangs(hb, count, span, tip_z, theta, width=0.03, sweep=0.0, **kw):
+    """The fringe of a style tied back: the clumps start under the combed-back
+    hair just behind its front edge (theta degrees from the top), and a
+    second, shorter row lies over the gaps of the first, lifted and thicker,
+    so the fringe shows strands in depth rather than one flat band."""
+    kw.setdefault("root_depth", -0.002)
+    kw.setdefault("jag", 0.012)
+    bangs(hb, count, span, tip_z, root=fixed(theta - 12, 0.9), width=width, thick=0.006, lift=0.0075,
+          sweep=sweep, **kw)
+    if count < 3:
+        return
+    step = span / max(1, count - 1)
+    kw["jag"] = 0.008
+    bangs(hb, count - 1, span - step, tip_z + 0.008, root=fixed(theta - 18, 0.9), width=width * 0.85,
+          thick=0.0065, lift=0.0095, sweep=sweep * 1.2, bend=12.0, taper=0.55, **kw)
+
+
 def side_locks(hb, phis, tip_z, root=None, width=0.028, thick=0.007, chain=None, taper=0.5, curl=0.0,
                release_theta=None, lift=0.008, bend=12.0, flare=0.0, wave=None):
     """Locks that frame the face in front of the ears (phi near +-75),
@@ -319,7 +336,7 @@ def style_ponytail(hb):
     hb.cap = lambda phi: hairline(phi) + 0.5
     tie_dir = direction(62, 180)
     combed_back(hb, 24, tie_dir, front_start=41.0)
-    bangs(hb, 7, 34, 0.038, root=fixed(41, 0.9), width=0.03, jag=0.014, root_depth=-0.002)
+    tied_bangs(hb, 7, 34, 0.038, 41, jag=0.014)
     side_locks(hb, (-76, 76), -0.11, root=fixed(56, 0.8), width=0.024, chain="Side")
     tie_p = hb.col.head.point(tie_dir) + tie_dir * 0.012
     scrunchie(hb, tie_p, tie_dir, 0.018, 0.007)
@@ -333,7 +350,7 @@ def style_twin_tail(hb):
     hb.cap = lambda phi: hairline(phi) + 0.5
     ties = {1: direction(58, 112), -1: direction(58, -112)}
     combed_back(hb, 24, lambda phi: ties[1 if phi >= 0 else -1], front_start=41.0)
-    bangs(hb, 9, 46, 0.03, root=fixed(41, 0.9), root_depth=-0.002)
+    tied_bangs(hb, 9, 46, 0.03, 41)
     side_locks(hb, (-75, 75), -0.12, root=fixed(58, 0.8), width=0.022)
     for s_, key in ((1, "TailL"), (-1, "TailR")):
         d = ties[s_]
@@ -385,7 +402,7 @@ def style_side_braid(hb):
     hb.cap = lambda phi: hairline(phi) + 0.5
     tie_dir = direction(112, 118)
     combed_back(hb, 22, tie_dir, front_start=41.0)
-    bangs(hb, 7, 36, 0.034, root=fixed(41, 0.9), sweep=0.3, width=0.03, root_depth=-0.002)
+    tied_bangs(hb, 7, 36, 0.034, 41, sweep=0.3)
     side_locks(hb, (-74,), -0.12, root=fixed(56, 0.8), width=0.022)
     tie_p = hb.col.head.point(tie_dir) + tie_dir * 0.014
     clumps, _ = H.braid_clumps(hb.col, tie_p, np.array((0.25, -0.35, -1.0)), 0.3, width=0.04, lobes=10,
@@ -401,7 +418,7 @@ def style_bun(hb):
     hb.cap = lambda phi: hairline(phi) + 0.5
     bun_dir = direction(42, 180)
     combed_back(hb, 22, bun_dir, front_start=45.0)
-    bangs(hb, 5, 30, 0.05, root=fixed(45, 0.9), width=0.022, jag=0.01, thick=0.005, root_depth=-0.002)
+    tied_bangs(hb, 5, 30, 0.05, 45, width=0.022, jag=0.01)
     side_locks(hb, (-78, 78), -0.1, root=fixed(60, 0.8), width=0.016, thick=0.005, chain="Wisp")
     c = hb.col.head.point(bun_dir) + bun_dir * 0.045
     hb.clumps += H.bun_clumps(hb.col, c, 0.038, turns=2.2, count=8)
@@ -414,7 +431,7 @@ def style_half_up(hb):
     hb.cap = lambda phi: hairline(phi) - 3
     tie_dir = direction(78, 180)
     combed_back(hb, 12, tie_dir, phi_range=(-105, 105), width=0.036, front_start=43.0)
-    bangs(hb, 6, 30, 0.04, root=fixed(43, 0.9), width=0.026, root_depth=-0.002)
+    tied_bangs(hb, 6, 30, 0.04, 43, width=0.026)
     side_locks(hb, (-76, 76), -0.3, root=fixed(58, 0.8), width=0.026, chain="Side")
     back_hair(hb, 12, -0.46, phi_from=108, phi_to=252, root=whorl(84, 180, 6), width=0.05, chains=4)
     tie_p = hb.col.head.point(tie_dir) + tie_dir * 0.016
@@ -464,7 +481,7 @@ def style_twin_bun(hb):
     hb.cap = lambda phi: hairline(phi) + 0.5
     ties = {1: direction(38, 118), -1: direction(38, -118)}
     combed_back(hb, 24, lambda phi: ties[1 if phi >= 0 else -1], front_start=44.0)
-    bangs(hb, 9, 46, 0.03, root=fixed(44, 0.9), root_depth=-0.002)
+    tied_bangs(hb, 9, 46, 0.03, 44)
     side_locks(hb, (-76, 76), -0.13, root=fixed(58, 0.8), width=0.022, chain="Side")
     for s_ in (1, -1):
         d = ties[s_]
