@@ -15,8 +15,7 @@
 #include <set>
 #include <string>
 
-#include "app/game_context.h"
-#include "app/vornika_app.h"
+#include "bench_app.h"
 #include "catalogue/style_db.h"
 #include "character/model_handler.h"
 #include "engine/core/log.h"
@@ -75,28 +74,9 @@ const ItemDB* Heaviest(const std::string& type, Fits fits) {
 std::string lookNames;
 
 std::unique_ptr<VornikaApp> BootInHeaviestLook(const std::string& name, bool render, int width, int height) {
-    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const auto dir = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir);
-    AppOptions options;
-    options.contentRoot = VORNIKA_CONTENT_ROOT;
-    options.dataDirectory = dir;
-    options.scripted = true;
-    options.render = render;
-    options.width = width;
-    options.height = height;
-    auto app = VornikaApp::Create(options);
+    auto app = BootBenchToPlay(name, render, width, height);
     if (!app) return nullptr;
-    app->RunFrame();
     GameContext* context = app->context();
-    context->HandleUIMessage("UserAgreeOK");
-    context->HandleUIMessage("LoginClose");
-    app->RunFrame();
-    context->HandleUIMessage("PlayButton");
-    for (int i = 0; i < 5; ++i) app->RunFrame();
-    if (!context->modelHandler) return nullptr;
 
     auto any = [](const ItemDB&) { return true; };
     const ItemDB* look[] = {

@@ -6,39 +6,15 @@
 // sizes 540x960 and 1080x1920.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "app/game_context.h"
-#include "app/vornika_app.h"
-#include "character/model_handler.h"
-#include "engine/core/log.h"
+#include "bench_app.h"
 
 namespace {
 
 std::unique_ptr<VornikaApp> BootToPlay(const std::string& name, bool render, int width, int height) {
-    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const auto dir = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir);
-    AppOptions options;
-    options.contentRoot = VORNIKA_CONTENT_ROOT;
-    options.dataDirectory = dir;
-    options.scripted = true;
-    options.render = render;
-    options.width = width;
-    options.height = height;
-    auto app = VornikaApp::Create(options);
+    auto app = BootBenchToPlay(name, render, width, height);
     if (!app) return nullptr;
-    app->RunFrame();
-    app->context()->HandleUIMessage("UserAgreeOK");
-    app->context()->HandleUIMessage("LoginClose");
-    app->RunFrame();
-    app->context()->HandleUIMessage("PlayButton");
-    for (int i = 0; i < 5; ++i) app->RunFrame();
-    if (!app->context()->modelHandler) return nullptr;
     app->context()->HandleUIMessage("ChangeLookAtLock");
     for (int i = 0; i < 10; ++i) app->RunFrame();
     return app;

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "app/game_context.h"
-#include "app/vornika_app.h"
-#include "engine/core/log.h"
+#include "bench_app.h"
 #include "engine/platform/file_util.h"
 #include "engine/render/texture.h"
 #include "engine/ui/image.h"
@@ -38,26 +37,13 @@ engine::Image PreviewOf(const engine::Image& frame) {
 }
 
 void BM_SavePageOfThreePreviews(benchmark::State& state) {
-    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
     const auto dir = std::filesystem::temp_directory_path() / "vornika-bench-save-page";
-    std::filesystem::remove_all(dir);
-    AppOptions options;
-    options.contentRoot = VORNIKA_CONTENT_ROOT;
-    options.dataDirectory = dir;
-    options.scripted = true;
-    auto app = VornikaApp::Create(options);
-    if (!app || !app->window()) {
-        state.SkipWithError("no offscreen GL context");
+    auto app = BootBenchToPlay(dir.filename().string());
+    if (!app) {
+        state.SkipWithError("no offscreen GL context or no play screen");
         return;
     }
-    app->RunFrame();
     GameContext& context = *app->context();
-    context.HandleUIMessage("UserAgreeNO");
-    app->RunFrame();
-    context.HandleUIMessage("PlayButton");
-    for (int i = 0; i < 5; ++i) app->RunFrame();
     auto frame = app->RunFrameAndCapture();
     SaveData* data = SaveData::Instance();
     if (!frame || !data || !data->saveData) {
