@@ -16,43 +16,14 @@
 #include <vector>
 
 #include "server/base64_tool.h"
+#include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/test_identity_provider.h"
 
 namespace {
 
 // vornika-server on a port of its own, stopped with SIGTERM when the test ends.
-class ServerProcess {
-public:
-    explicit ServerProcess(const std::string& db) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            execl(VORNIKA_SERVER_BINARY, VORNIKA_SERVER_BINARY, "--port", "0", "--db", db.c_str(), nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        std::string banner;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') banner += c;
-        close(out[0]);
-        std::smatch port;
-        if (std::regex_search(banner, port, std::regex(R"(127\.0\.0\.1:(\d+))"))) port_ = std::stoi(port[1]);
-    }
-    ~ServerProcess() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = -1;
-};
+using test_support::ServerProcess;
 
 struct RunOutcome {
     int exitCode = -1;

@@ -20,6 +20,7 @@
 
 #include "gameserver/account_store.h"
 #include "server/base64_tool.h"
+#include "support/server_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -235,28 +236,10 @@ TEST(GameServerExecutable, StopsCleanlyOnSigtermAndKeepsItsAccounts) {
     test_support::TempDir temp;
     const auto db = (temp.Create() / "accounts.db").string();
     auto run = [&](const std::function<void(int port)>& work) {
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            execl(VORNIKA_SERVER_BINARY, VORNIKA_SERVER_BINARY, "--port", "0", "--db", db.c_str(), nullptr);
-            _exit(127);
-        }
-        close(out[1]);
-        std::string banner;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') banner += c;
-        close(out[0]);
-        std::smatch port;
-        ASSERT_TRUE(std::regex_search(banner, port, std::regex(R"(127\.0\.0\.1:(\d+))"))) << banner;
-        work(std::stoi(port[1]));
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        test_support::ServerProcess server(db);
+        ASSERT_GT(server.port(), 0) << server.banner();
+        work(server.port());
+        EXPECT_EQ(server.Stop(), 0) << "SIGTERM ends it with exit status 0";
     };
     const std::string body = Base64Tool::Encode(R"({"userkey":"kept@example.com.g","platformid":1})");
     std::string first, second;
