@@ -40,7 +40,7 @@ SOFT = {"curl": (24, 34, 22), "spread": 0.8, "thumb": (16, 18, 12)}
 FLAT = {"curl": (4, 6, 4), "spread": 1.2, "thumb": (4, 6, 4)}
 PEACE = {"curl": (75, 95, 60), "open": ("Index", "Middle"), "spread": 2.5, "thumb": (40, 40, 30)}
 
-# name: (loop seconds, pose_def). Spec keys: bone names -> (x, y, z) degrees, or
+# name: (loop seconds, pose_def). Pose definition keys: bone names -> (x, y, z) degrees, or
 # aim(direction, twist) to point the bone along a direction of the rest
 # pose's world (Blender axes) turned by twist degrees about it;
 # "hips" -> (x, y, z) metres, "chair" or "floor"; "hands" -> (left, right)
