@@ -400,7 +400,10 @@ SignInResult DesktopOAuth::Finish(const std::string& code) {
                                                                          {"client_id", settings_.clientId},
                                                                          {"code_verifier", verifier_}};
     std::string form;
-    for (const auto& [key, value] : fields) form += (form.empty() ? "" : "&") + Query({{key, value}});
+    for (const auto& [key, value] : fields) {
+        if (!form.empty()) form += '&';
+        form += Query({{key, value}});
+    }
     if (!settings_.clientSecret.empty()) form += "&" + Query({{"client_secret", settings_.clientSecret}});
     Answer token = Fetch(settings_.tokenEndpoint, &form, {}, abandoned_);
     if (!token.error.empty() || token.status != 200) {

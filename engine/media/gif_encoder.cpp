@@ -218,14 +218,20 @@ private:
     std::size_t used_ = 0;
 };
 
+struct LiqAttrFree {
+    void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
+};
+struct LiqHistogramFree {
+    void operator()(liq_histogram* histogram) const { liq_histogram_destroy(histogram); }
+};
+
 Result<std::vector<Rgb>> MakePalette(const std::vector<Image>& frames, int quality, int threads) {
-    std::unique_ptr<liq_attr, decltype(&liq_attr_destroy)> attr(liq_attr_create(), &liq_attr_destroy);
+    std::unique_ptr<liq_attr, LiqAttrFree> attr(liq_attr_create());
     if (!attr) return Error{"GIF palette: out of memory"};
     liq_set_max_colors(attr.get(), kMaxColors);
     liq_set_quality(attr.get(), 0, std::clamp(quality, 1, 100));
     liq_set_speed(attr.get(), 6);
-    std::unique_ptr<liq_histogram, decltype(&liq_histogram_destroy)> histogram(
-        liq_histogram_create(attr.get()), &liq_histogram_destroy);
+    std::unique_ptr<liq_histogram, LiqHistogramFree> histogram(liq_histogram_create(attr.get()));
     if (!histogram) return Error{"GIF palette: out of memory"};
     // The colours of a grid of sample pixels, each weighted by the number of
     // frames it is shown: a pixel's colour counts from the frame it appears in
@@ -293,7 +299,8 @@ std::string GifErrorText(int code) {
 
 class GifFile {
 public:
-    ~GifFile() { Close(); }
+    // A file not closed by its owner is being abandoned: its error is moot.
+    ~GifFile() { (void)Close(); }
     Status Open(const std::filesystem::path& path) {
         int error = 0;
         gif_ = EGifOpenFileName(path.c_str(), false, &error);
@@ -349,7 +356,7 @@ Status EncodeGifFile(std::vector<Image>& frames, const GifEncodeSettings& settin
     GifFile gif;
     if (auto opened = gif.Open(temporary); !opened) return opened;
     auto fail = [&](Status status) {
-        gif.Close();
+        (void)gif.Close();  // the write already failed; the file goes
         std::filesystem::remove(temporary, ec);
         return status;
     };

@@ -300,7 +300,9 @@ TEST_F(WardrobeAssets, SocksKeepTheSkinTheyDoNotHide) {
             EXPECT_LT(skin, whole);
         }
     }
-    if (Built("socks", "Socks_Sheer01")) EXPECT_GE(sheer, 1) << "the sheer tights blend";
+    if (Built("socks", "Socks_Sheer01")) {
+        EXPECT_GE(sheer, 1) << "the sheer tights blend";
+    }
 }
 
 TEST_F(WardrobeAssets, UnderwearPicturesCoverPartOfTheUpperBody) {

@@ -174,7 +174,7 @@ std::vector<CatalogProblem> CheckRigAndPictures() {
         if (!table.rows->has_value()) continue;
         for (const ItemDB& row : **table.rows) {
             const auto folder = ItemFolder(row.type);
-            if (!folder || StyleDB::IsColorType(row.type) && !StyleDB::IsTextureType(row.type)) continue;
+            if (!folder || (StyleDB::IsColorType(row.type) && !StyleDB::IsTextureType(row.type))) continue;
             const bool model = IsModelItemType(row.type);
             const std::string& name = model ? row.prefab_name : row.tex_name;
             const std::string resource = "Item/" + std::string(*folder) + name;
