@@ -20,6 +20,8 @@
 
 #include "app/game_context.h"
 #include "app/vornika_app.h"
+#include "camera/camera_control.h"
+#include "character/model_handler.h"
 #include "engine/core/log.h"
 #include "engine/platform/scripted_platform.h"
 #include "persistence/save_file_codec.h"
@@ -129,4 +131,21 @@ private:
     std::string language_;
     NeedsDrawing drawing_ = NeedsDrawing::No;
     PlatformSetup beforeFirstFrame_;
+};
+
+// Drawn, on the play screen with the built character and her orbit camera.
+class PlayCameraFixture : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Boot({}, NeedsDrawing::Yes));
+        ASSERT_NO_FATAL_FAILURE(ToPlay());
+        handler_ = Context()->modelHandler.get();
+        ASSERT_NE(handler_, nullptr) << "the built character is missing";
+        control_ = handler_->cameraControl();
+        ASSERT_NE(control_, nullptr);
+    }
+
+    ModelHandler* handler_ = nullptr;
+    CameraControl* control_ = nullptr;
 };

@@ -44,18 +44,8 @@ int SkinPixels(const engine::Image& frame, int top = 0, int bottom = -1) {
     return count;
 }
 
-class CapturesApp : public AppFixture {
+class CapturesApp : public PlayCameraFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Boot({}, NeedsDrawing::Yes));
-        ASSERT_NO_FATAL_FAILURE(ToPlay());
-        handler_ = Context()->modelHandler.get();
-        ASSERT_NE(handler_, nullptr) << "the built character is missing";
-        control_ = handler_->cameraControl();
-        ASSERT_NE(control_, nullptr);
-    }
-
     bool CanvasDrawn() const {
         return Context()->inGameCanvas->GetComponent<engine::ui::Canvas>()->drawEnabled();
     }
@@ -93,9 +83,6 @@ protected:
         const CameraDB& row = StyleDB::CameraSettings()[preset];
         return {row.pos_x1, row.pos_y1, row.pos_z1};
     }
-
-    ModelHandler* handler_ = nullptr;
-    CameraControl* control_ = nullptr;
 };
 
 using CameraModeApp = CapturesApp;

@@ -47,17 +47,8 @@ SkinBox MeasureSkin(engine::Image& frame) {
     return box;
 }
 
-class FramingApp : public AppFixture {
+class FramingApp : public PlayCameraFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        ASSERT_NO_FATAL_FAILURE(Boot({}, NeedsDrawing::Yes));
-        ASSERT_NO_FATAL_FAILURE(ToPlay());
-        handler_ = Context()->modelHandler.get();
-        ASSERT_NE(handler_, nullptr) << "the built character is missing";
-        control_ = handler_->cameraControl();
-        ASSERT_NE(control_, nullptr);
-    }
     std::string Label() const {
         auto* text = Context()->labelPresetNumber->GetComponentInChildren<engine::ui::Text>();
         return text ? text->text() : "(no label)";
@@ -75,9 +66,6 @@ protected:
         }
         return MeasureSkin(*frame);
     }
-
-    ModelHandler* handler_ = nullptr;
-    CameraControl* control_ = nullptr;
 };
 
 TEST_F(FramingApp, ThePresetButtonCyclesThePresetsAndItsLabelCounts) {
