@@ -126,6 +126,10 @@ public:
     void SetAnimatorTime(engine::GameObject* target, float time);
     void SyncAnimationAll();
     void SyncAnimationTime(engine::GameObject* target);
+    // A worn part's pose shapes (blend shapes named after a pose clip or
+    // state, which lift its cloth off her where skinning alone sinks it)
+    // weighted as its animator weights those clips now; the others at 0.
+    void ApplyPoseShapes(engine::GameObject* target);
     void SyncShoesAngleAll();
 
     // ---- face ----

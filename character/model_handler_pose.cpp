@@ -8,6 +8,7 @@
 #include "character/color_changer.h"
 #include "character/model_handler.h"
 #include "engine/animation/animator.h"
+#include "engine/animation/spring_bone.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 
@@ -50,6 +51,13 @@ void ModelHandler::SetAnimation(const std::string& stateName) {
     if (auto* animator = AnimatorOf(baseBody.get()); animator && animator->runtimeAnimatorController())
         animator->Play(stateName, -1, 0.0f);
     SyncAnimationAll();
+    // A new pose is a jump, not a motion: chains left where the last pose
+    // had them would swing through her (a skirt's hem into the thighs when
+    // she sits); they start again from rest on the new pose.
+    for (auto& item : currentItem)
+        if (GameObject* object = item.get())
+            for (auto* springs : object->GetComponentsInChildren<engine::SpringBoneManager>())
+                springs->ResetToRest();
 }
 
 void ModelHandler::SetAnimatorTime(GameObject* target, float /*time*/) {
@@ -61,6 +69,39 @@ void ModelHandler::SetAnimatorTime(GameObject* target, float /*time*/) {
     animator->Play(currentAnimName, 0, 0.0f);
     animator->SetFloat("Blend", shoesAngle);
     animator->Update(0.0f);
+    ApplyPoseShapes(target);
+}
+
+void ModelHandler::ApplyPoseShapes(GameObject* target) {
+    auto* animator = AnimatorOf(target);
+    if (!animator || !animator->runtimeAnimatorController()) return;
+    const auto& layers = animator->runtimeAnimatorController()->layers();
+    if (layers.empty()) return;
+    const std::string state = animator->currentState(0);
+    const auto clips = animator->ClipWeights(0);
+    for (auto* renderer :
+         target->GetComponentsInChildren<engine::SkinnedMeshRenderer>(engine::IncludeInactive::Yes)) {
+        if (!renderer->mesh || renderer->blendShapeCount() == 0) continue;
+        const engine::Mesh& mesh = *renderer->mesh;
+        // The playing clips' shapes on (a clip without a shape of its own
+        // takes its state's), every other pose shape off.
+        std::vector<float> weights(std::size_t(renderer->blendShapeCount()), -1.0f);
+        auto pose = [&](const std::string& name) {
+            if (const int index = mesh.GetBlendShapeIndex(name); index >= 0)
+                weights[std::size_t(index)] = 0.0f;
+        };
+        for (const auto& layerState : layers[0].states) {
+            pose(layerState.desc->name);
+            for (const auto& motion : layerState.desc->motions) pose(motion.clip);
+        }
+        for (const auto& [clip, weight] : clips) {
+            int index = mesh.GetBlendShapeIndex(std::string(clip));
+            if (index < 0) index = mesh.GetBlendShapeIndex(state);
+            if (index >= 0) weights[std::size_t(index)] += 100.0f * weight;
+        }
+        for (std::size_t i = 0; i < weights.size(); ++i)
+            if (weights[i] >= 0.0f) renderer->SetBlendShapeWeight(int(i), weights[i]);
+    }
 }
 
 void ModelHandler::SyncAnimationAll() {
@@ -79,8 +120,10 @@ void ModelHandler::SyncAnimationTime(GameObject* target) {
 
 void ModelHandler::SyncShoesAngleAll() {
     if (auto* animator = AnimatorOf(baseBody.get())) animator->SetFloat("Blend", shoesAngle);
-    for (auto& item : currentItem)
+    for (auto& item : currentItem) {
         if (auto* animator = AnimatorOf(item.get())) animator->SetFloat("Blend", shoesAngle);
+        ApplyPoseShapes(item.get());
+    }
 }
 
 // ---- face --------------------------------------------------------------------------

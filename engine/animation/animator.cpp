@@ -160,37 +160,57 @@ void Animator::Update(float deltaTime) {
     Evaluate();
 }
 
+std::size_t Animator::MotionWeights(const RuntimeAnimatorController::State& state, float* weights) const {
+    // One clip, or the two neighbours of the parameter.
+    const auto& motions = state.desc->motions;
+    const std::size_t count = std::min(motions.size(), kMaxMotions);
+    std::fill(weights, weights + count, 0.0f);
+    if (count == 0) return 0;
+    if (state.desc->blendParameter.empty() || count == 1) {
+        weights[0] = 1.0f;
+        return count;
+    }
+    const float p = GetFloat(state.desc->blendParameter);
+    if (p <= motions.front().threshold) {
+        weights[0] = 1.0f;
+    } else if (p >= motions[count - 1].threshold) {
+        weights[count - 1] = 1.0f;
+    } else {
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const float a = motions[i].threshold, b = motions[i + 1].threshold;
+            if (p >= a && p <= b) {
+                const float t = b > a ? (p - a) / (b - a) : 0.0f;
+                weights[i] = 1.0f - t;
+                weights[i + 1] = t;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+std::vector<Animator::ClipWeight> Animator::ClipWeights(int layer) const {
+    std::vector<ClipWeight> out;
+    if (!controller_ || layer < 0 || std::size_t(layer) >= layers_.size() ||
+        layers_[std::size_t(layer)].state < 0)
+        return out;
+    const auto& state =
+        controller_->layers()[std::size_t(layer)].states[std::size_t(layers_[std::size_t(layer)].state)];
+    float weights[kMaxMotions];
+    const std::size_t count = MotionWeights(state, weights);
+    for (std::size_t m = 0; m < count; ++m)
+        if (weights[m] > 0.0f) out.push_back({state.desc->motions[m].clip, weights[m]});
+    return out;
+}
+
 void Animator::Evaluate() {
     for (std::size_t l = 0; l < layers_.size(); ++l) {
         const auto& layer = layers_[l];
         if (layer.state < 0) continue;
         const auto& layerInfo = controller_->layers()[l];
         const auto& state = layerInfo.states[std::size_t(layer.state)];
-        const auto& motions = state.desc->motions;
-
-        // Motion weights: one clip, or the two neighbours of the parameter.
-        float weights[64] = {};
-        const std::size_t count = std::min<std::size_t>(motions.size(), 64);
-        if (state.desc->blendParameter.empty() || count == 1) {
-            weights[0] = 1.0f;
-        } else {
-            const float p = GetFloat(state.desc->blendParameter);
-            if (p <= motions.front().threshold) {
-                weights[0] = 1.0f;
-            } else if (p >= motions[count - 1].threshold) {
-                weights[count - 1] = 1.0f;
-            } else {
-                for (std::size_t i = 0; i + 1 < count; ++i) {
-                    const float a = motions[i].threshold, b = motions[i + 1].threshold;
-                    if (p >= a && p <= b) {
-                        const float t = b > a ? (p - a) / (b - a) : 0.0f;
-                        weights[i] = 1.0f - t;
-                        weights[i + 1] = t;
-                        break;
-                    }
-                }
-            }
-        }
+        float weights[kMaxMotions];
+        const std::size_t count = std::min(MotionWeights(state, weights), state.clips.size());
 
         touched_.clear();
         if (!bound_) BuildNameTable();

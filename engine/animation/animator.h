@@ -65,6 +65,14 @@ public:
     float normalizedTime(int layer = 0) const;
     bool IsInState(std::string_view state, int layer = 0) const { return currentState(layer) == state; }
 
+    // The clips the state on `layer` blends now, by name, with their weights
+    // (summing to 1; empty when no state plays).
+    struct ClipWeight {
+        std::string_view clip;
+        float weight = 0.0f;
+    };
+    std::vector<ClipWeight> ClipWeights(int layer = 0) const;
+
     // Forgets name bindings (call after the subtree's bones changed).
     void Rebind();
 
@@ -86,6 +94,10 @@ private:
         float positionWeight = 0, rotationWeight = 0, scaleWeight = 0;
     };
     const std::vector<int>& Binding(const AnimationClip& clip);
+    // Weight of each motion of a state at the current parameter values, into
+    // `weights` (kMaxMotions of them); answers how many motions it weighed.
+    static constexpr std::size_t kMaxMotions = 64;
+    std::size_t MotionWeights(const RuntimeAnimatorController::State& state, float* weights) const;
     void BuildNameTable();
     void Evaluate();
 

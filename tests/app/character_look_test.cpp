@@ -20,6 +20,7 @@
 #include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
 #include "character/model_handler.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
@@ -166,9 +167,39 @@ TEST_F(CharacterLook, WornPartsStayOnHerBonesWhileSheMoves) {
     EXPECT_GT(compared, 0);
 }
 
-// Seated, every skirt (worn under a top) and every one-piece's
-// skirt lies over her thighs and hangs between them: the skin left in view
-// between her hips and knees, measured against the bare frame.
+// How far down her thighs a garment reaches when she stands: 0 at the hip
+// joints, 1 at the knees, from its cloth's lowest point in the rest pose.
+float ThighReach(GameObject& garment) {
+    float reach = 0.0f;
+    for (auto* renderer : garment.GetComponentsInChildren<engine::SkinnedMeshRenderer>()) {
+        if (!renderer->mesh || !renderer->isSkinned()) continue;
+        const engine::Mesh& mesh = *renderer->mesh;
+        int hip = -1, knee = -1;
+        for (std::size_t j = 0; j < renderer->bones.size() && j < mesh.bindPoses.size(); ++j) {
+            if (!renderer->bones[j]) continue;
+            if (renderer->bones[j]->name() == "UpperLeg.L") hip = int(j);
+            if (renderer->bones[j]->name() == "LowerLeg.L") knee = int(j);
+        }
+        if (hip < 0 || knee < 0) continue;
+        const float hipY = glm::inverse(mesh.bindPoses[std::size_t(hip)])[3].y;
+        const float kneeY = glm::inverse(mesh.bindPoses[std::size_t(knee)])[3].y;
+        float hem = hipY;
+        for (std::size_t s = 0; s < mesh.subMeshes.size(); ++s) {
+            const auto& material = renderer->materials[std::min(s, renderer->materials.size() - 1)];
+            if (material->name() == "UpperBody" || material->name() == "Mtl_BaseLowerBody") continue;
+            const auto& sub = mesh.subMeshes[s];
+            for (std::uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount; ++i)
+                hem = std::min(hem, mesh.positions[mesh.indices[i]].y);
+        }
+        if (hipY > kneeY) reach = std::max(reach, std::clamp((hipY - hem) / (hipY - kneeY), 0.0f, 1.0f));
+    }
+    return reach;
+}
+
+// Seated, every skirt (worn under a top) and every one-piece's skirt lies
+// over her thighs as far as it reaches down them standing, and hangs
+// between them: the skin left in view there, measured against the bare
+// frame. (A mini skirt leaves the thighs bare in front of its hem.)
 TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
     struct Pose {
         const char* clip;
@@ -182,9 +213,9 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
     Handler()->SetCameraPreset(0);
     Handler()->RemoveItem(158, "skirts");
     // Her lap as drawn from the front: between the hip joints (the inner
-    // thighs and the gap between them), from the waist down to the knees
-    // (the thighs point at the camera).
-    auto lap = [&](const engine::Image& frame) {
+    // thighs and the gap between them), from the waist down her thighs to
+    // `reach` (1: the knees; the thighs point at the camera).
+    auto lap = [&](const engine::Image& frame, float reach) {
         glm::vec2 hips[2], knees[2];
         const char* side[2] = {"L", "R"};
         for (int s = 0; s < 2; ++s) {
@@ -200,7 +231,9 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
         const float across = glm::length(hips[0] - hips[1]);
         const float x0 = std::min(hips[0].x, hips[1].x) + 0.1f * across;
         const float x1 = std::max(hips[0].x, hips[1].x) - 0.1f * across;
-        const float y1 = std::max(knees[0].y, knees[1].y) - 0.1f * across;
+        const float y1 =
+            std::max(glm::mix(hips[0].y, knees[0].y, reach), glm::mix(hips[1].y, knees[1].y, reach)) -
+            0.1f * across;
         return Box{std::max(0, int(x0)), std::max(0, int(top)), std::min(frame.width, int(x1)),
                    std::min(frame.height, int(y1))};
     };
@@ -228,12 +261,13 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
             Handler()->SetAnimation(pose.clip);
             RunFrames(4);
             const engine::Image bare = Frame();
-            const Box box = lap(bare);
-            ASSERT_GT((box.x1 - box.x0) * (box.y1 - box.y0), 100);
-            int bareSkin = 0;
-            for (int y = box.y0; y < box.y1; ++y)
-                for (int x = box.x0; x < box.x1; ++x) bareSkin += isSkin(bare.Pixel(x, y));
-            ASSERT_GT(bareSkin, 100) << "her bare thighs are in view";
+            auto bareIn = [&](const Box& box) {
+                int count = 0;
+                for (int y = box.y0; y < box.y1; ++y)
+                    for (int x = box.x0; x < box.x1; ++x) count += isSkin(bare.Pixel(x, y));
+                return count;
+            };
+            ASSERT_GT(bareIn(lap(bare, 1.0f)), 100) << "her bare thighs are in view";
 
             int count = 0;
             for (const ItemDB& row : *StyleDB::cloths) {
@@ -243,6 +277,12 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
                     continue;
                 Handler()->AttachItem(row.index, row.type);
                 RunFrames(2);
+                GameObject* worn = Handler()->GetCurrentItem(ItemTypeToPos(row.type));
+                ASSERT_NE(worn, nullptr) << row.prefab_name;
+                const float reach = ThighReach(*worn);
+                EXPECT_GT(reach, 0.15f) << row.prefab_name << " reaches down her thighs";
+                const Box box = lap(bare, reach);
+                const int bareSkin = bareIn(box);
                 const engine::Image dressed = Frame();
                 int shown = 0;
                 for (int y = box.y0; y < box.y1; ++y)

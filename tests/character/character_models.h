@@ -72,9 +72,11 @@ public:
     }
 
     // A mesh on `node`: one quad per material name, `morphs` blend shapes
-    // (shape i moves the quads up by i + 1 centimetres), skinned to `joint`
-    // when it is a node.
-    void Mesh(int node, const std::vector<std::string>& materials, int morphs = 0, int joint = -1) {
+    // (shape i moves the quads up by i + 1 centimetres) named "shape<i>" or
+    // `names`, skinned to `joint` when it is a node.
+    void Mesh(int node, const std::vector<std::string>& materials, int morphs = 0, int joint = -1,
+              const std::vector<std::string>& names = {}) {
+        if (!names.empty()) morphs = int(names.size());
         std::vector<tinygltf::Primitive> primitives;
         for (std::size_t q = 0; q < materials.size(); ++q) {
             const float x = 0.1f * static_cast<float>(q);
@@ -98,7 +100,9 @@ public:
         nlohmann::json extras = nullptr;
         if (morphs > 0) {
             extras = {{"targetNames", nlohmann::json::array()}};
-            for (int m = 0; m < morphs; ++m) extras["targetNames"].push_back("shape" + std::to_string(m));
+            for (int m = 0; m < morphs; ++m)
+                extras["targetNames"].push_back(names.empty() ? "shape" + std::to_string(m)
+                                                              : names[std::size_t(m)]);
         }
         auto& target = builder_.model.nodes[static_cast<std::size_t>(node)];
         target.mesh = builder_.Mesh(target.name + " Mesh", primitives, extras);
@@ -231,7 +235,8 @@ struct ItemShape {
     std::vector<std::string> materials = {"Mtl_Item"};
     int skeletonDepth = 0;  // 0: rigid; else the bones of its own skeleton copy (5 reaches "Head")
     bool springBones = false;
-    bool ownCollider = false;  // a collider node of its own (a skirt's thigh sphere)
+    bool ownCollider = false;              // a collider node of its own (a skirt's thigh sphere)
+    std::vector<std::string> shapes = {};  // blend shapes by name
 };
 
 // `file` is the item's resource path plus ".glb"; the root node is named like the file.
@@ -243,7 +248,7 @@ inline void WriteItemModel(const std::filesystem::path& file, const ItemShape& s
     const int root = glb.Node(file.stem().string(), -1, glm::vec3(0.0f), extras);
     const int mesh = glb.Node(file.stem().string() + " Mesh", root);
     const int joint = shape.skeletonDepth > 0 ? SkeletonCopy(glb, root, shape.skeletonDepth) : -1;
-    glb.Mesh(mesh, shape.materials, 0, joint);
+    glb.Mesh(mesh, shape.materials, 0, joint, shape.shapes);
     if (shape.springBones) {
         const int tail = glb.Node("Tail", root, {0, -0.1f, 0});
         glb.Node("TailEnd", tail, {0, -0.1f, 0});
@@ -286,7 +291,15 @@ inline const std::vector<FixtureItem>& FixtureItems() {
         {"hair", 12, {{"Mtl_Hair01"}, 0, true}},
         {"hat", 8, {{"Mtl_Hat01"}, 0, true}},                    // hides the hair (-2)
         {"onepiece", 14, {{"Mtl_OnePiece01", "UpperBody"}, 5}},  // brings collar 3
-        {"onepiece", 5, {{"Mtl_OnePiece01", "UpperBody"}, 5}},
+        // Pose shapes: the seated one with its tip-toe twin, the standing one
+        // alone; "Pleat" is not a pose's.
+        {"onepiece",
+         5,
+         {{"Mtl_OnePiece01", "UpperBody"},
+          5,
+          false,
+          false,
+          {"Sit_Chair01", "Sit_Chair01@tiptoe", "Idle_Standard01", "Pleat"}}},
         {"shirts", 3, {{"Mtl_Shirt01", "UpperBody"}, 5}},
         {"shirts", 1, {{"Mtl_Shirt01", "UpperBody"}, 3}},  // no "Head" in its skeleton
         {"neck_kara", 3, {{"Mtl_Collar01"}}},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "character_fixture.h"
 #include "engine/animation/animation_system.h"
@@ -285,6 +286,45 @@ TEST_F(ModelHandlerTest, BlendIsTheShoesFootAngleOnTheBodyAndEveryPart) {
         EXPECT_GE(values.size(), step.shoes >= 0 ? 4u : 3u);
         for (float value : values) EXPECT_FLOAT_EQ(value, step.blend);
     }
+}
+
+TEST_F(ModelHandlerTest, PoseShapesFollowTheClipsThePoseBlends) {
+    PutOn(5, "onepiece");
+    auto* renderer = Item(EquipPosition::UpperCloth)->GetComponentInChildren<engine::SkinnedMeshRenderer>();
+    ASSERT_TRUE(renderer && renderer->blendShapeCount() == 4);
+    renderer->SetBlendShapeWeight(3, 40.0f);  // not a pose's: left alone
+    struct Step {
+        const char* what;
+        int pose;   // animation row
+        int shoes;  // put on, or -1 to take the worn ones off
+        std::vector<float> weights;
+    };
+    int worn = -1;
+    const Step steps[] = {
+        {"seated, barefoot", 5, -1, {100, 0, 0, 40}},
+        {"seated, heels half on tip-toe", 5, 404, {50, 50, 0, 40}},
+        {"a pose without shapes", 1, 404, {0, 0, 0, 40}},
+        // The tip-toe clip has no shape of its own: it takes its state's.
+        {"standing on heels", 0, 404, {0, 0, 100, 40}},
+        {"seated again, shoes off", 5, -1, {100, 0, 0, 40}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.shoes >= 0 && worn < 0) PutOn(worn = step.shoes, "shoes");
+        if (step.shoes < 0 && worn >= 0) TakeOff(std::exchange(worn, -1), "shoes");
+        PutOn(step.pose, "animation");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(i), step.weights[std::size_t(i)]) << i;
+    }
+    // The baked cloth carries the seated shape (1 cm up in the item's space).
+    renderer->UpdateBoneMatrices();
+    std::vector<glm::vec3> lifted, plain;
+    renderer->BakeMesh(lifted);
+    renderer->SetBlendShapeWeight(0, 0.0f);
+    renderer->BakeMesh(plain);
+    ASSERT_EQ(lifted.size(), plain.size());
+    EXPECT_GT(lifted[0].y - plain[0].y, 0.005f);
+    EXPECT_NEAR(glm::length(lifted[0] - plain[0]), lifted[0].y - plain[0].y, 1e-5f);
 }
 
 TEST_F(ModelHandlerTest, ASkirtWithATextureNameBaresTheLowerBodyUntilItComesOff) {

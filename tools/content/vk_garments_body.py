@@ -299,6 +299,14 @@ def tiptoe_deltas(arm_ob):
             rots[b] = qf[b].inverted() @ qt[b]
     Bh = arm_ob.data.bones["Hips"].matrix_local.to_3x3()
     lift = Bh @ (lt - lf)
+    drop_actions(arm_ob, names)
+    _TIPTOE["d"] = (rots, Vector((0.0, 0.0, lift.z)))
+    return _TIPTOE["d"]
+
+
+def drop_actions(arm_ob, names):
+    """Removes the pose clips read for a measurement and puts the armature
+    back at rest."""
     for name in names:
         act = bpy.data.actions.get(name)
         if act is not None:
@@ -307,8 +315,6 @@ def tiptoe_deltas(arm_ob):
     for pb in arm_ob.pose.bones:
         pb.rotation_quaternion = (1, 0, 0, 0)
         pb.location = (0, 0, 0)
-    _TIPTOE["d"] = (rots, Vector((0.0, 0.0, lift.z)))
-    return _TIPTOE["d"]
 
 
 def tiptoe_matrices(arm_ob, blend):

@@ -263,10 +263,36 @@ def build_item(body, row):
     ob = X.build_object(name + "_Mesh", arm, pieces, bone_names)
     for m in mats:
         ob.data.materials.append(m)
+    if kind in POSE_SHAPED:
+        add_pose_shapes(body, ob, pieces, mats, bone_names)
     # Cloth is seen from inside at its edges; the skin copies are closed like the body.
     for m in mats:
         m.use_backface_culling = m.name in ("UpperBody", "Mtl_BaseLowerBody")
     return arm, ob, info
+
+
+# Garments that skinning alone would sink into her in some poses. (Tops and
+# socks follow her closely already: lifted, a top's side meets the arm
+# resting against it and a sock the other side of the folded knee.)
+POSE_SHAPED = ("skirt", "onepiece")
+SKIN_MATERIALS = ("UpperBody", "Mtl_BaseLowerBody")
+
+
+def add_pose_shapes(body, ob, pieces, mats, bone_names):
+    """The pose shapes of vk_garments_posefit on the built object; the
+    garment's copy of her skin keeps to her body as it is."""
+    import vk_garments_posefit as PF
+
+    V = np.concatenate([np.asarray(p["V"], dtype=np.float64) for p in pieces])
+    W = np.concatenate([np.asarray(p["W"], dtype=np.float64) for p in pieces])
+    cloth = np.concatenate([np.full(len(p["V"]), not (np.isscalar(p["mat"]) and mats[int(p["mat"])].name in SKIN_MATERIALS))
+                            for p in pieces])
+    if len(V) != len(ob.data.vertices):
+        raise RuntimeError("%s: %d vertices built from %d" % (ob.name, len(ob.data.vertices), len(V)))
+    t = time.time()
+    shapes = PF.pose_shapes(body, V, W, bone_names or X.DEFORM, cloth, log=print)
+    PF.add_shape_keys(ob, shapes)
+    print("  pose shapes of %s (%d vertices): %.1f s" % (ob.name, len(V), time.time() - t))
 
 
 def expectations(row, ob):
@@ -281,12 +307,16 @@ def expectations(row, ob):
 
 
 # ---------------------------------------------------------------- entry points
-def build_all(resources, names=None):
+def build_all(resources, names=None, part=None):
+    """Builds the rows (the named ones), or with part = (k, n) every n-th
+    row from the k-th."""
     t0 = time.time()
     vk_common.reset_scene()
     body = B.RefBody()
-    for row in C.rows():
+    for i, row in enumerate(C.rows()):
         if names and row["name"] not in names:
+            continue
+        if part and i % part[1] != part[0]:
             continue
         t = time.time()
         if row["kind"] == "underwear":
@@ -295,7 +325,8 @@ def build_all(resources, names=None):
             continue
         arm, ob, info = build_item(body, row)
         path = os.path.join(resources, "Item", row["folder"], row["name"] + ".glb")
-        vk_common.export_glb(arm, path, expect=expectations(row, ob), node_extras=info.get("node_extras"))
+        vk_common.export_glb(arm, path, expect=expectations(row, ob), node_extras=info.get("node_extras"),
+                             morph_normals=False)
         for tex_name, img in info.get("pictures", {}).items():
             vk_common.save_png(img, os.path.join(resources, "Item", row["folder"], tex_name + ".png"))
         X.remove_objects(info.get("objects", []) + [ob, arm])
@@ -429,6 +460,11 @@ def preview(out_dir, names):
         arms = [char["armature"]] + [o for o in items if o.type == "ARMATURE"]
         if os.environ.get("VK_POSE"):
             pose_clip(char["armature"], arms, os.environ["VK_POSE"], blend)
+            # The pose shapes as the engine weights them.
+            for o in items:
+                keys = o.data.shape_keys.key_blocks if o.type == "MESH" and o.data.shape_keys else []
+                for k in keys:
+                    k.value = 1.0 if k.name == os.environ["VK_POSE"] and not os.environ.get("VK_NOSHAPE") else 0.0
         else:
             for a in arms:
                 pose_tiptoe(body, a, blend)

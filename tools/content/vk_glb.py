@@ -107,8 +107,12 @@ def repack(doc, binary, arrays):
                     targets[a] = ARRAY_BUFFER
             if "indices" in prim:
                 targets[prim["indices"]] = ELEMENT_ARRAY_BUFFER
+    morphs = {a for mesh in doc.get("meshes", []) for prim in mesh["primitives"]
+              for t in prim.get("targets", []) for a in t.values()}
     for i, acc in enumerate(doc.get("accessors", [])):
         acc.pop("byteOffset", None)
+        if i in morphs and _sparse(acc, arrays[i], add):
+            continue
         acc["bufferView"] = add(np.ascontiguousarray(arrays[i]).tobytes(), targets.get(i))
     for img in doc.get("images", []):
         if "bufferView" in img:
@@ -118,6 +122,22 @@ def repack(doc, binary, arrays):
     doc["bufferViews"] = views
     doc["buffers"] = [{"byteLength": size}] if size else []
     return b"".join(chunks)
+
+
+def _sparse(acc, values, add):
+    """Writes a morph target's accessor as the rows that move (a pose shape
+    moves part of a garment) when that is smaller; answers whether it did."""
+    rows = np.asarray(values).reshape(acc["count"], -1)
+    moving = np.nonzero(np.any(rows != 0, axis=1))[0]
+    if len(moving) * 2 > len(rows):
+        return False
+    wide = acc["count"] > 65535
+    indices = moving.astype(np.uint32 if wide else np.uint16)
+    acc.pop("bufferView", None)
+    acc["sparse"] = {"count": int(len(moving)),
+                     "indices": {"bufferView": add(indices.tobytes()), "componentType": 5125 if wide else 5123},
+                     "values": {"bufferView": add(np.ascontiguousarray(rows[moving]).tobytes())}}
+    return True
 
 
 # ---------------------------------------------------------------- passes
