@@ -312,9 +312,23 @@ def drop_actions(arm_ob, names):
         if act is not None:
             act.use_fake_user = False
             bpy.data.actions.remove(act)
+    rest_pose(arm_ob, update=False)
+
+
+def rest_pose(arm_ob, update=True):
+    """Every pose bone of the armature back at rest."""
     for pb in arm_ob.pose.bones:
         pb.rotation_quaternion = (1, 0, 0, 0)
         pb.location = (0, 0, 0)
+    if update:
+        bpy.context.view_layer.update()
+
+
+def skinning_matrices(arm_ob):
+    """{bone: 4x4 skinning matrix (armature space, rest -> posed)} of the
+    armature's current pose."""
+    return {pb.name: np.array(pb.matrix @ arm_ob.data.bones[pb.name].matrix_local.inverted())
+            for pb in arm_ob.pose.bones}
 
 
 def tiptoe_matrices(arm_ob, blend):
@@ -323,20 +337,14 @@ def tiptoe_matrices(arm_ob, blend):
     mixes a clip with its "@tiptoe" twin: foot and toe turned, hips lifted.
     Poses the armature `arm_ob` for the measurement and puts it back at rest."""
     rots, lift = tiptoe_deltas(arm_ob)
-    for pb in arm_ob.pose.bones:
-        pb.rotation_quaternion = (1, 0, 0, 0)
-        pb.location = (0, 0, 0)
+    rest_pose(arm_ob, update=False)
     for name, q in rots.items():
         arm_ob.pose.bones[name].rotation_quaternion = Quaternion((1, 0, 0, 0)).slerp(q, blend)
     B = arm_ob.data.bones["Hips"].matrix_local.to_3x3()
     arm_ob.pose.bones["Hips"].location = B.inverted() @ (lift * blend)
     bpy.context.view_layer.update()
-    mats = {pb.name: np.array(pb.matrix @ arm_ob.data.bones[pb.name].matrix_local.inverted())
-            for pb in arm_ob.pose.bones}
-    for pb in arm_ob.pose.bones:
-        pb.rotation_quaternion = (1, 0, 0, 0)
-        pb.location = (0, 0, 0)
-    bpy.context.view_layer.update()
+    mats = skinning_matrices(arm_ob)
+    rest_pose(arm_ob)
     return mats
 
 

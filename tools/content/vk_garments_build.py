@@ -464,7 +464,7 @@ def preview(out_dir, names):
             for o in items:
                 keys = o.data.shape_keys.key_blocks if o.type == "MESH" and o.data.shape_keys else []
                 for k in keys:
-                    k.value = 1.0 if k.name == os.environ["VK_POSE"] and not os.environ.get("VK_NOSHAPE") else 0.0
+                    k.value = 1.0 if k.name == os.environ["VK_POSE"] else 0.0
         else:
             for a in arms:
                 pose_tiptoe(body, a, blend)
@@ -482,9 +482,7 @@ def preview(out_dir, names):
             paths.append(p)
         if seated:
             for a in arms:
-                for pb in a.pose.bones:
-                    pb.rotation_quaternion = (1, 0, 0, 0)
-                    pb.location = (0, 0, 0)
+                B.rest_pose(a, update=False)
             bpy.context.view_layer.update()
         P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
         used = {sl.material for o in items if o.type == "MESH" for sl in o.material_slots if sl.material}

@@ -150,10 +150,7 @@ def scarf(G, vz, sp):
 
 
 def _weights_from(G, m, i):
-    for k, v in G.va.items():
-        if k in ("ring_u", "ring_v", "tu", "tv"):
-            continue
-        m.va[k] = np.repeat(v[i:i + 1], len(m.V), axis=0)
+    M.inherit(m, G, i)
 
 
 def tie(body, recipe):
@@ -181,10 +178,7 @@ def tie(body, recipe):
     parts = [blade, knot]
     for m in parts:
         near = np.array([int(np.argmin(np.linalg.norm(G.V - p, axis=1))) for p in m.V])
-        for k, v in G.va.items():
-            if k in ("ring_u", "ring_v", "tu", "tv"):
-                continue
-            m.va[k] = v[near]
+        M.inherit(m, G, near)
         m.va["N"] = M.vertex_normals(m.V, m.T)
         m.va["tu"] = m.V[:, 0]
         m.va["tv"] = m.V[:, 2]

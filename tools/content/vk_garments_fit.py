@@ -324,10 +324,7 @@ def band(G, loop, profile, width_scale=1.0):
     rings = [P + away * (a * width_scale) + Nn * b for a, b in profile]
     m = M.loft(rings, closed=True)
     src = np.tile(np.concatenate([src0, src0[:1]]), len(profile))
-    for k, v in G.va.items():
-        if k in ("ring_u", "ring_v", "tu", "tv"):
-            continue
-        m.va[k] = v[src]
+    M.inherit(m, G, src)
     seg = np.linalg.norm(np.diff(np.concatenate([P, P[:1]]), axis=0), axis=1)
     arc = np.concatenate([[0.0], np.cumsum(seg)])
     prof = np.array(profile)

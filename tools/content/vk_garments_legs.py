@@ -118,10 +118,7 @@ def frill(G, loop, p):
         rings.append(P + away * (0.012 + 0.004 * k) + Nn * lift[:, None] - away * (w * k * 0.9))
     m = M.loft(rings, closed=True)
     srcs = np.tile(np.concatenate([src, src[:1]]), len(rings))
-    for key, v in G.va.items():
-        if key in ("ring_u", "ring_v", "tu", "tv"):
-            continue
-        m.va[key] = v[srcs]
+    M.inherit(m, G, srcs)
     m.va["tu"] = np.tile(np.concatenate([arc, [arc[-1] + seg[-1]]]), len(rings))
     m.va["tv"] = np.repeat(np.linspace(0.0, w, len(rings)), len(P) + 1)
     m.va["frill"] = np.repeat(np.linspace(0.0, 1.0, len(rings)), len(P) + 1)

@@ -32,6 +32,22 @@ class Mesh:
 
 
 # ---------------------------------------------------------------- cutting
+# Per-vertex coordinates that lay out one piece's texture, not to be copied
+# onto a part made from it.
+LAYOUT_KEYS = ("ring_u", "ring_v", "tu", "tv")
+
+
+def inherit(part, G, src):
+    """Gives `part` the attributes (weights, body coordinates, normals, ...)
+    of G's vertices `src` (an index per vertex of the part, or one index for
+    all of them), except G's layout coordinates."""
+    if np.isscalar(src):
+        src = np.full(len(part.V), int(src))
+    for k, v in G.va.items():
+        if k not in LAYOUT_KEYS:
+            part.va[k] = v[src]
+
+
 def iso_cut(mesh, f, keep="inside", snap=0.18):
     """Cuts `mesh` along f = 0 (f per vertex) with new vertices on the crossing
     edges. keep="inside" keeps f <= 0; "both" keeps everything and labels

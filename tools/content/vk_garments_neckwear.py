@@ -121,10 +121,7 @@ def bow(G, x, z, sp):
         tl.set_fa("island", TAILS)
         parts.append(tl)
     for m in parts:
-        for k, v in G.va.items():
-            if k in ("ring_u", "ring_v", "tu", "tv"):
-                continue
-            m.va[k] = np.repeat(v[i:i + 1], len(m.V), axis=0)
+        M.inherit(m, G, i)
         m.va["N"] = M.vertex_normals(m.V, m.T)
         m.va["tu"] = m.V[:, 0].copy()
         m.va["tv"] = m.V[:, 2].copy()

@@ -151,10 +151,7 @@ def buckle(seam, bk):
     bar = NK.ellipsoid(c + n * 0.0012, (0.0015, h * 0.42, 0.0014), np.array([side, up, n]), n=8, m=4)
     out = []
     for m in (frame, bar):
-        for k, v in seam.va.items():
-            if k in ("ring_u", "ring_v", "tu", "tv"):
-                continue
-            m.va[k] = np.repeat(v[i:i + 1], len(m.V), axis=0)
+        M.inherit(m, seam, i)
         m.va["N"] = M.vertex_normals(m.V, m.T)
         m.va["tu"] = (m.V - c) @ side
         m.va["tv"] = (m.V - c) @ up

@@ -63,8 +63,7 @@ def pose_clips(rig):
         scene.frame_set(0)
         bpy.context.view_layer.update()
         clip = name.split(".")[0]
-        _POSES[clip] = {pb.name: np.array(pb.matrix @ rig.data.bones[pb.name].matrix_local.inverted())
-                        for pb in rig.pose.bones}
+        _POSES[clip] = B.skinning_matrices(rig)
     rig.animation_data.action = None
     B.drop_actions(rig, names)
     bpy.context.view_layer.update()

@@ -31,11 +31,8 @@ MARGIN = 0.006
 
 def pose_matrices(rig, clip, blend, frame):
     GB.pose_clip(rig, [rig], clip, blend, frame)
-    mats = {pb.name: np.array(pb.matrix @ rig.data.bones[pb.name].matrix_local.inverted()) for pb in rig.pose.bones}
-    for pb in rig.pose.bones:
-        pb.rotation_quaternion = (1, 0, 0, 0)
-        pb.location = (0, 0, 0)
-    bpy.context.view_layer.update()
+    mats = B.skinning_matrices(rig)
+    B.rest_pose(rig)
     return mats
 
 

@@ -166,10 +166,7 @@ def buttons(G, recipe):
         up /= np.linalg.norm(up)
         side = np.cross(up, n)
         b = NK.ellipsoid(c, (r, r, recipe.get("thick", 0.0014)), np.array([side, up, n]), n=12, m=6)
-        for k, v in G.va.items():
-            if k in ("ring_u", "ring_v", "tu", "tv"):
-                continue
-            b.va[k] = np.repeat(v[i:i + 1], len(b.V), axis=0)
+        M.inherit(b, G, i)
         b.va["N"] = M.vertex_normals(b.V, b.T)
         b.va["tu"] = (b.V - c) @ side
         b.va["tv"] = (b.V - c) @ up

@@ -133,10 +133,7 @@ def drawstrings(G, loops, recipe):
         rows = len(rings)
         m = M.loft(rings, closed=True)
         src_v = np.repeat(np.array(src), n_ring + 1)
-        for key, v in G.va.items():
-            if key in ("ring_u", "ring_v", "tu", "tv"):
-                continue
-            m.va[key] = v[src_v]
+        M.inherit(m, G, src_v)
         centres = np.array([q.mean(axis=0) for q in rings])
         seg = np.concatenate([[0.0], np.cumsum(np.linalg.norm(np.diff(centres, axis=0), axis=1))])
         m.va["tu"] = np.tile(np.arange(n_ring + 1) / n_ring * 2 * np.pi * r, rows)
