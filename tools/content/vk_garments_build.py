@@ -264,7 +264,10 @@ def build_item(body, row):
     for m in mats:
         ob.data.materials.append(m)
     if kind in POSE_SHAPED:
-        add_pose_shapes(body, ob, pieces, mats, bone_names)
+        # Skirts and a one-piece's skirt lie over her lap on a chair (shorts
+        # are cut round her legs and follow them).
+        lap = recipe.get("waist", recipe.get("top")) if recipe.get("builder") != "shorts" else None
+        add_pose_shapes(body, ob, pieces, mats, bone_names, lap)
     # Cloth is seen from inside at its edges; the skin copies are closed like the body.
     for m in mats:
         m.use_backface_culling = m.name in ("UpperBody", "Mtl_BaseLowerBody")
@@ -278,7 +281,7 @@ POSE_SHAPED = ("skirt", "onepiece")
 SKIN_MATERIALS = ("UpperBody", "Mtl_BaseLowerBody")
 
 
-def add_pose_shapes(body, ob, pieces, mats, bone_names):
+def add_pose_shapes(body, ob, pieces, mats, bone_names, lap_waist=None):
     """The pose shapes of vk_garments_posefit on the built object; the
     garment's copy of her skin keeps to her body as it is."""
     import vk_garments_posefit as PF
@@ -287,10 +290,11 @@ def add_pose_shapes(body, ob, pieces, mats, bone_names):
     W = np.concatenate([np.asarray(p["W"], dtype=np.float64) for p in pieces])
     cloth = np.concatenate([np.full(len(p["V"]), not (np.isscalar(p["mat"]) and mats[int(p["mat"])].name in SKIN_MATERIALS))
                             for p in pieces])
+    piece = np.concatenate([np.full(len(p["V"]), k) for k, p in enumerate(pieces)])
     if len(V) != len(ob.data.vertices):
         raise RuntimeError("%s: %d vertices built from %d" % (ob.name, len(ob.data.vertices), len(V)))
     t = time.time()
-    shapes = PF.pose_shapes(body, V, W, bone_names or X.DEFORM, cloth, log=print)
+    shapes = PF.pose_shapes(body, V, W, bone_names or X.DEFORM, cloth, piece, lap_waist, log=print)
     PF.add_shape_keys(ob, shapes)
     print("  pose shapes of %s (%d vertices): %.1f s" % (ob.name, len(V), time.time() - t))
 

@@ -22,6 +22,7 @@ from mathutils import Vector
 from mathutils.bvhtree import BVHTree
 
 import vk_garments_body as B
+import vk_garments_lap as LAP
 import vk_rig
 
 DEFORM = vk_rig.DEFORM
@@ -78,6 +79,11 @@ class PosedBody:
         P = B.skin_points(body.P, body.W, mats)
         arm = np.maximum(body.c["arm_L"], body.c["arm_R"]) >= 0.5
         self.arm_face = arm[body.T].all(axis=1)
+        # Her trunk above the hips (seated, cloth inside it does not come out
+        # through the top of it).
+        cols = [DEFORM.index(n) for n in ("Spine", "Chest", "Neck", "Head") if n in DEFORM]
+        trunk = body.W[:, cols].sum(axis=1) >= 0.5
+        self.trunk_face = trunk[body.T].all(axis=1)
         self.tree = BVHTree.FromPolygons([Vector(p) for p in P], body.T.tolist())
         # In front of the hip joints (seated: her lap).
         self.front = np.mean([(mats["UpperLeg." + s] @ np.append(np.array(vk_rig.HIP) * ([1, 1, 1] if s == "L" else [-1, 1, 1]), 1.0))[1]
@@ -86,13 +92,14 @@ class PosedBody:
     def signed(self, X, reach=REACH):
         """Signed distance (outside positive), outward normal and whether the
         nearest surface is an arm's, for each point; no nearer surface than
-        `reach`: inf."""
+        `reach`: inf. (The nearest faces are kept in self.last_face, -1: none.)"""
         find = self.tree.find_nearest
         res = [find(Vector(p), reach) for p in X.tolist()]
         hit = np.array([r[0] is not None for r in res], dtype=bool)
         s = np.full(len(X), np.inf)
         n = np.zeros_like(X)
         arm = np.zeros(len(X), dtype=bool)
+        self.last_face = np.full(len(X), -1, dtype=np.int64)
         if hit.any():
             got = [r for r in res if r[0] is not None]
             loc = np.array([r[0][:] for r in got])
@@ -103,6 +110,7 @@ class PosedBody:
             s[hit] = np.where(out, d, -d)
             n[hit] = nrm
             arm[hit] = self.arm_face[face]
+            self.last_face[hit] = face
         return s, n, arm
 
 
@@ -176,13 +184,14 @@ def _push(posed, X, target, sleeve, seated):
     that moves with an arm) always clear their arm. Seated, cloth sunk into
     her thighs comes out over them."""
     s, n, arm = posed.signed(X)
+    trunk = (posed.last_face >= 0) & posed.trunk_face[np.maximum(posed.last_face, 0)]
     need = np.maximum(target - s, 0.0)
     push = need[:, None] * n
     if seated:
         # Over the lap it comes out on top: not down under a thigh, nor out of
         # the side of one into the gap between them (a flap between her thighs
         # would crumple). Under her seat, behind the hip joints, it stays under her.
-        for i in np.nonzero((s < 0) & (n[:, 2] < 0.5) & ~arm & (X[:, 1] < posed.front))[0].tolist():
+        for i in np.nonzero((s < 0) & (n[:, 2] < 0.5) & ~arm & ~trunk & (X[:, 1] < posed.front))[0].tolist():
             loc, _, _, _ = posed.tree.ray_cast(Vector(X[i]), Vector((0.0, 0.0, 1.0)), 0.3)
             push[i] = (0.0, 0.0, loc[2] - X[i, 2] + target[i]) if loc is not None else 0.0
     # Cloth pressed between her trunk and an arm resting against it (her
@@ -273,10 +282,13 @@ def blended(W, cols, mats):
     return M
 
 
-def pose_shapes(body, V, W, bone_names, cloth, log=None):
+def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, log=None):
     """{clip: per-vertex shape deltas (rest space)} for the clips whose pose
     sinks the cloth into her. bone_names: the weight columns (spring-chain
-    bones move with the thigh they hang from, as at rest)."""
+    bones move with the thigh they hang from, as at rest); piece: which
+    piece of the garment each vertex is; lap_waist: for a
+    skirt, the height it hangs from at rest (seated on a chair its front is
+    laid over her lap, vk_garments_lap)."""
     cols = []
     for n in bone_names:
         if n in DEFORM:
@@ -297,9 +309,13 @@ def pose_shapes(body, V, W, bone_names, cloth, log=None):
         Q = np.einsum("nij,nj->ni", Mv, Vh)[:, :3]
         posed = posed_body(body, clip, mats)
         seated = clip.startswith("Sit_")
+        laid = np.zeros_like(Q)
+        if lap_waist is not None and seated and LAP.is_lap_pose(mats):
+            laid = LAP.drape(V, Q, cloth & ~sleeve, piece, d0, posed, mats, lap_waist)
+            Q = Q + laid
         # Sleeves and the body of the garment each lift as one piece: a lift
         # of the trunk's cloth spread into a sleeve would press it into the arm.
-        D = (lift(V, Q, cloth & ~sleeve, d0, posed, sleeve, seated)
+        D = (laid + lift(V, Q, cloth & ~sleeve, d0, posed, sleeve, seated)
              + lift(V, Q, cloth & sleeve, d0, posed, sleeve, seated))
         if np.linalg.norm(D, axis=1).max() < MIN_SHAPE:
             continue

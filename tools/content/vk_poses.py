@@ -101,7 +101,7 @@ POSES = {
         "UpperLeg.L": aim((0.05, -1.0, -0.03)), "LowerLeg.L": aim((0.02, 0.06, -1.0)), "Foot.L": (4, 0, 4),
         # The forearms rest a little above the lap, so the hands lie on the
         # skirt of whatever she wears instead of sinking into it.
-        "UpperArm.L": aim((0.12, -0.30, -0.95), -10), "LowerArm.L": aim((-0.12, -0.95, -0.18), -30),
+        "UpperArm.L": aim((0.17, -0.30, -0.94), -10), "LowerArm.L": aim((-0.17, -0.95, -0.18), -30),
         "hips": "chair", "hands": (SOFT, SOFT), "motion": "breath",
     }),
     "Sit_Floor01": (3.0, {
