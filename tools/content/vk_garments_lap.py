@@ -5,17 +5,18 @@ with the thighs; when the thighs come up level the front panel stays bunched
 at her hips, the thighs in front of it bare, and what hangs between the
 thighs drops into the gap between them, so that the camera in front of her
 looks up under it. A skirt that one sits in is drawn forward by the thighs:
-its front runs from the waist over the thigh tops, bridges the gap between
+its front runs from the waist over the thigh tops, sinks into the gap between
 them, and falls over the knees with what length is left.
 
 This lays the front of the cloth that way, as a target for the chair pose's
 shape: every cloth vertex in front of her hips goes as far along a path as
 it hangs below the waist at rest. The path starts where skinning puts the
-waist, runs a little under the taut line from there over her lap (the lap
-seen from above, bridged across the gap between the thighs, under her hands
-and arms), and hangs straight down from the front of the knees. Cloth that
-stood further out at rest than the cloth under it (an outer tier, a frill,
-a button) keeps that distance off the path, so layers keep their order."""
+waist, runs halfway between her lap and the taut line from there over it
+(the lap seen from above, under her hands and arms; between her thighs it
+lies on her), and hangs down in front of her knees and shins. A piece that
+stood further out at rest than the innermost piece at its place (a tier,
+a petticoat, a frill, a button) keeps that distance off the path, so layers
+keep their order; each piece's moves are then evened out over it."""
 import numpy as np
 from mathutils import Vector
 
@@ -24,12 +25,14 @@ from vk_common import smoothstep
 
 STEP = 0.005      # the lap map's cell (metres)
 SAG = 6.0         # cloth spans a gap beside her thighs: SAG * (distance across)^2 below its edges
-SAG_BETWEEN = 400.0  # and sinks into the gap between them
+SAG_BETWEEN = 150.0  # and sinks into the gap between them
 RESTS = 0.5       # how far the cloth sinks from the taut line toward the lap
 OFF = 0.004       # the path's distance off the skin
 N_THETA = 72      # bins round her for the waist line
 LAYER_BIN = 0.01  # arc-length bins for the layers' order
-RELIEF = 0.2      # how much of a piece's waves stand off the lap
+RELIEF = 0.1      # how much of a piece's waves stand off the lap
+SMOOTH_CELL = 0.01  # the grid the moves are evened out on
+SPREAD = 1.5      # layers stand apart a little more than at rest (the cloth lies flatter)
 
 
 def _leg_joints(mats):
@@ -88,6 +91,26 @@ def lap_map(posed, mats, z_top):
     return xs, us, Hb, knee_z
 
 
+def shin_front(posed, xs, zs, u_far):
+    """How far forward her knees and shins reach at each lateral position xs
+    and height zs (-inf: nothing there), her hands and arms left out."""
+    F = np.full((len(xs), len(zs)), -np.inf)
+    back = Vector((0.0, 1.0, 0.0))
+    for i, x in enumerate(xs.tolist()):
+        for k, z in enumerate(zs.tolist()):
+            o = Vector((x, -u_far, z))
+            for _ in range(4):
+                loc, _, face, _ = posed.tree.ray_cast(o, back, 0.6)
+                if loc is None:
+                    break
+                if posed.arm_face[face]:
+                    o = loc + Vector((0.0, 1e-4, 0.0))
+                    continue
+                F[i, k] = -loc.y
+                break
+    return F
+
+
 def _column(xs, Hb, x):
     """The bridged lap along u at lateral position x (interpolated)."""
     f = np.clip((x - xs[0]) / STEP, 0, len(xs) - 1.000001)
@@ -98,9 +121,10 @@ def _column(xs, Hb, x):
     return np.where(both, (1 - t) * np.where(both, a, 0) + t * np.where(both, b, 0), np.where(np.isfinite(a), a, b))
 
 
-def _path(us, h, w, bottom):
+def _path(us, h, w, zs, front, rests=RESTS):
     """The path from the waist point w = (u, z) over the lap heights h (at
-    us) and down from the front of the knees to `bottom`: points (u, z)."""
+    us) and down the heights zs, clear of the front of her knees and shins
+    there (`front`): points (u, z)."""
     ok = np.isfinite(h) & (us > w[0] + 1e-4)
     pu, pz = us[ok], h[ok] + OFF
     if not len(pu):
@@ -114,9 +138,11 @@ def _path(us, h, w, bottom):
         hu.append(pu[m])
         hz.append(pz[m])
         start = m + 1
-    z = pz + (1 - RESTS) * (np.interp(pu, hu, hz) - pz)
-    drop = np.arange(z[-1] - STEP, bottom, -STEP)
-    u = np.concatenate([[w[0]], pu, np.full(len(drop), pu[-1])])
+    z = pz + (1 - rests) * (np.interp(pu, hu, hz) - pz)
+    below = zs < z[-1] - 1e-6
+    drop = zs[below]
+    hang = np.maximum.accumulate(np.maximum(pu[-1], front[below] + OFF))
+    u = np.concatenate([[w[0]], pu, hang])
     z = np.concatenate([[w[1]], z, drop])
     return np.stack([u, z], axis=1)
 
@@ -182,17 +208,46 @@ def drape(V, Q, cloth, piece, d0, posed, mats, waist):
     low = np.full(len(cells), np.inf)
     np.minimum.at(low, cinv, mean[inv])
     layer = np.zeros(len(V))
-    layer[moving] = np.clip(mean[inv] - low[cinv] + RELIEF * (d0[moving] - mean[inv]), 0.0, 0.05)
+    layer[moving] = np.clip(SPREAD * (mean[inv] - low[cinv]) + RELIEF * (d0[moving] - mean[inv]), 0.0, 0.05)
     # The lap below her waist at the front.
     ahead = have & (np.cos(centres) > 0.5)
     z_top = float(np.median(w_pose[ahead if ahead.any() else have, 2])) - 0.005
     xs, us, Hb, knee_z = lap_map(posed, mats, z_top)
-    bottom = knee_z - 0.36  # about her ankles
+    # 1 on the line between her thighs, 0 on their axes and beyond.
+    axis = sorted(0.5 * (h[0] + k[0]) for h, k in _leg_joints(mats))
+    half = 0.5 * (axis[1] - axis[0])
+    inside = np.clip(1 - np.abs(V[:, 0] + (wp[:, 0] - wr[:, 0]) - 0.5 * (axis[0] + axis[1])) / half, 0.0, 1.0)
+    # Down to about her ankles, in front of her knees and shins.
+    zs = np.arange(knee_z + 0.08, knee_z - 0.36, -STEP)
+    F = shin_front(posed, xs, zs, us[-1] + 0.1)
     for i in moving.tolist():
-        path = _path(us, _column(xs, Hb, V[i, 0]), (-wp[i, 1], wp[i, 2]), bottom)
+        c = int(np.clip(np.rint((V[i, 0] - xs[0]) / STEP), 1, len(xs) - 2))
+        # Between her thighs it lies on her (down into the gap, in front of
+        # her crotch) rather than spanning it from the waist.
+        rests = RESTS + (1 - RESTS) * smoothstep(0.6, 1.0, inside[i])
+        path = _path(us, _column(xs, Hb, V[i, 0]), (-wp[i, 1], wp[i, 2]), zs, F[c - 1: c + 2].max(axis=0), rests)
         if path is None:
             continue
         p, n = _along(path, np.array([s[i]]))
         q = p[0] + layer[i] * n[0]
         D[i] = front[i] * (np.array([V[i, 0] + (wp[i, 0] - wr[i, 0]), -q[0], q[1]]) - Q[i])
-    return D
+    return smooth(V, D, piece)
+
+
+def smooth(V, D, piece):
+    """The moves evened out over each piece in the rest pose (the lap map's
+    cells and the waist line's steps leave ripples in the cloth), each piece
+    apart so that the layers keep their distances."""
+    from vk_garments_posefit import Grid, blur
+
+    out = D.copy()
+    for k in np.unique(piece).tolist():
+        idx = np.nonzero(piece == k)[0]
+        if len(idx) < 8 or not np.abs(D[idx]).max() > 0:
+            continue
+        grid = Grid(V[idx], SMOOTH_CELL)
+        every = np.ones(len(idx), dtype=bool)
+        g = blur(grid.splat(np.concatenate([D[idx], np.ones((len(idx), 1))], axis=1), every))
+        field = grid.read(g)
+        out[idx] = field[:, :3] / np.maximum(field[:, 3:], 1e-9)
+    return out

@@ -176,7 +176,7 @@ def blur(g, passes=2):
     return g
 
 
-def _push(posed, X, target, sleeve, seated):
+def _push(posed, X, target, sleeve, over):
     """How far and which way each point must move to stand `target` off her:
     off the nearest surface; her hands and arms push it only where that
     keeps it off the trunk (a hand lying on the lap does not press the cloth
@@ -187,11 +187,12 @@ def _push(posed, X, target, sleeve, seated):
     trunk = (posed.last_face >= 0) & posed.trunk_face[np.maximum(posed.last_face, 0)]
     need = np.maximum(target - s, 0.0)
     push = need[:, None] * n
-    if seated:
+    if over.any():
         # Over the lap it comes out on top: not down under a thigh, nor out of
         # the side of one into the gap between them (a flap between her thighs
-        # would crumple). Under her seat, behind the hip joints, it stays under her.
-        for i in np.nonzero((s < 0) & (n[:, 2] < 0.5) & ~arm & ~trunk & (X[:, 1] < posed.front))[0].tolist():
+        # would crumple). Under her seat, behind the hip joints, and under her
+        # thighs (the back of a skirt) it stays under her.
+        for i in np.nonzero(over & (s < 0) & (n[:, 2] < 0.5) & ~arm & ~trunk & (X[:, 1] < posed.front))[0].tolist():
             loc, _, _, _ = posed.tree.ray_cast(Vector(X[i]), Vector((0.0, 0.0, 1.0)), 0.3)
             push[i] = (0.0, 0.0, loc[2] - X[i, 2] + target[i]) if loc is not None else 0.0
     # Cloth pressed between her trunk and an arm resting against it (her
@@ -221,10 +222,11 @@ def _around(V, idx, size):
     return np.isin(key(cell), np.fromiter(marked, dtype=np.int64))
 
 
-def lift(V, Q, cloth, d0, posed, sleeve, seated):
+def lift(V, Q, cloth, d0, posed, sleeve, over):
     """Displacements (posed space) that take the skinned cloth Q out of the
     posed body. V: rest positions, cloth: which vertices are cloth, sleeve:
-    which move with an arm, seated: whether she sits."""
+    which move with an arm, over: which come out over her thighs where they
+    sink into them (seated, the cloth in front of her at rest)."""
     target = clearance(d0) - TOLERANCE
     D = np.zeros_like(Q)
     # Cloth well clear of her in the pose stays clear (the lift only moves
@@ -240,7 +242,7 @@ def lift(V, Q, cloth, d0, posed, sleeve, seated):
     near = np.zeros(len(V), dtype=bool)
     near[sub[s < target[sub] + NEAR]] = True
     grid = Grid(V[sub])
-    Qs, ts, ns, sl = Q[sub], target[sub], near[sub], sleeve[sub]
+    Qs, ts, ns, sl, ov = Q[sub], target[sub], near[sub], sleeve[sub], over[sub]
     Ds = np.zeros_like(Qs)
     # The field is far coarser than the cloth: its rounds read every few
     # near vertices, and it is spread over every few of all.
@@ -249,7 +251,7 @@ def lift(V, Q, cloth, d0, posed, sleeve, seated):
     sparse = np.nonzero(ns & every)[0]
     count = grid.splat(np.ones((len(sub), 1)), every)
     for _ in range(ROUNDS):
-        push = _push(posed, Qs[sparse] + Ds[sparse], ts[sparse], sl[sparse], seated)
+        push = _push(posed, Qs[sparse] + Ds[sparse], ts[sparse], sl[sparse], ov[sparse])
         pushing = np.abs(push).sum(axis=1) > 0
         if not pushing.any():
             break
@@ -265,7 +267,7 @@ def lift(V, Q, cloth, d0, posed, sleeve, seated):
         Ds += grid.read(field)
     # What the smooth field left: straight to each vertex.
     idx = np.nonzero(ns)[0]
-    Ds[idx] += _push(posed, Qs[idx] + Ds[idx], ts[idx], sl[idx], seated)
+    Ds[idx] += _push(posed, Qs[idx] + Ds[idx], ts[idx], sl[idx], ov[idx])
     D[sub] = Ds
     return D
 
@@ -315,8 +317,9 @@ def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, log=None):
             Q = Q + laid
         # Sleeves and the body of the garment each lift as one piece: a lift
         # of the trunk's cloth spread into a sleeve would press it into the arm.
-        D = (laid + lift(V, Q, cloth & ~sleeve, d0, posed, sleeve, seated)
-             + lift(V, Q, cloth & sleeve, d0, posed, sleeve, seated))
+        over = (V[:, 1] < vk_rig.HIP[1] + 0.02) if seated else np.zeros(len(V), dtype=bool)
+        D = (laid + lift(V, Q, cloth & ~sleeve, d0, posed, sleeve, over)
+             + lift(V, Q, cloth & sleeve, d0, posed, sleeve, over))
         if np.linalg.norm(D, axis=1).max() < MIN_SHAPE:
             continue
         delta = np.einsum("nij,nj->ni", np.linalg.inv(Mv[:, :3, :3]), D)
