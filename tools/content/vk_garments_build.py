@@ -266,22 +266,23 @@ def build_item(body, row):
     if kind in POSE_SHAPED:
         # Skirts and a one-piece's skirt lie over her lap on a chair (shorts
         # are cut round her legs and follow them).
-        lap = recipe.get("waist", recipe.get("top")) if recipe.get("builder") != "shorts" else None
-        add_pose_shapes(body, ob, pieces, mats, bone_names, lap)
+        lap = (recipe.get("waist", recipe.get("top"))
+               if kind in ("skirt", "onepiece") and recipe.get("builder") != "shorts" else None)
+        add_pose_shapes(body, ob, pieces, mats, bone_names, lap, kind != "socks")
     # Cloth is seen from inside at its edges; the skin copies are closed like the body.
     for m in mats:
         m.use_backface_culling = m.name in ("UpperBody", "Mtl_BaseLowerBody")
     return arm, ob, info
 
 
-# Garments that skinning alone would sink into her in some poses. (Tops and
-# socks follow her closely already: lifted, a top's side meets the arm
-# resting against it and a sock the other side of the folded knee.)
-POSE_SHAPED = ("skirt", "onepiece")
+# Garments that skinning alone would sink into her in some poses. (Tops
+# follow her closely already: lifted, a top's side meets the arm resting
+# against it. Socks are lifted off her legs only, never over her thighs.)
+POSE_SHAPED = ("skirt", "onepiece", "socks")
 SKIN_MATERIALS = ("UpperBody", "Mtl_BaseLowerBody")
 
 
-def add_pose_shapes(body, ob, pieces, mats, bone_names, lap_waist=None):
+def add_pose_shapes(body, ob, pieces, mats, bone_names, lap_waist=None, over_thighs=True):
     """The pose shapes of vk_garments_posefit on the built object; the
     garment's copy of her skin keeps to her body as it is."""
     import vk_garments_posefit as PF
@@ -294,7 +295,7 @@ def add_pose_shapes(body, ob, pieces, mats, bone_names, lap_waist=None):
     if len(V) != len(ob.data.vertices):
         raise RuntimeError("%s: %d vertices built from %d" % (ob.name, len(ob.data.vertices), len(V)))
     t = time.time()
-    shapes = PF.pose_shapes(body, V, W, bone_names or X.DEFORM, cloth, piece, lap_waist, log=print)
+    shapes = PF.pose_shapes(body, V, W, bone_names or X.DEFORM, cloth, piece, lap_waist, over_thighs, log=print)
     PF.add_shape_keys(ob, shapes)
     print("  pose shapes of %s (%d vertices): %.1f s" % (ob.name, len(V), time.time() - t))
 

@@ -284,13 +284,15 @@ def blended(W, cols, mats):
     return M
 
 
-def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, log=None):
+def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, over_thighs=True, log=None):
     """{clip: per-vertex shape deltas (rest space)} for the clips whose pose
     sinks the cloth into her. bone_names: the weight columns (spring-chain
     bones move with the thigh they hang from, as at rest); piece: which
     piece of the garment each vertex is; lap_waist: for a
     skirt, the height it hangs from at rest (seated on a chair its front is
-    laid over her lap, vk_garments_lap)."""
+    laid over her lap, vk_garments_lap); over_thighs: whether cloth that
+    seated sinks into her thighs comes out on top of them (a skirt's, not
+    a sock's, which hugs her leg)."""
     cols = []
     for n in bone_names:
         if n in DEFORM:
@@ -317,7 +319,7 @@ def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, log=None):
             Q = Q + laid
         # Sleeves and the body of the garment each lift as one piece: a lift
         # of the trunk's cloth spread into a sleeve would press it into the arm.
-        over = (V[:, 1] < vk_rig.HIP[1] + 0.02) if seated else np.zeros(len(V), dtype=bool)
+        over = (V[:, 1] < vk_rig.HIP[1] + 0.02) & (seated and over_thighs)
         D = (laid + lift(V, Q, cloth & ~sleeve, d0, posed, sleeve, over)
              + lift(V, Q, cloth & sleeve, d0, posed, sleeve, over))
         if np.linalg.norm(D, axis=1).max() < MIN_SHAPE:
