@@ -58,8 +58,8 @@ POSES = {
     "Idle_Standard01": (3.0, {
         "Hips": (0, 0, 2), "Spine": (1, -1, 0), "Chest": (0, -1, 0), "Neck": (0, 2, 0), "Head": (3, 4, -3),
         "Shoulder.L": (0, 4, 0),
-        "UpperArm.L": aim((0.20, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
-        "UpperArm.R": aim((-0.17, 0.0, -1.0), 10), "LowerArm.R": aim((-0.08, -0.26, -1.0), 20),
+        "UpperArm.L": aim((0.24, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
+        "UpperArm.R": aim((-0.21, 0.0, -1.0), 10), "LowerArm.R": aim((-0.08, -0.26, -1.0), 20),
         "UpperLeg.L": (-2, -3, 0), "LowerLeg.L": (6, 0, 0), "Foot.L": (-3, 0, 6),
         "UpperLeg.R": (1, 2, -4), "Foot.R": (0, 0, -4),
         "hips": (0.006, 0.0, -0.002), "hands": (RELAXED, RELAXED), "motion": "sway",
@@ -85,7 +85,7 @@ POSES = {
         "Spine": (0, -2, 0), "Chest": (0, -3, 0), "Head": (4, -8, -10),
         "UpperArm.R": aim((-0.60, -0.55, -0.58), 0), "LowerArm.R": aim((0.35, -0.05, 0.94), 70),
         "RightHand": (0, 0, 0),
-        "UpperArm.L": aim((0.20, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
+        "UpperArm.L": aim((0.24, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
         "UpperLeg.L": (-3, -2, 6), "LowerLeg.L": (8, 0, 0),
         "hips": (0.006, 0.0, -0.003), "hands": (RELAXED, PEACE), "motion": "sway",
     }),
@@ -101,7 +101,7 @@ POSES = {
         "UpperLeg.L": aim((0.05, -1.0, -0.03)), "LowerLeg.L": aim((0.02, 0.06, -1.0)), "Foot.L": (4, 0, 4),
         # The forearms rest a little above the lap, so the hands lie on the
         # skirt of whatever she wears instead of sinking into it.
-        "UpperArm.L": aim((0.17, -0.30, -0.94), -10), "LowerArm.L": aim((-0.17, -0.95, -0.18), -30),
+        "UpperArm.L": aim((0.21, -0.30, -0.93), -10), "LowerArm.L": aim((-0.21, -0.95, -0.18), -30),
         "hips": "chair", "hands": (SOFT, SOFT), "motion": "breath",
     }),
     "Sit_Floor01": (3.0, {
@@ -116,7 +116,7 @@ POSES = {
         "Spine": (0, 2, 0), "Chest": (0, 3, 0), "Head": (0, 4, 6),
         "UpperArm.R": aim((-0.75, -0.25, 0.45), 0), "LowerArm.R": aim((-0.10, -0.15, 1.0), 80),
         "RightHand": (0, 0, 0),
-        "UpperArm.L": aim((0.20, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
+        "UpperArm.L": aim((0.24, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
         "UpperLeg.R": (-2, 2, -6), "LowerLeg.R": (6, 0, 0),
         "hips": (-0.005, 0.0, -0.002), "hands": (RELAXED, FLAT), "motion": "wave",
     }),
