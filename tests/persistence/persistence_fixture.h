@@ -68,6 +68,9 @@ protected:
         engine::World::Get().Clear();
         AccountSave::Instance()->Reset();
         dir_.Remove();
+        // The scripted platform holds every HTTP request back: left installed,
+        // it would stall the requests of the tests that run after this one.
+        engine::Platform::SetCurrent(nullptr);
     }
 
     std::filesystem::path File(const std::string& name) const { return dataDir_ / name; }
