@@ -348,6 +348,17 @@ def tiptoe_matrices(arm_ob, blend):
     return mats
 
 
+def leg_joints(mats):
+    """Posed hip and knee joints of both legs (left, right) from the
+    skinning matrices of a pose."""
+    out = []
+    for s, sx in (("L", 1.0), ("R", -1.0)):
+        m = mats["UpperLeg." + s]
+        joint = lambda p: (m @ np.array([sx * p[0], p[1], p[2], 1.0]))[:3]
+        out.append((joint(vk_rig.HIP), joint(vk_rig.KNEE)))
+    return out
+
+
 def skin_points(P, W, mats):
     """Linear blend skinning of points P (weights W over DEFORM) with 4x4 matrices."""
     out = np.zeros_like(P)

@@ -20,6 +20,7 @@ keep their order; each piece's moves are then evened out over it."""
 import numpy as np
 from mathutils import Vector
 
+import vk_garments_body as B
 import vk_rig
 from vk_common import smoothstep
 
@@ -35,20 +36,30 @@ SMOOTH_CELL = 0.01  # the grid the moves are evened out on
 SPREAD = 1.5      # layers stand apart a little more than at rest (the cloth lies flatter)
 
 
-def _leg_joints(mats):
-    """Posed hip and knee joints of both legs."""
-    out = []
-    for s, sx in (("L", 1.0), ("R", -1.0)):
-        m = mats["UpperLeg." + s]
-        joint = lambda p: (m @ np.array([sx * p[0], p[1], p[2], 1.0]))[:3]
-        out.append((joint(vk_rig.HIP), joint(vk_rig.KNEE)))
-    return out
+def _thigh_axes(legs):
+    """The lateral positions of her thighs' axes, right then left."""
+    return sorted(0.5 * (h[0] + k[0]) for h, k in legs)
+
+
+def _first_hit(posed, o, direction, dist):
+    """The first surface of her body from o along direction within dist,
+    through her hands and arms: (location, normal) or None."""
+    step = direction * 1e-4
+    for _ in range(4):
+        loc, nrm, face, _ = posed.tree.ray_cast(o, direction, dist)
+        if loc is None:
+            return None
+        if not posed.arm_face[face]:
+            return loc, nrm
+        dist -= (loc - o).length + 1e-4
+        o = loc + step
+    return None
 
 
 def is_lap_pose(mats):
     """Whether she sits with her thighs level (on a chair; on the floor her
     knees come up and the skirt falls from them)."""
-    for hip, knee in _leg_joints(mats):
+    for hip, knee in B.leg_joints(mats):
         d = knee - hip
         if abs(d[2]) > 0.15 * np.linalg.norm(d):
             return False
@@ -59,7 +70,7 @@ def lap_map(posed, mats, z_top):
     """Her lap from above, in front of her hips: xs, us (forward: -y) and the
     height of the body's top over each cell below z_top (the waist),
     bridged across gaps (-inf where there is no lap); and her knees' height."""
-    legs = _leg_joints(mats)
+    legs = B.leg_joints(mats)
     knee_z = min(k[2] for _, k in legs)
     floor = knee_z - 0.03  # below it the shins and feet, not the lap
     xs = np.arange(-0.3, 0.3 + 1e-9, STEP)
@@ -68,23 +79,16 @@ def lap_map(posed, mats, z_top):
     down = Vector((0.0, 0.0, -1.0))
     for i, x in enumerate(xs.tolist()):
         for j, u in enumerate(us.tolist()):
-            o = Vector((x, -u, z_top))
-            for _ in range(4):
-                loc, nrm, face, _ = posed.tree.ray_cast(o, down, o.z - floor)
-                if loc is None:
-                    break
-                if posed.arm_face[face]:
-                    # Under her hands and arms: the cloth goes under them.
-                    o = loc + Vector((0.0, 0.0, -1e-4))
-                    continue
+            # Under her hands and arms: the cloth goes under them.
+            hit = _first_hit(posed, Vector((x, -u, z_top)), down, z_top - floor)
+            if hit:
                 # Leaving the body: the start is inside her (her belly), which
                 # the cloth covers at the waist's height.
-                H[i, j] = loc.z if nrm.z >= 0 else z_top
-                break
+                H[i, j] = hit[0].z if hit[1].z >= 0 else z_top
     # Cloth spans a gap a little lower than its edges; between the thighs
     # it sinks into the gap (a bridge at the thigh tops would leave the gap
     # under it open to the camera in front of her).
-    axis = sorted(0.5 * (h[0] + k[0]) for h, k in legs)
+    axis = _thigh_axes(legs)
     between = (xs > axis[0]) & (xs < axis[1])
     dx2 = np.where(between, SAG_BETWEEN, SAG)[:, None] * (xs[:, None] - xs[None, :]) ** 2
     Hb = np.max(H.T[:, None, :] - dx2[None], axis=2).T
@@ -93,21 +97,19 @@ def lap_map(posed, mats, z_top):
 
 def shin_front(posed, xs, zs, u_far):
     """How far forward her knees and shins reach at each lateral position xs
-    and height zs (-inf: nothing there), her hands and arms left out."""
+    and height zs (-inf: nothing there), her hands and arms left out. The
+    same for every garment in a pose: kept on the posed body."""
+    cached = getattr(posed, "_shin_front", None)
+    if cached is not None:
+        return cached
     F = np.full((len(xs), len(zs)), -np.inf)
     back = Vector((0.0, 1.0, 0.0))
     for i, x in enumerate(xs.tolist()):
         for k, z in enumerate(zs.tolist()):
-            o = Vector((x, -u_far, z))
-            for _ in range(4):
-                loc, _, face, _ = posed.tree.ray_cast(o, back, 0.6)
-                if loc is None:
-                    break
-                if posed.arm_face[face]:
-                    o = loc + Vector((0.0, 1e-4, 0.0))
-                    continue
-                F[i, k] = -loc.y
-                break
+            hit = _first_hit(posed, Vector((x, -u_far, z)), back, 0.6)
+            if hit:
+                F[i, k] = -hit[0].y
+    posed._shin_front = F
     return F
 
 
@@ -214,7 +216,7 @@ def drape(V, Q, cloth, piece, d0, posed, mats, waist):
     z_top = float(np.median(w_pose[ahead if ahead.any() else have, 2])) - 0.005
     xs, us, Hb, knee_z = lap_map(posed, mats, z_top)
     # 1 on the line between her thighs, 0 on their axes and beyond.
-    axis = sorted(0.5 * (h[0] + k[0]) for h, k in _leg_joints(mats))
+    axis = _thigh_axes(B.leg_joints(mats))
     half = 0.5 * (axis[1] - axis[0])
     inside = np.clip(1 - np.abs(V[:, 0] + (wp[:, 0] - wr[:, 0]) - 0.5 * (axis[0] + axis[1])) / half, 0.0, 1.0)
     # Down to about her ankles, in front of her knees and shins.

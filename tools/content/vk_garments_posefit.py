@@ -86,8 +86,7 @@ class PosedBody:
         self.trunk_face = trunk[body.T].all(axis=1)
         self.tree = BVHTree.FromPolygons([Vector(p) for p in P], body.T.tolist())
         # In front of the hip joints (seated: her lap).
-        self.front = np.mean([(mats["UpperLeg." + s] @ np.append(np.array(vk_rig.HIP) * ([1, 1, 1] if s == "L" else [-1, 1, 1]), 1.0))[1]
-                              for s in ("L", "R")]) - 0.02
+        self.front = np.mean([hip[1] for hip, _ in B.leg_joints(mats)]) - 0.02
 
     def signed(self, X, reach=REACH):
         """Signed distance (outside positive), outward normal and whether the
