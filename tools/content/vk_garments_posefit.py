@@ -18,7 +18,7 @@ way to her hands and arms only where that does not push it into her trunk
 (seated, her hands lie on the lap); sleeves always clear their arm."""
 import bpy
 import numpy as np
-from mathutils import Vector
+from mathutils import Matrix, Vector
 from mathutils.bvhtree import BVHTree
 
 import vk_garments_body as B
@@ -37,6 +37,7 @@ NEAR = 0.003          # cloth this much clear of its clearance is left to the fi
 REACH = 0.1           # the farthest body surface that matters to a point
 
 _POSES = {}
+_BASES = {}  # {clip: {bone: (location, rotation, scale)}}: each bone's pose at the first frame
 ARM_BONES = set(B.arm_bones("L") + B.arm_bones("R"))
 
 
@@ -65,10 +66,27 @@ def pose_clips(rig):
         bpy.context.view_layer.update()
         clip = name.split(".")[0]
         _POSES[clip] = B.skinning_matrices(rig)
+        _BASES[clip] = {pb.name: pb.matrix_basis.decompose() for pb in rig.pose.bones}
     rig.animation_data.action = None
     B.drop_actions(rig, names)
     bpy.context.view_layer.update()
     return _POSES
+
+
+def between(rig, a, b, t):
+    """Skinning matrices of the pose the animator plays between clips a and b
+    at `t` (0: a, 1: b): each bone's location and scale mixed, its rotation
+    turned part way."""
+    pose_clips(rig)
+    for pb in rig.pose.bones:
+        (la, ra, sa), (lb, rb, sb) = _BASES[a][pb.name], _BASES[b][pb.name]
+        pb.matrix_basis = Matrix.LocRotScale(la.lerp(lb, t), ra.slerp(rb, t), sa.lerp(sb, t))
+    bpy.context.view_layer.update()
+    mats = B.skinning_matrices(rig)
+    for pb in rig.pose.bones:
+        pb.matrix_basis = Matrix.Identity(4)
+    bpy.context.view_layer.update()
+    return mats
 
 
 class PosedBody:
@@ -329,12 +347,47 @@ def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, over_thigh
         shapes[clip] = delta
         if log:
             log("  %s: lift up to %.1f mm" % (clip, 1000 * np.linalg.norm(D, axis=1).max()))
+    # Heeled shoes play a seated clip and its tip-toe twin together (the
+    # "Blend" parameter, the heel's height): her knees turn part way while
+    # the shapes mix along a straight line, and cloth that clears her shins
+    # in both can fall into them between. What a pose between still sinks
+    # is lifted in both shapes; then each clip's own pose is checked again
+    # (a lift made between can press the cloth into her at one end).
+    for clip in [c for c in shapes if c.startswith("Sit_") and not c.endswith("@tiptoe")]:
+        twin = clip + "@tiptoe"
+        own = twin in shapes  # a twin without a shape of its own plays its flat clip's
+        for t in (0.5, 0.25, 0.75, 0.0, 1.0) if own else (0.5, 0.0):
+            mixed = (1 - t) * shapes[clip] + t * shapes[twin] if own else shapes[clip]
+            delta = _lift_between(body, V, W, cols, cloth, sleeve, d0, over_thighs, clip, twin, t, mixed)
+            if delta is None:
+                continue
+            ends = {0.0: (clip,), 1.0: (twin,)}.get(t, (clip, twin) if own else (clip,))
+            for c in ends:
+                shapes[c] = shapes[c] + delta
+            if log:
+                log("  %s at %.2f on heels: lift up to %.1f mm" % (clip, t, 1000 * np.linalg.norm(delta, axis=1).max()))
     # A tip-toe twin that hardly differs from its flat clip uses that one's shape.
     for clip in [c for c in shapes if c.endswith("@tiptoe")]:
         flat = shapes.get(clip[: -len("@tiptoe")])
         if flat is not None and np.abs(shapes[clip] - flat).max() < MIN_SHAPE:
             del shapes[clip]
     return shapes
+
+
+def _lift_between(body, V, W, cols, cloth, sleeve, d0, over_thighs, clip, twin, t, mixed):
+    """The shape change (rest space) that takes the cloth, moved by `mixed`,
+    out of her in the pose between `clip` and `twin` at t; None: none needed."""
+    mats = between(body.rig, clip, twin, t)
+    Mv = blended(W, cols, mats)
+    Q = np.einsum("nij,nj->ni", Mv, np.concatenate([V + mixed, np.ones((len(V), 1))], axis=1))[:, :3]
+    posed = PosedBody(body, mats)
+    over = (V[:, 1] < vk_rig.HIP[1] + 0.02) & over_thighs
+    D = lift(V, Q, cloth & ~sleeve, d0, posed, sleeve, over) + lift(V, Q, cloth & sleeve, d0, posed, sleeve, over)
+    if np.linalg.norm(D, axis=1).max() < MIN_SHAPE:
+        return None
+    delta = np.einsum("nij,nj->ni", np.linalg.inv(Mv[:, :3, :3]), D)
+    delta[np.linalg.norm(delta, axis=1) < STILL] = 0.0
+    return delta
 
 
 def add_shape_keys(ob, shapes):
