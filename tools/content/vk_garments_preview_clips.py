@@ -1,8 +1,8 @@
 """Counts where socks show through shoes (not part of the build): every sock
 row worn with every closed shoe row, posed in every clip of the character
-(frames 0 and mid-loop) at the shoe's "Blend", like the engine poses them.
-A sock point below a shoe's collar (less the margin) that lies outside the
-shoe's upper is a poke-through.
+(frames 0 and mid-loop) at the shoe's "Blend" with the sock's pose shapes,
+like the engine poses them. A sock point below a shoe's collar (less the
+margin) that lies outside the shoe's upper is a poke-through.
 
     blender -b --factory-startup -t 1 -P tools/content/vk_garments_preview_clips.py -- [NAME ...]
 
@@ -23,6 +23,7 @@ import vk_garments_build as GB  # noqa: E402
 import vk_garments_catalog as C  # noqa: E402
 import vk_garments_legs as LG  # noqa: E402
 import vk_garments_mesh as M  # noqa: E402
+import vk_garments_posefit as PF  # noqa: E402
 import vk_garments_shoes as SH  # noqa: E402
 import vk_poses  # noqa: E402
 
@@ -34,6 +35,15 @@ def pose_matrices(rig, clip, blend, frame):
     mats = B.skinning_matrices(rig)
     B.rest_pose(rig)
     return mats
+
+
+def shape_at(shapes, clip, blend, n):
+    """The pose shapes as the engine weights them for a clip at the shoe's
+    "Blend": the clip's and its tip-toe twin's mixed (a twin without a shape
+    of its own plays the clip's)."""
+    flat = shapes.get(clip, np.zeros((n, 3)))
+    tip = shapes.get(clip + "@tiptoe")
+    return flat if tip is None else (1 - blend) * flat + blend * tip
 
 
 def under_sole(P, rims):
@@ -65,7 +75,10 @@ def main(names):
         if push:
             V = V + np.concatenate([m.va["N"] for m in parts]) * push
         W = np.concatenate([m.va["W"] for m in parts])
-        sock_pts[r["name"]] = (V, W)
+        # The pose shapes the build gives the sock (lifted off her legs).
+        piece = np.concatenate([np.full(len(m.V), k) for k, m in enumerate(parts)])
+        shapes = PF.pose_shapes(body, V, W, B.DEFORM, np.ones(len(V), dtype=bool), piece, None, False)
+        sock_pts[r["name"]] = (V, W, shapes)
     clips = list(vk_poses.POSES)
     total = 0
     for sr, parts in shoes:
@@ -100,7 +113,8 @@ def main(names):
                 BN = M.face_normals(BV, BT)
                 BN /= np.maximum(np.linalg.norm(BN, axis=1, keepdims=True), 1e-12)
                 btree = BVHTree.FromPolygons([Vector(p) for p in BV], BT.tolist())
-                for name, (V, W) in sock_pts.items():
+                for name, (V0, W, shapes) in sock_pts.items():
+                    V = V0 + shape_at(shapes, clip, blend, len(V0))
                     bad = 0
                     for s in ("L", "R"):
                         u = SH.foot_u(body, V, s)
