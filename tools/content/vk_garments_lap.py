@@ -27,6 +27,7 @@ from vk_common import smoothstep
 STEP = 0.005      # the lap map's cell (metres)
 SAG = 6.0         # cloth spans a gap beside her thighs: SAG * (distance across)^2 below its edges
 SAG_BETWEEN = 150.0  # and sinks into the gap between them
+BRIDGE = (0.0, 0.12)  # past her crotch, how far (metres) it spans that gap before sinking into it
 RESTS = 0.5       # how far the cloth sinks from the taut line toward the lap
 OFF = 0.004       # the path's distance off the skin
 N_THETA = 72      # bins round her for the waist line
@@ -85,13 +86,19 @@ def lap_map(posed, mats, z_top):
                 # Leaving the body: the start is inside her (her belly), which
                 # the cloth covers at the waist's height.
                 H[i, j] = hit[0].z if hit[1].z >= 0 else z_top
-    # Cloth spans a gap a little lower than its edges; between the thighs
-    # it sinks into the gap (a bridge at the thigh tops would leave the gap
-    # under it open to the camera in front of her).
+    # Cloth spans a gap a little lower than its edges. Between the thighs
+    # it first spans the gap in front of her crotch (sunk there, it bares
+    # the tops of her inner thighs), then sinks into it further out (a
+    # bridge all the way would leave the gap under its hem open to the
+    # camera in front of her).
     axis = _thigh_axes(legs)
     between = (xs > axis[0]) & (xs < axis[1])
-    dx2 = np.where(between, SAG_BETWEEN, SAG)[:, None] * (xs[:, None] - xs[None, :]) ** 2
-    Hb = np.max(H.T[:, None, :] - dx2[None], axis=2).T
+    centre = H[int(np.argmin(np.abs(xs)))]
+    crotch = us[np.nonzero(np.isfinite(centre))[0].max()] if np.isfinite(centre).any() else us[0]
+    sink = SAG + (SAG_BETWEEN - SAG) * smoothstep(crotch + BRIDGE[0], crotch + BRIDGE[1], us)
+    sag = np.where(between[:, None], sink[None, :], SAG)  # (x, u)
+    dx2 = (xs[:, None] - xs[None, :]) ** 2  # (x, x')
+    Hb = np.max(H[None, :, :] - sag[:, None, :] * dx2[:, :, None], axis=1)
     return xs, us, Hb, knee_z
 
 
