@@ -132,6 +132,7 @@ class PosedBody:
 
 
 _BODIES = {}
+_BETWEEN = {}  # {(clip, t): (skinning matrices, PosedBody)} of the poses between a seated clip and its twin
 
 
 def posed_body(body, clip, mats):
@@ -357,7 +358,7 @@ def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, over_thigh
         twin = clip + "@tiptoe"
         own = twin in shapes  # a twin without a shape of its own plays its flat clip's
         for t in (0.5, 0.25, 0.75, 0.0, 1.0) if own else (0.5, 0.0):
-            mixed = (1 - t) * shapes[clip] + t * shapes[twin] if own else shapes[clip]
+            mixed = mixed_shape(shapes, clip, t, len(V))
             delta = _lift_between(body, V, W, cols, cloth, sleeve, d0, over_thighs, clip, twin, t, mixed)
             if delta is None:
                 continue
@@ -374,13 +375,26 @@ def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, over_thigh
     return shapes
 
 
+def mixed_shape(shapes, clip, blend, n):
+    """The shapes as the engine weights them for a clip at the shoes'
+    "Blend": the clip's and its tip-toe twin's mixed (a twin without a shape
+    of its own plays the clip's)."""
+    flat = shapes.get(clip, np.zeros((n, 3)))
+    tip = shapes.get(clip + "@tiptoe")
+    return flat if tip is None else (1 - blend) * flat + blend * tip
+
+
 def _lift_between(body, V, W, cols, cloth, sleeve, d0, over_thighs, clip, twin, t, mixed):
     """The shape change (rest space) that takes the cloth, moved by `mixed`,
-    out of her in the pose between `clip` and `twin` at t; None: none needed."""
-    mats = between(body.rig, clip, twin, t)
+    out of her in the pose between `clip` and `twin` at t; None: none needed.
+    (Each pose between is posed and mapped once for every garment.)"""
+    key = (clip, t)
+    if key not in _BETWEEN:
+        mats = between(body.rig, clip, twin, t)
+        _BETWEEN[key] = mats, PosedBody(body, mats)
+    mats, posed = _BETWEEN[key]
     Mv = blended(W, cols, mats)
     Q = np.einsum("nij,nj->ni", Mv, np.concatenate([V + mixed, np.ones((len(V), 1))], axis=1))[:, :3]
-    posed = PosedBody(body, mats)
     over = (V[:, 1] < vk_rig.HIP[1] + 0.02) & over_thighs
     D = lift(V, Q, cloth & ~sleeve, d0, posed, sleeve, over) + lift(V, Q, cloth & sleeve, d0, posed, sleeve, over)
     if np.linalg.norm(D, axis=1).max() < MIN_SHAPE:

@@ -37,15 +37,6 @@ def pose_matrices(rig, clip, blend, frame):
     return mats
 
 
-def shape_at(shapes, clip, blend, n):
-    """The pose shapes as the engine weights them for a clip at the shoe's
-    "Blend": the clip's and its tip-toe twin's mixed (a twin without a shape
-    of its own plays the clip's)."""
-    flat = shapes.get(clip, np.zeros((n, 3)))
-    tip = shapes.get(clip + "@tiptoe")
-    return flat if tip is None else (1 - blend) * flat + blend * tip
-
-
 def under_sole(P, rims):
     """Points inside a sole's outline (its top edge, a closed ring) and below that edge."""
     hidden = np.zeros(len(P), dtype=bool)
@@ -114,7 +105,7 @@ def main(names):
                 BN /= np.maximum(np.linalg.norm(BN, axis=1, keepdims=True), 1e-12)
                 btree = BVHTree.FromPolygons([Vector(p) for p in BV], BT.tolist())
                 for name, (V0, W, shapes) in sock_pts.items():
-                    V = V0 + shape_at(shapes, clip, blend, len(V0))
+                    V = V0 + PF.mixed_shape(shapes, clip, blend, len(V0))
                     bad = 0
                     for s in ("L", "R"):
                         u = SH.foot_u(body, V, s)
