@@ -94,6 +94,7 @@ class PosedBody:
     arms and hands."""
 
     def __init__(self, body, mats):
+        self.mats = mats
         P = B.skin_points(body.P, body.W, mats)
         arm = np.maximum(body.c["arm_L"], body.c["arm_R"]) >= 0.5
         self.arm_face = arm[body.T].all(axis=1)
@@ -132,13 +133,22 @@ class PosedBody:
 
 
 _BODIES = {}
-_BETWEEN = {}  # {(clip, t): (skinning matrices, PosedBody)} of the poses between a seated clip and its twin
 
 
 def posed_body(body, clip, mats):
     if clip not in _BODIES:
         _BODIES[clip] = PosedBody(body, mats)
     return _BODIES[clip]
+
+
+def pose_between(body, clip, twin, t):
+    """Her body in the pose between `clip` (t = 0) and `twin` (t = 1), posed
+    and mapped once for every garment."""
+    key = clip if t == 0 else twin if t == 1 else "%s~%.2f" % (clip, t)
+    if key not in _BODIES:
+        mats = pose_clips(body.rig)[key] if t in (0, 1) else between(body.rig, clip, twin, t)
+        _BODIES[key] = PosedBody(body, mats)
+    return _BODIES[key]
 
 
 def rest_distance(body, V):
@@ -322,6 +332,8 @@ def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, over_thigh
     sleeve = W[:, arm_cols].sum(axis=1) > 0.5
     shapes = {}
     Vh = np.concatenate([V, np.ones((len(V), 1))], axis=1)
+    # Seated, the cloth in front of her at rest comes out over her thighs.
+    over = (V[:, 1] < vk_rig.HIP[1] + 0.02) & over_thighs
     for clip, mats in pose_clips(body.rig).items():
         if clip.startswith("Run_"):
             continue  # the run cycle is the front screen's, not a pose of the wardrobe
@@ -335,17 +347,10 @@ def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, over_thigh
         if lap_waist is not None and seated and LAP.is_lap_pose(mats):
             laid = LAP.drape(V, Q, cloth & ~sleeve, piece, d0, posed, mats, lap_waist)
             Q = Q + laid
-        # Sleeves and the body of the garment each lift as one piece: a lift
-        # of the trunk's cloth spread into a sleeve would press it into the arm.
-        over = (V[:, 1] < vk_rig.HIP[1] + 0.02) & (seated and over_thighs)
-        D = (laid + lift(V, Q, cloth & ~sleeve, d0, posed, sleeve, over)
-             + lift(V, Q, cloth & sleeve, d0, posed, sleeve, over))
+        D = laid + _lift_garment(V, Q, cloth, d0, posed, sleeve, over if seated else np.zeros_like(over))
         if np.linalg.norm(D, axis=1).max() < MIN_SHAPE:
             continue
-        delta = np.einsum("nij,nj->ni", np.linalg.inv(Mv[:, :3, :3]), D)
-        # Moves too small to see are left out (the file keeps the rows that move).
-        delta[np.linalg.norm(delta, axis=1) < STILL] = 0.0
-        shapes[clip] = delta
+        shapes[clip] = _in_rest(Mv, D)
         if log:
             log("  %s: lift up to %.1f mm" % (clip, 1000 * np.linalg.norm(D, axis=1).max()))
     # Heeled shoes play a seated clip and its tip-toe twin together (the
@@ -359,9 +364,13 @@ def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, over_thigh
         own = twin in shapes  # a twin without a shape of its own plays its flat clip's
         for t in (0.5, 0.25, 0.75, 0.0, 1.0) if own else (0.5, 0.0):
             mixed = mixed_shape(shapes, clip, t, len(V))
-            delta = _lift_between(body, V, W, cols, cloth, sleeve, d0, over_thighs, clip, twin, t, mixed)
-            if delta is None:
+            posed = pose_between(body, clip, twin, t)
+            Mv = blended(W, cols, posed.mats)
+            Q = np.einsum("nij,nj->ni", Mv, np.concatenate([V + mixed, np.ones((len(V), 1))], axis=1))[:, :3]
+            D = _lift_garment(V, Q, cloth, d0, posed, sleeve, over)
+            if np.linalg.norm(D, axis=1).max() < MIN_SHAPE:
                 continue
+            delta = _in_rest(Mv, D)
             ends = {0.0: (clip,), 1.0: (twin,)}.get(t, (clip, twin) if own else (clip,))
             for c in ends:
                 shapes[c] = shapes[c] + delta
@@ -384,21 +393,18 @@ def mixed_shape(shapes, clip, blend, n):
     return flat if tip is None else (1 - blend) * flat + blend * tip
 
 
-def _lift_between(body, V, W, cols, cloth, sleeve, d0, over_thighs, clip, twin, t, mixed):
-    """The shape change (rest space) that takes the cloth, moved by `mixed`,
-    out of her in the pose between `clip` and `twin` at t; None: none needed.
-    (Each pose between is posed and mapped once for every garment.)"""
-    key = (clip, t)
-    if key not in _BETWEEN:
-        mats = between(body.rig, clip, twin, t)
-        _BETWEEN[key] = mats, PosedBody(body, mats)
-    mats, posed = _BETWEEN[key]
-    Mv = blended(W, cols, mats)
-    Q = np.einsum("nij,nj->ni", Mv, np.concatenate([V + mixed, np.ones((len(V), 1))], axis=1))[:, :3]
-    over = (V[:, 1] < vk_rig.HIP[1] + 0.02) & over_thighs
-    D = lift(V, Q, cloth & ~sleeve, d0, posed, sleeve, over) + lift(V, Q, cloth & sleeve, d0, posed, sleeve, over)
-    if np.linalg.norm(D, axis=1).max() < MIN_SHAPE:
-        return None
+def _lift_garment(V, Q, cloth, d0, posed, sleeve, over):
+    """The lift of a garment's cloth Q in one pose. Sleeves and the body of
+    the garment each lift as one piece: a lift of the trunk's cloth spread
+    into a sleeve would press it into the arm."""
+    return (lift(V, Q, cloth & ~sleeve, d0, posed, sleeve, over)
+            + lift(V, Q, cloth & sleeve, d0, posed, sleeve, over))
+
+
+def _in_rest(Mv, D):
+    """Posed-space moves D as shape deltas in the rest pose, through each
+    vertex's skinning Mv; moves too small to see are left out (the file
+    keeps the rows that move)."""
     delta = np.einsum("nij,nj->ni", np.linalg.inv(Mv[:, :3, :3]), D)
     delta[np.linalg.norm(delta, axis=1) < STILL] = 0.0
     return delta
