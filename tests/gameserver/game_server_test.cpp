@@ -198,13 +198,24 @@ TEST_F(GameServerTest, EachRequestLogsOneLineWithAHashOfTheKeyNeverTheKey) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto log = Log();
     ASSERT_EQ(log.size(), 3u);
-    std::smatch first, second;
-    ASSERT_TRUE(std::regex_search(log[0], first, std::regex("POST /user/regist 200 key=([0-9a-f]{12})")))
-        << log[0];
-    ASSERT_TRUE(std::regex_search(log[1], second, std::regex("POST /user/info 200 key=([0-9a-f]{12})")))
-        << log[1];
-    EXPECT_EQ(first[1], second[1]);
-    EXPECT_NE(log[2].find("POST /user/info 413"), std::string::npos) << log[2];
+    // Each connection writes its own line, so the lines need not come in the
+    // order of the requests: each is looked up by what it says.
+    auto hashOf = [&](const char* request) -> std::string {
+        std::smatch match;
+        for (const auto& line : log)
+            if (std::regex_search(line, match, std::regex(std::string(request) + " 200 key=([0-9a-f]{12})")))
+                return match[1];
+        ADD_FAILURE() << "no line for " << request;
+        return "";
+    };
+    const std::string registered = hashOf("POST /user/regist"), asked = hashOf("POST /user/info");
+    EXPECT_FALSE(registered.empty());
+    EXPECT_EQ(registered, asked);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.find("POST /user/info 413") != std::string::npos;
+                            }),
+              1);
     for (const auto& line : log) EXPECT_EQ(line.find("private.person"), std::string::npos) << line;
 }
 
