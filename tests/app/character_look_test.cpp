@@ -168,7 +168,8 @@ TEST_F(CharacterLook, WornPartsStayOnHerBonesWhileSheMoves) {
 }
 
 // How far down her thighs a garment reaches when she stands: 0 at the hip
-// joints, 1 at the knees, from its cloth's lowest point in the rest pose.
+// joints, 1 at the knees, from its opaque cloth's lowest point in the rest
+// pose (a sheer layer below it shows her legs through it by design).
 float ThighReach(GameObject& garment) {
     float reach = 0.0f;
     for (auto* renderer : garment.GetComponentsInChildren<engine::SkinnedMeshRenderer>()) {
@@ -186,7 +187,9 @@ float ThighReach(GameObject& garment) {
         float hem = hipY;
         for (std::size_t s = 0; s < mesh.subMeshes.size(); ++s) {
             const auto& material = renderer->materials[std::min(s, renderer->materials.size() - 1)];
-            if (material->name() == "UpperBody" || material->name() == "Mtl_BaseLowerBody") continue;
+            if (material->name() == "UpperBody" || material->name() == "Mtl_BaseLowerBody" ||
+                material->IsTransparent())
+                continue;
             const auto& sub = mesh.subMeshes[s];
             for (std::uint32_t i = sub.firstIndex; i < sub.firstIndex + sub.indexCount; ++i)
                 hem = std::min(hem, mesh.positions[mesh.indices[i]].y);
@@ -209,8 +212,12 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
     // On the floor her hands rest on her thighs and her knees come up into
     // the box: a little more of her stays in view there.
     const Pose poses[] = {{"Sit_Chair01", 11, true}, {"Sit_Floor01", 8, false}};
-    // The whole body from the front, the default skirt off.
+    // The whole body from the front, from about the height of her lap (the
+    // whole-body preset looks down on her a little; from here the cloth must
+    // hang between her thighs too, and her hands, lying on them, cover less
+    // of the box), the default skirt off.
     Handler()->SetCameraPreset(0);
+    Handler()->cameraControl()->SetCamera(0.0f, -0.8f, -22.89f, 1.4f, true);
     Handler()->RemoveItem(158, "skirts");
     // Her lap as drawn from the front: between the hip joints (the inner
     // thighs and the gap between them), from the waist down her thighs to

@@ -448,7 +448,7 @@ def shirts_and_skirts_2():
             "layers": [{"base": "#F5C6D5"}, {"weave": 0.03},
                        {"dots": {"period": 0.02, "radius": 0.06, "color": "#FFF4F8", "islands": [13, 15]}},
                        {"fill": {"color": "#EDB0C3", "islands": [1]}},
-                       {"fill": {"color": "#F8D5E0", "islands": [0, 2]}}, SKM_SHEER],
+                       {"fill": {"color": "#EFB3C7", "islands": [0, 2]}}, SKM_SHEER],
         }),
         _skirt("Skirt_Wrap01", {
             "builder": "wrap", "top": 0.952, "hem": 0.58, "ease": 0.008, "flare": 0.3, "hip_ease": 0.003,
