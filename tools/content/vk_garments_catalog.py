@@ -468,7 +468,7 @@ def _onepieces_more():
     lace = "#FFFDF8"
     frill_bodice = {
         "neck": {"type": "crew", "front": 1.175, "back": 1.205, "width": 0.055},
-        "sleeve": {"length": 0.1, "ease": 0.02, "flare": 0.03, "flare_len": 0.06}, "ease": 0.007,
+        "sleeve": {"length": 0.1, "ease": 0.02, "flare": 0.03, "flare_len": 0.06}, "ease": 0.005,
         "drape": {"down": 1.0}, "folds": {"hem": 0.0, "cuff": 0.0022, "cuff_count": 6, "armpit": 0.0},
     }
     blouse = dict(BLOUSE_BODICE, details=dict(BLOUSE_BODICE["details"], buttons={"at": [(0.0, 1.155)]}))
