@@ -13,6 +13,18 @@
 namespace engine {
 namespace {
 unsigned g_contextGeneration = 1;
+
+GLint GlWrap(TextureWrap wrap) {
+    switch (wrap) {
+        case TextureWrap::Repeat:
+            return GL_REPEAT;
+        case TextureWrap::MirroredRepeat:
+            return GL_MIRRORED_REPEAT;
+        case TextureWrap::Clamp:
+            break;
+    }
+    return GL_CLAMP_TO_EDGE;
+}
 }  // namespace
 
 void Texture::OnNewContext() {
@@ -86,8 +98,8 @@ void Texture::Upload() const {
         glBindTexture(GL_TEXTURE_2D, id_);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GlWrap(wrapU_));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GlWrap(wrapV_));
         // Rows go up top-down as stored, so v = 0 is the image's top row.
         glTexImage2D(GL_TEXTURE_2D, 0, image_.channels == 3 ? GL_RGB8 : GL_RGBA8, width_, height_, 0, format,
                      GL_UNSIGNED_BYTE, image_.pixels.data());

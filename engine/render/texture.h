@@ -22,6 +22,10 @@ namespace engine {
 
 enum class KeepPixels { No, Yes };
 
+// How texture coordinates outside [0, 1] sample: the edge texels (the
+// default: pictures, atlases, render targets) or the picture tiled.
+enum class TextureWrap { Clamp, Repeat, MirroredRepeat };
+
 class Texture : public Asset {
 public:
     static std::shared_ptr<Texture> FromImage(Image image, KeepPixels keep = KeepPixels::No);
@@ -35,6 +39,15 @@ public:
     int height() const { return height_; }
     // The CPU pixels: until uploaded, or always with KeepPixels::Yes.
     const Image* image() const { return image_.empty() ? nullptr : &image_; }
+
+    // The wrap along u and v; set before the first Bind (a floor tiled across
+    // a room repeats its boards).
+    void SetWrap(TextureWrap u, TextureWrap v) {
+        wrapU_ = u;
+        wrapV_ = v;
+    }
+    TextureWrap wrapU() const { return wrapU_; }
+    TextureWrap wrapV() const { return wrapV_; }
 
     // Edits the kept pixels; rows [firstRow, firstRow + rowCount) are uploaded
     // again on the next Bind.
@@ -68,6 +81,8 @@ private:
     int height_ = 0;
     bool keep_ = false;
     bool owned_ = true;
+    TextureWrap wrapU_ = TextureWrap::Clamp;
+    TextureWrap wrapV_ = TextureWrap::Clamp;
     mutable bool mipmapped_ = false;  // the uploaded level 0 has its chain
     mutable int dirtyFirst_ = 0;      // rows still to upload: [dirtyFirst_, dirtyEnd_)
     mutable int dirtyEnd_ = 0;

@@ -391,6 +391,12 @@ private:
             t.SetLocalScale({float(node.scale[0]), float(node.scale[1]), float(node.scale[2])});
     }
 
+    static TextureWrap Wrap(int mode) {
+        if (mode == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE) return TextureWrap::Clamp;
+        if (mode == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT) return TextureWrap::MirroredRepeat;
+        return TextureWrap::Repeat;
+    }
+
     std::shared_ptr<Texture> ImageTexture(int textureIndex) {
         if (textureIndex < 0 || std::size_t(textureIndex) >= model_.textures.size()) return nullptr;
         const int source = model_.textures[std::size_t(textureIndex)].source;
@@ -403,6 +409,14 @@ private:
             Image pixels(image.width, image.height, 4);
             pixels.pixels = image.image;
             texture = Texture::FromImage(std::move(pixels));
+            // The file's sampler says how the picture tiles (repeat when it
+            // names none).
+            const int sampler = model_.textures[std::size_t(textureIndex)].sampler;
+            if (sampler >= 0 && std::size_t(sampler) < model_.samplers.size())
+                texture->SetWrap(Wrap(model_.samplers[std::size_t(sampler)].wrapS),
+                                 Wrap(model_.samplers[std::size_t(sampler)].wrapT));
+            else
+                texture->SetWrap(TextureWrap::Repeat, TextureWrap::Repeat);
         }
         textures_[source] = texture;
         return texture;

@@ -1,7 +1,7 @@
 // glTF binaries into object trees: nodes and bones as objects, renderers with
 // their materials in primitive order, blend-shape names, copies that own
-// their bones and materials, loading through Resources, and damaged files
-// that log and load nothing.
+// their bones and materials, textures that tile as their samplers say,
+// loading through Resources, and damaged files that log and load nothing.
 #include "engine/resources/gltf_model.h"
 
 #include <fmt/format.h>
@@ -16,6 +16,7 @@
 #include "engine/media/png.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/texture.h"
 #include "engine/scene/game_object.h"
 #include "support/model_fixtures.h"
 #include "support/temp_dir.h"
@@ -144,6 +145,47 @@ TEST_F(GltfModel, BaseColourFactorIsTheColourWhenExtrasGiveNone) {
     // Normals were missing: made from the faces, pointing the way the
     // triangle faces (the file's +z, still +z after the mirror).
     EXPECT_GT(model->meshes()[0]->normals[0].z, 0.99f);
+}
+
+TEST_F(GltfModel, TexturesTileAsTheirSamplersSay) {
+    // No sampler means repeat; a sampler gives each axis its own wrap.
+    struct Case {
+        int wrapS, wrapT;  // -1: the texture names no sampler
+        TextureWrap u, v;
+    } cases[] = {
+        {-1, -1, TextureWrap::Repeat, TextureWrap::Repeat},
+        {TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE, TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE, TextureWrap::Clamp,
+         TextureWrap::Clamp},
+        {TINYGLTF_TEXTURE_WRAP_REPEAT, TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT, TextureWrap::Repeat,
+         TextureWrap::MirroredRepeat},
+    };
+    auto png = EncodePng(Image(2, 2, 4));
+    ASSERT_TRUE(png);
+    for (const Case& c : cases) {
+        GltfBuilder b;
+        b.Material("Floor");
+        b.model.materials[0].pbrMetallicRoughness.baseColorTexture.index = 0;
+        b.model.textures.push_back({});
+        b.model.textures[0].source = b.Picture(*png);
+        if (c.wrapS >= 0) {
+            b.model.samplers.push_back({});
+            b.model.samplers[0].wrapS = c.wrapS;
+            b.model.samplers[0].wrapT = c.wrapT;
+            b.model.textures[0].sampler = 0;
+        }
+        const int mesh =
+            b.Mesh("Tri", {GltfBuilder::Triangles({{"POSITION", b.Vec3({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})}},
+                                                  b.Indices({0, 1, 2}), 0)});
+        b.model.nodes[std::size_t(b.Node("Tri"))].mesh = mesh;
+        auto model = Load(b.Glb());
+        ASSERT_TRUE(model);
+        auto texture = model->root().GetComponent<MeshRenderer>()->material()->GetTexture("_Diffuse");
+        ASSERT_TRUE(texture) << c.wrapS;
+        EXPECT_EQ(texture->wrapU(), c.u) << c.wrapS;
+        EXPECT_EQ(texture->wrapV(), c.v) << c.wrapT;
+    }
+    // A picture made here (an atlas, a render target's copy) stops at its edges.
+    EXPECT_EQ(Texture::FromImage(Image(2, 2, 4))->wrapU(), TextureWrap::Clamp);
 }
 
 TEST_F(GltfModel, BlendShapesKeepTheirNamesAndNodeExtrasMakeSpringBonesAndColliders) {

@@ -166,6 +166,23 @@ public:
         return int(model.animations.size()) - 1;
     }
 
+    // A picture carried in the file (encoded bytes, e.g. a PNG): its image index.
+    int Picture(const std::vector<std::uint8_t>& encoded, const std::string& mimeType = "image/png") {
+        auto& buffer = model.buffers[0].data;
+        while (buffer.size() % 4) buffer.push_back(0);
+        tinygltf::BufferView view;
+        view.buffer = 0;
+        view.byteOffset = buffer.size();
+        view.byteLength = encoded.size();
+        buffer.insert(buffer.end(), encoded.begin(), encoded.end());
+        model.bufferViews.push_back(view);
+        tinygltf::Image image;
+        image.bufferView = int(model.bufferViews.size()) - 1;
+        image.mimeType = mimeType;
+        model.images.push_back(image);
+        return int(model.images.size()) - 1;
+    }
+
     std::vector<std::uint8_t> Glb() const {
         tinygltf::TinyGLTF writer;
         std::ostringstream out;

@@ -44,18 +44,19 @@ def vertical_light(v, top=1.0, bottom=0.8):
     return (bottom + (top - bottom) * v)[..., None]
 
 
-def pic_stripes(c1, c2, n=12, size=256):
+def pic_stripes(c1, c2, n=12, size=256, lit=True):
+    """Stripes; `lit` paints a wall's fall-off (a rug, which tiles, has none)."""
     u, v = _grid(size, size)
     s = (np.sin(u * n * 2 * math.pi) > 0.3)[..., None]
     col = np.where(s, _rgb(c1), _rgb(c2))
-    return _img(col * vertical_light(v, 1.0, 0.86))
+    return _img(col * vertical_light(v, 1.0, 0.86 if lit else 1.0))
 
 
-def pic_dots(c1, c2, n=10, size=256):
+def pic_dots(c1, c2, n=10, size=256, lit=True):
     u, v = _grid(size, size)
     d = np.hypot((u * n) % 1 - 0.5, (v * n + 0.5 * (np.floor(u * n) % 2)) % 1 - 0.5) < 0.16
     col = np.where(d[..., None], _rgb(c2), _rgb(c1))
-    return _img(col * vertical_light(v, 1.0, 0.86))
+    return _img(col * vertical_light(v, 1.0, 0.86 if lit else 1.0))
 
 
 def pic_planks(c1, c2, n=8, size=256):
@@ -215,8 +216,12 @@ def picture(key, fn):
     return _PIC_CACHE[key]
 
 
-def unlit(key, fn):
-    return C.make_material("Mtl_BG_" + key, "unlit", {"_Color": [1, 1, 1, 1]}, picture(key, fn))
+def unlit(key, fn, tiled=False):
+    """An unlit surface painted with a picture; a tiled one (boards, tiles,
+    stripes, dots, bricks, grass, sand, folds) repeats across the surface, any
+    other (skies, gradients, the mirror, the boards to write on) stretches
+    once over it."""
+    return C.make_material("Mtl_BG_" + key, "unlit", {"_Color": [1, 1, 1, 1]}, picture(key, fn), tiled=tiled)
 
 
 def toon(hex_color, outline=0.8):
@@ -344,8 +349,8 @@ def box_room(k, wall_mat, floor_mat, x=4.0, back=-1.5, front=5.0, height=3.0, ce
 def room_dressing(k):
     """Background 4, the default: a pastel dressing room with a lit mirror,
     a clothes rail, a rug and a plant."""
-    box_room(k, unlit("DressWall", lambda: pic_stripes("#FBE3EA", "#F6D3DE", 14)),
-             unlit("DressFloor", lambda: pic_planks("#E8CDB0", "#DDBF9E")),
+    box_room(k, unlit("DressWall", lambda: pic_stripes("#FBE3EA", "#F6D3DE", 14), tiled=True),
+             unlit("DressFloor", lambda: pic_planks("#E8CDB0", "#DDBF9E"), tiled=True),
              ceiling=unlit("DressCeil", lambda: pic_wall("#FFF6F2")), floor_tile=2.0)
     frame = toon("#F4F0E8")
     gold = toon("#E8C36A")
@@ -369,7 +374,7 @@ def room_dressing(k):
         x = -3.25 + i * 0.32
         k.box((x, -0.9, 1.2), (0.26, 0.08, 0.85), toon(col))
     # A round rug under her, a plant and a stool.
-    k.disc((0.0, 0.2, 0.005), 1.2, unlit("Rug", lambda: pic_dots("#F7C6D3", "#FFFFFF", 8)), 40)
+    k.disc((0.0, 0.2, 0.005), 1.2, unlit("Rug", lambda: pic_dots("#F7C6D3", "#FFFFFF", 8, lit=False), tiled=True), 40)
     k.cylinder((2.8, -1.0, 0.0), 0.22, 0.45, toon("#D98E6A"), 16)
     for i, (dx, dz, r) in enumerate(((0, 0.75, 0.28), (0.15, 0.95, 0.22), (-0.14, 0.92, 0.2), (0.02, 1.1, 0.18))):
         k.ball((2.8 + dx, -1.0, dz), (r, r, r * 0.9), toon("#6FB36A"), 12, 8)
@@ -407,13 +412,13 @@ def room_studio(k):
 
 def room_bedroom(k):
     """Background 1: a bedroom with a window, a bed, a shelf and a lamp."""
-    box_room(k, unlit("BedWall", lambda: pic_dots("#EAF2FB", "#D5E4F5", 12)),
-             unlit("BedFloor", lambda: pic_planks("#D9B48F", "#C9A27C")),
+    box_room(k, unlit("BedWall", lambda: pic_dots("#EAF2FB", "#D5E4F5", 12), tiled=True),
+             unlit("BedFloor", lambda: pic_planks("#D9B48F", "#C9A27C"), tiled=True),
              ceiling=unlit("BedCeil", lambda: pic_wall("#FFFFFF")), floor_tile=2.0)
     sky = unlit("BedSky", lambda: pic_sky("#8CC8F0", "#DFF1FB"))
     k.box((1.3, -1.46, 1.7), (1.4, 0.05, 1.2), toon("#FFFFFF"))
     k.box((1.3, -1.43, 1.7), (1.25, 0.02, 1.05), sky, skip=("-y",))
-    curtain = unlit("BedCurtain", lambda: pic_curtain("#F7B9C8"))
+    curtain = unlit("BedCurtain", lambda: pic_curtain("#F7B9C8"), tiled=True)
     for s in (1, -1):
         k.box((1.3 + s * 0.85, -1.38, 1.55), (0.4, 0.05, 1.7), curtain)
     k.box((-2.7, -0.5, 0.25), (2.0, 1.6, 0.5), toon("#FFFFFF"))
@@ -429,15 +434,15 @@ def room_bedroom(k):
     k.cylinder((-1.3, -1.1, 0.0), 0.2, 0.55, toon("#F4F0E8"))
     k.cylinder((-1.3, -1.1, 0.55), 0.02, 0.3, toon("#C9A27C"), 6)
     k.cylinder((-1.3, -1.1, 0.85), 0.18, 0.22, toon("#FFE9A8", 0.3), 16, r_top=0.1)
-    k.disc((0.3, 0.3, 0.005), 1.0, unlit("BedRug", lambda: pic_stripes("#FFFFFF", "#CFE2F3", 10)), 36)
+    k.disc((0.3, 0.3, 0.005), 1.0, unlit("BedRug", lambda: pic_stripes("#FFFFFF", "#CFE2F3", 10, lit=False), tiled=True), 36)
 
 
 def room_cafe(k):
     """Background 2: a cafe: brick back wall, a counter, a menu board, tables."""
-    box_room(k, unlit("CafeBrick", lambda: pic_brick("#B8664A", "#8E4A36")),
-             unlit("CafeFloor", lambda: pic_tiles("#EDE3D2", "#5E4B3C", 6)),
+    box_room(k, unlit("CafeBrick", lambda: pic_brick("#B8664A", "#8E4A36"), tiled=True),
+             unlit("CafeFloor", lambda: pic_tiles("#EDE3D2", "#5E4B3C", 6), tiled=True),
              side_mat=unlit("CafeWall", lambda: pic_wall("#F4E6CF")),
-             ceiling=unlit("CafeCeil", lambda: pic_planks("#8E6A4E", "#7A5A42")), floor_tile=2.0)
+             ceiling=unlit("CafeCeil", lambda: pic_planks("#8E6A4E", "#7A5A42"), tiled=True), floor_tile=2.0)
     wood = toon("#7A5238")
     k.box((1.8, -1.0, 0.5), (3.0, 0.7, 1.0), wood)
     k.box((1.8, -1.0, 1.02), (3.1, 0.8, 0.05), toon("#EDE3D2"))
@@ -460,8 +465,8 @@ def room_cafe(k):
 def room_park(k):
     """Background 3: a park: grass, a path, trees, a bench, sky all round."""
     k.sky_cylinder(9.0, 7.0, unlit("ParkSky", lambda: pic_sky("#6DB7EC", "#D8F0FA")), top="#6DB7EC")
-    k.disc((0, 0, 0.0), 9.0, unlit("Grass", pic_grass), 40, tile=2.0)
-    k.floor(-0.8, 0.8, -9.0, 9.0, 0.006, unlit("ParkPath", lambda: pic_tiles("#D9CBB0", "#CDBE9F", 4)), 1.6)
+    k.disc((0, 0, 0.0), 9.0, unlit("Grass", pic_grass, tiled=True), 40, tile=2.0)
+    k.floor(-0.8, 0.8, -9.0, 9.0, 0.006, unlit("ParkPath", lambda: pic_tiles("#D9CBB0", "#CDBE9F", 4), tiled=True), 1.6)
     trunk = toon("#7A5238")
     for (x, y, s) in ((-3.2, -2.5, 1.0), (3.6, -3.0, 1.2), (-5.5, 1.5, 1.1), (5.2, 2.0, 0.9), (0.5, -6.0, 1.3)):
         k.cylinder((x, y, 0.0), 0.12 * s, 1.6 * s, trunk, 8)
@@ -484,8 +489,8 @@ def room_park(k):
 def room_classroom(k):
     """Background 5: a classroom: the blackboard, windows, desks in rows."""
     box_room(k, unlit("ClassWall", lambda: pic_wall("#F3EDE1")),
-             unlit("ClassFloor", lambda: pic_planks("#C9A27C", "#B98F68")),
-             ceiling=unlit("ClassCeil", lambda: pic_tiles("#FFFFFF", "#F4F4F4", 4)), floor_tile=2.0)
+             unlit("ClassFloor", lambda: pic_planks("#C9A27C", "#B98F68"), tiled=True),
+             ceiling=unlit("ClassCeil", lambda: pic_tiles("#FFFFFF", "#F4F4F4", 4), tiled=True), floor_tile=2.0)
     k.box((0.0, -1.46, 1.5), (3.2, 0.05, 1.2), toon("#7A5238"))
     k.box((0.0, -1.43, 1.5), (3.0, 0.02, 1.05), unlit("ClassBoard", pic_board), skip=("-y",))
     sky = unlit("ClassSky", lambda: pic_sky("#8CC8F0", "#E6F4FB"))
@@ -507,7 +512,7 @@ def room_classroom(k):
 def room_beach(k):
     """Background 6: a beach: sand, the sea to the horizon, a palm, a parasol."""
     k.sky_cylinder(9.0, 7.0, unlit("BeachSky", lambda: pic_sky("#4FAEE8", "#D9F2FB", seed=6)), top="#4FAEE8")
-    k.disc((0, 0, 0.0), 9.0, unlit("Sand", pic_sand), 40, tile=2.0)
+    k.disc((0, 0, 0.0), 9.0, unlit("Sand", pic_sand, tiled=True), 40, tile=2.0)
     k.floor(-9, 9, -9, -2.2, 0.01, unlit("Sea", pic_sea), 3.0)
     k.floor(-9, 9, -2.3, -2.1, 0.012, toon("#FFFFFF", 0.0))
     trunk = toon("#A87A52")
@@ -531,7 +536,7 @@ def room_night_city(k):
     k.sky_cylinder(9.0, 7.0, unlit("NightSky", pic_night), top="#0B0F2A")
     k.sky_cylinder(8.6, 3.5, C.make_material("Mtl_BG_Skyline", "unlit", {"_Color": [1, 1, 1, 1]},
                                               picture("Skyline", pic_skyline), alpha=True), z0=-0.2)
-    k.disc((0, 0, 0.0), 9.0, unlit("Roof", lambda: pic_tiles("#5A5A68", "#4E4E5C", 6)), 40, tile=2.0)
+    k.disc((0, 0, 0.0), 9.0, unlit("Roof", lambda: pic_tiles("#5A5A68", "#4E4E5C", 6), tiled=True), 40, tile=2.0)
     rail = toon("#B8BCC8", 0.5)
     for i in range(13):
         x = -3.6 + 0.6 * i
@@ -549,7 +554,7 @@ def room_night_city(k):
 def room_garden(k):
     """Background 8: a garden: hedges, a rose arch behind her, flowers, a fountain."""
     k.sky_cylinder(9.0, 7.0, unlit("GardenSky", lambda: pic_sky("#7CC3EE", "#E3F5FB", seed=8)), top="#7CC3EE")
-    k.disc((0, 0, 0.0), 9.0, unlit("GardenGrass", pic_grass), 40, tile=2.0)
+    k.disc((0, 0, 0.0), 9.0, unlit("GardenGrass", pic_grass, tiled=True), 40, tile=2.0)
     hedge = toon("#4E9A52")
     k.box((-3.3, -2.4, 0.6), (4.4, 0.8, 1.2), hedge)
     k.box((3.3, -2.4, 0.6), (4.4, 0.8, 1.2), hedge)
@@ -578,12 +583,12 @@ def room_garden(k):
 
 def room_stage(k):
     """Background 9: a stage: boards, a red curtain behind, spotlights, footlights."""
-    box_room(k, unlit("StageCurtain", lambda: pic_curtain("#B0203A")),
-             unlit("StageFloor", lambda: pic_planks("#A8744C", "#94643F", 10)),
-             side_mat=unlit("StageSide", lambda: pic_curtain("#5A1020")),
+    box_room(k, unlit("StageCurtain", lambda: pic_curtain("#B0203A"), tiled=True),
+             unlit("StageFloor", lambda: pic_planks("#A8744C", "#94643F", 10), tiled=True),
+             side_mat=unlit("StageSide", lambda: pic_curtain("#5A1020"), tiled=True),
              front_mat=unlit("StageDark", lambda: pic_wall("#1C1620")),
              ceiling=unlit("StageDark", lambda: pic_wall("#1C1620")), floor_tile=2.5)
-    k.box((0.0, -1.45, 2.8), (8.0, 0.1, 0.4), unlit("StageValance", lambda: pic_curtain("#D0304A")))
+    k.box((0.0, -1.45, 2.8), (8.0, 0.1, 0.4), unlit("StageValance", lambda: pic_curtain("#D0304A"), tiled=True))
     for i in range(9):
         x = -3.2 + 0.8 * i
         k.ball((x, 1.8, 0.05), (0.08, 0.08, 0.05), toon("#FFE9A8", 0.0), 8, 4)

@@ -488,9 +488,11 @@ def _to_linear(c):
     return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
 
 
-def make_material(name, shader="toon", props=None, image=None, alpha=False, double_sided=False):
+def make_material(name, shader="toon", props=None, image=None, alpha=False, double_sided=False, tiled=False):
     """A material for export: base colour (and texture) for the glTF core, the
-    shader name and properties (sRGB colours) kept for the extras post-pass."""
+    shader name and properties (sRGB colours) kept for the extras post-pass.
+    A tiled picture repeats past its edges (boards across a floor); any other
+    stops at them."""
     mat = bpy.data.materials.get(name) or bpy.data.materials.new(name)
     mat.use_nodes = True
     nt = mat.node_tree
@@ -511,6 +513,7 @@ def make_material(name, shader="toon", props=None, image=None, alpha=False, doub
         tex = nt.nodes.new("ShaderNodeTexImage")
         tex.image = image
         tex.interpolation = "Linear"
+        tex.extension = "REPEAT" if tiled else "EXTEND"
         nt.links.new(tex.outputs["Color"], bsdf.inputs["Base Color"])
         if alpha:
             nt.links.new(tex.outputs["Alpha"], bsdf.inputs["Alpha"])

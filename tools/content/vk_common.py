@@ -115,6 +115,7 @@ def material(name, shader="toon", texture=None, props=None, file_key=None, alpha
         tex = nt.nodes.new("ShaderNodeTexImage")
         tex.image = texture
         tex.interpolation = "Linear"
+        tex.extension = "EXTEND"  # the picture stops at its edges
         nt.links.new(tex.outputs["Color"], bsdf.inputs["Base Color"])
         if alpha:
             nt.links.new(tex.outputs["Alpha"], bsdf.inputs["Alpha"])
