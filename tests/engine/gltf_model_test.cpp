@@ -32,6 +32,14 @@ std::shared_ptr<ModelAsset> Load(const std::vector<std::uint8_t>& bytes) {
     return model ? *model : nullptr;
 }
 
+// One triangle in a node of its own, drawn with the builder's first material.
+void AddTriangle(GltfBuilder& b) {
+    const int mesh =
+        b.Mesh("Tri", {GltfBuilder::Triangles({{"POSITION", b.Vec3({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})}},
+                                              b.Indices({0, 1, 2}), 0)});
+    b.model.nodes[std::size_t(b.Node("Tri"))].mesh = mesh;
+}
+
 using GltfModel = EngineTest;
 
 TEST_F(GltfModel, NodesAndBonesBecomeObjectsAndTheSkinBindsItsBones) {
@@ -130,10 +138,7 @@ TEST_F(GltfModel, BaseColourFactorIsTheColourWhenExtrasGiveNone) {
     GltfBuilder b;
     b.Material("Plain");
     b.model.materials[0].pbrMetallicRoughness.baseColorFactor = {0.2140, 1.0, 0.0, 0.5};  // linear
-    const int mesh =
-        b.Mesh("Tri", {GltfBuilder::Triangles({{"POSITION", b.Vec3({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})}},
-                                              b.Indices({0, 1, 2}), 0)});
-    b.model.nodes[std::size_t(b.Node("Tri"))].mesh = mesh;
+    AddTriangle(b);
     auto model = Load(b.Glb());
     ASSERT_TRUE(model);
     const Material* material = model->root().GetComponent<MeshRenderer>()->material();
@@ -173,10 +178,7 @@ TEST_F(GltfModel, TexturesTileAsTheirSamplersSay) {
             b.model.samplers[0].wrapT = c.wrapT;
             b.model.textures[0].sampler = 0;
         }
-        const int mesh =
-            b.Mesh("Tri", {GltfBuilder::Triangles({{"POSITION", b.Vec3({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})}},
-                                                  b.Indices({0, 1, 2}), 0)});
-        b.model.nodes[std::size_t(b.Node("Tri"))].mesh = mesh;
+        AddTriangle(b);
         auto model = Load(b.Glb());
         ASSERT_TRUE(model);
         auto texture = model->root().GetComponent<MeshRenderer>()->material()->GetTexture("_Diffuse");
@@ -335,10 +337,7 @@ TEST_F(GltfModel, BuffersAndImagesInOtherFilesAreNeverRead) {
     b.model.textures[0].source = 0;
     b.model.images.push_back({});
     b.model.images[0].uri = (dir / "secret.png").string();
-    const int mesh =
-        b.Mesh("Tri", {GltfBuilder::Triangles({{"POSITION", b.Vec3({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})}},
-                                              b.Indices({0, 1, 2}), 0)});
-    b.model.nodes[std::size_t(b.Node("Tri"))].mesh = mesh;
+    AddTriangle(b);
     auto image = ModelAsset::LoadBytes(b.Glb(), "outside");
     ASSERT_TRUE(image) << image.error();  // the picture is left out; the model loads
     EXPECT_FALSE((*image)->root().GetComponent<MeshRenderer>()->material()->GetTexture("_Diffuse"));
