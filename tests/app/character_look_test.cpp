@@ -217,7 +217,8 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
     // hang between her thighs too, and her hands, lying on them, cover less
     // of the box), the default skirt off.
     Handler()->SetCameraPreset(0);
-    Handler()->cameraControl()->SetCamera(0.0f, -0.8f, -22.89f, 1.4f, true);
+    const glm::vec3 lapHeight{0.0f, -0.8f, -22.89f};  // preset 0 before it looked down; pivot 1.4 up
+    Handler()->cameraControl()->SetCamera(lapHeight, 1.4f, true);
     Handler()->RemoveItem(158, "skirts");
     // Her lap as drawn from the front: between the hip joints (the inner
     // thighs and the gap between them), from the waist down her thighs to

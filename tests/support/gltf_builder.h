@@ -168,16 +168,8 @@ public:
 
     // A picture carried in the file (encoded bytes, e.g. a PNG): its image index.
     int Picture(const std::vector<std::uint8_t>& encoded, const std::string& mimeType = "image/png") {
-        auto& buffer = model.buffers[0].data;
-        while (buffer.size() % 4) buffer.push_back(0);
-        tinygltf::BufferView view;
-        view.buffer = 0;
-        view.byteOffset = buffer.size();
-        view.byteLength = encoded.size();
-        buffer.insert(buffer.end(), encoded.begin(), encoded.end());
-        model.bufferViews.push_back(view);
         tinygltf::Image image;
-        image.bufferView = int(model.bufferViews.size()) - 1;
+        image.bufferView = View(encoded.data(), encoded.size());
         image.mimeType = mimeType;
         model.images.push_back(image);
         return int(model.images.size()) - 1;
@@ -195,7 +187,8 @@ public:
     }
 
 private:
-    int Add(const void* data, std::size_t bytes, int componentType, int type, std::size_t count) {
+    // The bytes appended to the buffer (4-byte aligned): their view's index.
+    int View(const void* data, std::size_t bytes) {
         auto& buffer = model.buffers[0].data;
         while (buffer.size() % 4) buffer.push_back(0);
         tinygltf::BufferView view;
@@ -205,8 +198,12 @@ private:
         const auto* p = static_cast<const std::uint8_t*>(data);
         buffer.insert(buffer.end(), p, p + bytes);
         model.bufferViews.push_back(view);
+        return int(model.bufferViews.size()) - 1;
+    }
+
+    int Add(const void* data, std::size_t bytes, int componentType, int type, std::size_t count) {
         tinygltf::Accessor accessor;
-        accessor.bufferView = int(model.bufferViews.size()) - 1;
+        accessor.bufferView = View(data, bytes);
         accessor.componentType = componentType;
         accessor.type = type;
         accessor.count = count;

@@ -201,7 +201,8 @@ VIEWS = {
     "sit_side": ((2.6, -0.3, 0.5), (0, -0.15, 0.35), 38),
     "sit_lap": ((0.3, -1.3, 1.05), (0, -0.2, 0.45), 55),
     "sit_gap": ((0.0, -1.2, 0.62), (0, -0.1, 0.42), 70),
-    # The app's whole-body preset on the chair, zoomed in on her lap.
+    # On the chair from about the height of her lap (the seated lap test's
+    # camera in the app), zoomed in on it.
     "sit_app": ((0.0, -2.3, 0.22), (0, -0.1, 0.36), 160),
     # Seated on the floor.
     "floor": ((0.3, -2.4, 0.6), (0, -0.15, 0.3), 42),
