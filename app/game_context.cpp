@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_settings.h"
-#include "app/logger.h"
 #include "app/notify_popup_panel.h"
 #include "app/screens/camera_mode.h"
 #include "app/screens/color_pallete.h"
@@ -26,6 +25,7 @@
 #include "character/color_changer.h"
 #include "character/model_handler.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
@@ -142,7 +142,7 @@ bool GameContext::Invoke(std::string_view operation, const nlohmann::json& argum
     }
     if (operation == "SetColorByDB") {
         if (!argument.is_number_integer()) {
-            Logger::LogError(fmt::format("SetColorByDB needs a palette position, got {}", argument.dump()));
+            engine::Log::Error(fmt::format("SetColorByDB needs a palette position, got {}", argument.dump()));
             return true;
         }
         SetColorByDB(argument.get<std::int32_t>());
@@ -161,7 +161,7 @@ engine::Routine GameContext::ChangeSceneNextFrame(std::string sceneName) {
     co_await engine::EndOfFrame{};
     auto load = engine::SceneManager::LoadSceneAsync(sceneName, engine::Activation::Held);
     while (load->progress() <= 0.89f) {
-        Logger::Log(fmt::format("{}", load->progress()));
+        engine::Log::Debug(fmt::format("{}", load->progress()));
         co_await engine::NextFrame{};
     }
     load->AllowActivation();
@@ -183,13 +183,13 @@ void GameContext::AfterLoadPlayScene(const std::string& sceneName) {
     const std::string modelPath = "Character/Girl 01";
     auto prefab = engine::Resources::Load<engine::Prefab>(modelPath);
     if (!engine::Resources::Load<engine::ModelAsset>(modelPath) || !prefab) {
-        Logger::LogError("Resource with path : " + modelPath + "is null");
-        Logger::LogError(
+        engine::Log::Error("Resource with path : " + modelPath + "is null");
+        engine::Log::Error(
             "The character is missing: the screens open without her, and the look is kept as saved");
     } else {
         targetModel = prefab->Instantiate();
         modelHandler = targetModel ? targetModel->GetComponent<ModelHandler>() : nullptr;
-        if (!modelHandler) Logger::LogError(modelPath + " has no ModelHandler: the look is kept as saved");
+        if (!modelHandler) engine::Log::Error(modelPath + " has no ModelHandler: the look is kept as saved");
     }
     if (ModelHandler* handler = modelHandler.get())
         handler->SetLookStore([]() -> LookStore* { return SaveData::Instance(); });

@@ -1,12 +1,12 @@
 // GameContext: the account load, the title's sign-in label and sign-out.
 #include "app/game_context.h"
 #include "app/log_out_info.h"
-#include "app/logger.h"
 #include "app/sign_in/social_login.h"
 #include "app/string_format.h"
 #include "app/ui_helpers.h"
 #include "capture/gif_screenshot.h"
 #include "catalogue/style_db.h"
+#include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "persistence/save_data.h"
 #include "server/user_server_manager.h"
@@ -26,7 +26,7 @@ void GameContext::LoadAccountInfo() {
     if (save->IsOfflineMode() || save->UserEmail().empty()) return;
     UserServerManager* server = gameObject().GetComponent<UserServerManager>();
     if (!server) {
-        Logger::LogError("LoadAccountInfo: no UserServerManager on the controller's host");
+        engine::Log::Error("LoadAccountInfo: no UserServerManager on the controller's host");
         return;
     }
     server->Initilize(save->UserEmail(), save->LoginAccountType());
@@ -76,7 +76,7 @@ void GameContext::LogOut() {
 
 void GameContext::OnUserInfoFromServer(const std::string& userID) {
     if (!SaveData::Instance()) {
-        Logger::LogError("OnUserInfoFromServer: the account is not loaded; user id dropped");
+        engine::Log::Error("OnUserInfoFromServer: the account is not loaded; user id dropped");
         return;
     }
     SaveData::Instance()->SetUserID(userID);

@@ -2,8 +2,8 @@
 #include <fmt/format.h>
 
 #include "app/game_context.h"
-#include "app/logger.h"
 #include "catalogue/style_db.h"
+#include "engine/core/log.h"
 #include "engine/platform/platform.h"
 #include "engine/resources/resources.h"
 #include "engine/text/font.h"
@@ -22,11 +22,13 @@ void GameContext::InitLocaleBySystemSetting() {
 
 void GameContext::UpdateFont(const std::string& fontResourceName) {
     auto font = engine::Resources::Load<engine::Font>("font/" + fontResourceName);
-    if (!font) Logger::LogError("font/" + fontResourceName + " is missing; the text fields keep their font");
+    if (!font)
+        engine::Log::Error("font/" + fontResourceName + " is missing; the text fields keep their font");
     std::shared_ptr<engine::Font> previous;
     for (auto* text : gameObject().GetComponentsInChildren<engine::ui::Text>(engine::IncludeInactive::Yes)) {
-        Logger::Log("Text Component Name : " +
-                    (text->gameObject().parent() ? text->gameObject().parent()->name() : std::string()));
+        engine::Log::Debug("Text Component Name : " + (text->gameObject().parent()
+                                                           ? text->gameObject().parent()->name()
+                                                           : std::string()));
         if (!previous && text->font()) previous = text->font();
         if (font) text->SetFont(font);
     }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "app/logger.h"
 #include "camera/camera_settings.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/gesture_service.h"
 #include "engine/input/pan_gesture_recognizer.h"
@@ -50,7 +50,7 @@ void CameraControl::Start() {
         service->AddGesture(ScaleGesture);
         service->SetMouseForTouch(true);
     } else {
-        Logger::LogError("CameraControl : no gesture service; the camera does not follow touches");
+        engine::Log::Error("CameraControl : no gesture service; the camera does not follow touches");
     }
 
     if (!isInitDone) InitFirstOrbit();
@@ -69,7 +69,7 @@ void CameraControl::InitFirstOrbit() {
     if (isInitDone) return;
     engine::Camera* main = engine::Camera::Main();
     if (!main) {
-        Logger::LogError("CameraControl : no main camera to orbit");
+        engine::Log::Error("CameraControl : no main camera to orbit");
         return;
     }
     mainCamera_ = main;
@@ -81,13 +81,13 @@ void CameraControl::InitFirstOrbit() {
         if (named && main->gameObject().parent() == named) {
             Orbiter = named;
         } else {
-            Logger::LogWarning(fmt::format(
+            engine::Log::Warning(fmt::format(
                 "CameraControl : the rig {} is not the main camera's parent; the camera's parent is used",
                 orbiterPath_));
         }
     }
     if (!Orbiter)
-        Logger::LogWarning(
+        engine::Log::Warning(
             "CameraControl : the main camera has no parent rig; the pan moves the camera alone");
     auto* target = engine::GameObject::Create("cameraOrbitTarget");
     target->transform().SetPosition(kFirstOrbitTargetPosition);
@@ -105,8 +105,9 @@ bool CameraControl::HasRig() {
         return true;
     }
     if (!rigMissingLogged_)
-        Logger::LogError(isInitDone ? "CameraControl : the camera or its orbit target is gone; the view stays"
-                                    : "CameraControl : not initialised (no main camera); the view stays");
+        engine::Log::Error(isInitDone
+                               ? "CameraControl : the camera or its orbit target is gone; the view stays"
+                               : "CameraControl : not initialised (no main camera); the view stays");
     rigMissingLogged_ = true;
     return false;
 }
@@ -137,7 +138,7 @@ void CameraControl::SetCamera(glm::vec3 _distFromTarget, float _orbiterHeight, b
     if (!isInitDone) InitFirstOrbit();
     if (!HasRig()) return;
     if (!IsUsablePreset(_distFromTarget, _orbiterHeight)) {
-        Logger::LogError(
+        engine::Log::Error(
             fmt::format("CameraControl.SetCamera : distance ({}, {}, {}) and orbiter height {} cannot frame "
                         "the character; "
                         "the view is kept",
@@ -187,7 +188,7 @@ void CameraControl::RestoreCamera() {
     // not leave the offsets of one view on top of another.
     if (!HasRig()) return;
     if (!IsUsablePreset(Backup_DistFromTarget, Backup_OrbiterHeight)) {
-        Logger::LogError("CameraControl.RestoreCamera : the backup holds no usable view; the view is kept");
+        engine::Log::Error("CameraControl.RestoreCamera : the backup holds no usable view; the view is kept");
         return;
     }
     UserRotateX_Accum = Backup_UserRotateX_Accum;

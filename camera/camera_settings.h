@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "app/logger.h"
+#include "engine/core/log.h"
 #include "engine/scene/scene_reader.h"
 
 inline void ReadSetting(const nlohmann::json& data, std::string_view component, const char* key,
@@ -23,7 +23,7 @@ inline void ReadSetting(const nlohmann::json& data, std::string_view component, 
             return;
         }
     }
-    Logger::LogError(fmt::format("{} : setting {} is not a finite number; {} kept", component, key, value));
+    engine::Log::Error(fmt::format("{} : setting {} is not a finite number; {} kept", component, key, value));
 }
 
 inline void ReadSetting(const nlohmann::json& data, std::string_view component, const char* key,
@@ -34,7 +34,7 @@ inline void ReadSetting(const nlohmann::json& data, std::string_view component, 
         value = it->get<bool>();
         return;
     }
-    Logger::LogError(fmt::format("{} : setting {} is not true or false; {} kept", component, key, value));
+    engine::Log::Error(fmt::format("{} : setting {} is not true or false; {} kept", component, key, value));
 }
 
 inline void ReadSetting(const nlohmann::json& data, std::string_view component, const char* key,
@@ -47,6 +47,6 @@ inline void ReadSetting(const nlohmann::json& data, std::string_view component, 
         value = read;
         return;
     }
-    Logger::LogError(fmt::format("{} : setting {} is not [x, y, z]; ({}, {}, {}) kept", component, key,
-                                 kept.x, kept.y, kept.z));
+    engine::Log::Error(fmt::format("{} : setting {} is not [x, y, z]; ({}, {}, {}) kept", component, key,
+                                   kept.x, kept.y, kept.z));
 }

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "app/logger.h"
 #include "camera/camera_settings.h"
+#include "engine/core/log.h"
 #include "engine/input/gesture_service.h"
 #include "engine/input/scale_gesture_recognizer.h"
 #include "engine/scene/camera.h"
@@ -18,7 +18,8 @@
 // already leaves out touches that the UI took.
 void CameraZoom::OnEnable() {
     _camera = gameObject().GetComponent<engine::Camera>();
-    if (!_camera) Logger::LogError(fmt::format("CameraZoom : {} has no camera to zoom", gameObject().Path()));
+    if (!_camera)
+        engine::Log::Error(fmt::format("CameraZoom : {} has no camera to zoom", gameObject().Path()));
     ScaleGesture = std::make_shared<engine::ScaleGestureRecognizer>();
     ScaleGesture->ZoomSpeed = 8.0f;
     ScaleGesture->StateUpdated = [this](engine::GestureRecognizer& g) { Gesture_Updated(g); };
@@ -36,7 +37,7 @@ void CameraZoom::Gesture_Updated(engine::GestureRecognizer& gesture) {
     const float multiplier = scale->ScaleMultiplier();
     if (multiplier == 1.0f || !std::isfinite(multiplier)) return;
     const float k = 1.0f - multiplier;
-    Logger::Log(fmt::format("Zoom Scale :{} scale Multi : {}", k, multiplier));
+    engine::Log::Debug(fmt::format("Zoom Scale :{} scale Multi : {}", k, multiplier));
     engine::Camera* cam = _camera.get();
     if (!cam) return;
     if (cam->orthographic) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/logger.h"
+#include "engine/core/log.h"
 #include "engine/core/routine.h"
 #include "engine/engine.h"
 #include "engine/media/gif_encoder.h"
@@ -80,7 +80,7 @@ engine::Image GifScreenShot::ScaleTexture(const engine::Image& source, std::int3
                                           std::int32_t targetHeight) {
     if (source.empty() || targetWidth <= 0 || targetHeight <= 0 ||
         source.pixels.size() != std::size_t(source.width) * source.height * source.channels) {
-        Logger::LogError("ScaleTexture: no picture to scale");
+        engine::Log::Error("ScaleTexture: no picture to scale");
         return {};
     }
     const int srcW = source.width, srcH = source.height, channels = source.channels;
@@ -126,7 +126,7 @@ engine::Image GifScreenShot::ScaleTexture(const engine::Image& source, std::int3
 
 void GifScreenShot::OnCompleteScreenShot(engine::Image frame) {
     gifFrames.push_back(std::move(frame));
-    Logger::Log("OnComplete Took ScreenShot ");
+    engine::Log::Debug("OnComplete Took ScreenShot ");
 }
 
 // ---- storing, and keeping what the gallery refused ---------------------------------------
@@ -142,7 +142,7 @@ void GifScreenShot::Notify(const std::string& message) {
 
 std::string GifScreenShot::KeepUnsaved(std::span<const std::uint8_t> bytes, std::string_view extension,
                                        const std::string& reason) {
-    Logger::LogError(fmt::format("the gallery cannot store the picture: {}", reason));
+    engine::Log::Error(fmt::format("the gallery cannot store the picture: {}", reason));
     const auto folder = engine::Platform::Current().PersistentDataPath() / kUnsavedFolder;
     const std::string stem = extension == kGifExtension ? engine::Gallery::MakeNewGifFileName()
                                                         : engine::Gallery::MakeNewPictureFileName();
@@ -153,7 +153,7 @@ std::string GifScreenShot::KeepUnsaved(std::span<const std::uint8_t> bytes, std:
                               reason, kept.value().string());
         engine::Log::Info(fmt::format("picture kept at {}", kept.value().string()));
     } else {
-        Logger::LogError(fmt::format("the picture cannot be kept either: {}", kept.error()));
+        engine::Log::Error(fmt::format("the picture cannot be kept either: {}", kept.error()));
         message = fmt::format("The picture could not be saved ({}).", reason);
     }
     Notify(message);
@@ -177,7 +177,7 @@ engine::Routine GifScreenShot::_TakeScreenshot(PathCallback onComplete, FailCall
     screen = {};
     SetAntiAliasing(kNormalSamples);
     if (picture.empty()) {
-        Logger::LogError("SavePNG: the screen could not be read");
+        engine::Log::Error("SavePNG: the screen could not be read");
         const std::string message = "The picture could not be taken.";
         Notify(message);
         if (onFailed) onFailed(message);
@@ -185,7 +185,7 @@ engine::Routine GifScreenShot::_TakeScreenshot(PathCallback onComplete, FailCall
     }
     auto encoded = engine::EncodePng(picture);
     if (!encoded) {
-        Logger::LogError(fmt::format("SavePNG: {}", encoded.error()));
+        engine::Log::Error(fmt::format("SavePNG: {}", encoded.error()));
         if (onFailed) onFailed(encoded.error());
         co_return;
     }
@@ -204,7 +204,7 @@ engine::Routine GifScreenShot::_TakeScreenshot(PathCallback onComplete, FailCall
 bool GifScreenShot::StartCapture(Callback onStartRecording, Callback onCompleteSave,
                                  ProgressCallback onProgressRecording, FailCallback onFailed) {
     if (gifBusy_) {
-        Logger::LogWarning("StartCapture refused: a GIF capture is already running");
+        engine::Log::Warning("StartCapture refused: a GIF capture is already running");
         return false;
     }
     gifBusy_ = true;
@@ -221,7 +221,7 @@ engine::Routine GifScreenShot::_TakeScreenshots(float length, std::int32_t frame
                                                 Callback onStartRecording, Callback onCompleteSave,
                                                 ProgressCallback onProgressRecording, FailCallback onFailed) {
     auto fail = [this, onFailed](const std::string& message) {
-        Logger::LogError(fmt::format("StartCapture: {}", message));
+        engine::Log::Error(fmt::format("StartCapture: {}", message));
         gifTarget_.reset();
         gifFrames.clear();
         gifBusy_ = false;
@@ -285,16 +285,16 @@ engine::Routine GifScreenShot::_TakeScreenshots(float length, std::int32_t frame
         std::move(gifFrames), settings, file,
         [alive, onProgressRecording](int job, float p) {
             if (alive.expired() || !*alive.lock()) return;
-            Logger::Log(fmt::format("File save progress : {}", p));
+            engine::Log::Debug(fmt::format("File save progress : {}", p));
             if (onProgressRecording) onProgressRecording(p);
         },
         [this, alive, onCompleteSave, onFailed](int job, const std::string& path) {
-            Logger::Log("OnFile Saved : " + path);
+            engine::Log::Debug("OnFile Saved : " + path);
             if (alive.expired() || !*alive.lock()) return;
             gifBusy_ = false;
             auto bytes = engine::ReadFileBytes(path);
             if (!bytes) {
-                Logger::LogError(
+                engine::Log::Error(
                     fmt::format("StartCapture: the written GIF cannot be read: {}", bytes.error()));
                 const std::string shown = "The GIF could not be made.";
                 if (onFailed) onFailed(shown);
@@ -316,7 +316,7 @@ engine::Routine GifScreenShot::_TakeScreenshots(float length, std::int32_t frame
         },
         [this, alive, onFailed](int job, const std::string& message) {
             if (alive.expired() || !*alive.lock()) return;
-            Logger::LogError(fmt::format("StartCapture: {}", message));
+            engine::Log::Error(fmt::format("StartCapture: {}", message));
             gifBusy_ = false;
             const std::string shown = "The GIF could not be made.";
             if (onFailed) onFailed(shown);
@@ -341,7 +341,7 @@ engine::Routine GifScreenShot::_TakeScreenshotForSave(PreviewCallback onComplete
         engine::Image crop = renderer->ReadFrame(rect.x, rect.y, rect.width, rect.height, 3);
         if (!crop.empty()) preview = ScaleTexture(crop, kPreviewWidth, kPreviewHeight);
     }
-    if (preview.empty()) Logger::LogError("SaveScreenShot: the screen could not be read");
+    if (preview.empty()) engine::Log::Error("SaveScreenShot: the screen could not be read");
     if (onEndScreen) onEndScreen();
     if (onCompleteSave) onCompleteSave(std::move(preview));
 }

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/logger.h"
+#include "engine/core/log.h"
 
 namespace {
 
@@ -83,8 +83,8 @@ private:
     }
 
     void Complain(const char* member, std::string_view problem) const {
-        Logger::LogError(fmt::format("catalogue {}: row {}: member \"{}\" {}; left at its zero value", table_,
-                                     number_, member, problem));
+        engine::Log::Error(fmt::format("catalogue {}: row {}: member \"{}\" {}; left at its zero value",
+                                       table_, number_, member, problem));
     }
 
     std::string_view table_;
@@ -173,11 +173,12 @@ std::optional<std::vector<Record>> ReadCatalogueTable(std::string_view table, st
     try {
         document = Json::parse(text);
     } catch (const Json::exception& error) {
-        Logger::LogError(fmt::format("catalogue {}: not a JSON array of objects ({})", table, error.what()));
+        engine::Log::Error(
+            fmt::format("catalogue {}: not a JSON array of objects ({})", table, error.what()));
         return std::nullopt;
     }
     if (!document.is_array()) {
-        Logger::LogError(fmt::format("catalogue {}: not a JSON array of objects", table));
+        engine::Log::Error(fmt::format("catalogue {}: not a JSON array of objects", table));
         return std::nullopt;
     }
 
@@ -186,7 +187,7 @@ std::optional<std::vector<Record>> ReadCatalogueTable(std::string_view table, st
     for (std::size_t i = 0; i < document.size(); ++i) {
         const Json& element = document[i];
         if (!element.is_object()) {
-            Logger::LogError(fmt::format("catalogue {}: row {} is not an object; skipped", table, i));
+            engine::Log::Error(fmt::format("catalogue {}: row {} is not an object; skipped", table, i));
             continue;
         }
         Record record;

@@ -4,15 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/logger.h"
 #include "catalogue/style_db.h"
+#include "engine/core/log.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/text.h"
 
 void StringSetHelper::OnEnable() {
     auto* text = gameObject().GetComponent<engine::ui::Text>();
     if (!text) {
-        Logger::LogError(
+        engine::Log::Error(
             fmt::format("StringSetHelper on {}: no Text component to fill", gameObject().Path()));
         return;
     }
@@ -25,6 +25,7 @@ void StringSetHelper::Deserialize(const nlohmann::json& data, engine::SceneReade
     if (it->is_number_integer()) {
         stringDBIndex = it->get<int>();
     } else {
-        Logger::LogError(fmt::format("StringSetHelper: \"stringDBIndex\" is not an integer: {}", it->dump()));
+        engine::Log::Error(
+            fmt::format("StringSetHelper: \"stringDBIndex\" is not an integer: {}", it->dump()));
     }
 }

@@ -6,8 +6,8 @@
 #include <array>
 #include <string_view>
 
-#include "app/logger.h"
 #include "catalogue/catalogue_reader.h"
+#include "engine/core/log.h"
 #include "engine/resources/resources.h"
 
 namespace {
@@ -82,7 +82,7 @@ template <typename Record>
 std::vector<Record> LoadTable(std::string_view resourcePath) {
     auto asset = engine::Resources::LoadText(resourcePath);
     if (!asset) {
-        Logger::LogError(fmt::format("catalogue {}: missing", resourcePath));
+        engine::Log::Error(fmt::format("catalogue {}: missing", resourcePath));
         return {};
     }
     auto rows = ReadCatalogueTable<Record>(resourcePath, asset->text);
@@ -139,7 +139,7 @@ void StyleDB::UnloadDB() {
 const std::vector<ItemDB>* StyleDB::GetItemDBList(const std::string& type) {
     const TypeEntry* entry = FindType(type);
     if (!entry || !entry->browse) {
-        Logger::LogError(fmt::format("item type : {} is not exist", type));
+        engine::Log::Error(fmt::format("item type : {} is not exist", type));
         return nullptr;
     }
     return entry->browse->has_value() ? &**entry->browse : nullptr;
@@ -148,7 +148,7 @@ const std::vector<ItemDB>* StyleDB::GetItemDBList(const std::string& type) {
 const ItemDB* StyleDB::GetItemDB(int itemID, const std::string& type) {
     const TypeEntry* entry = FindType(type);
     if (!entry) {
-        Logger::LogError(fmt::format("item ID : {} Type : {} is not exist", itemID, type));
+        engine::Log::Error(fmt::format("item ID : {} Type : {} is not exist", itemID, type));
         return nullptr;
     }
     if (!entry->lookup || !entry->lookup->has_value()) return nullptr;
@@ -164,7 +164,7 @@ const CategoryDB* StyleDB::GetCategory(const std::string& type) {
             if (row.type == type) return &row;
         }
     }
-    Logger::LogError(fmt::format("Get Category DB :{} not found!", type));
+    engine::Log::Error(fmt::format("Get Category DB :{} not found!", type));
     return nullptr;
 }
 
@@ -189,7 +189,7 @@ const StringSetDB* StyleDB::GetStringSet(int index) {
 std::string StyleDB::GetStringByIndex(int index) {
     const StringSetDB* row = GetStringSet(index);
     if (!row) {
-        Logger::LogError(fmt::format("GetString By Index with wrong index : {}", index));
+        engine::Log::Error(fmt::format("GetString By Index with wrong index : {}", index));
         return "";
     }
     switch (stringDBMode) {
@@ -200,7 +200,7 @@ std::string StyleDB::GetStringByIndex(int index) {
         case 2:
             return row->string_jp;
         default:
-            Logger::LogError(fmt::format("GetString By Index with wrong locale index : {}", stringDBMode));
+            engine::Log::Error(fmt::format("GetString By Index with wrong locale index : {}", stringDBMode));
             return "";
     }
 }

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "app/logger.h"
 #include "catalogue/html_color.h"
 #include "catalogue/palette_db.h"
 #include "character/model_handler.h"
+#include "engine/core/log.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/game_object.h"
@@ -57,7 +57,7 @@ Material* ColorChanger::FindMaterial(GameObject* target, std::string_view materi
     if (!renderer) return nullptr;
     for (const auto& material : renderer->materials) {
         if (!material) continue;
-        Logger::Log("material name :" + material->name());
+        engine::Log::Debug("material name :" + material->name());
         // A substring: a material named with a suffix after "Mtl_Face01" still matches.
         if (material->name().find(materialName) != std::string::npos) return material.get();
     }
@@ -168,7 +168,7 @@ void ColorChanger::ApplyTexture(EquipPosition targetType, const std::shared_ptr<
             break;
         }
         default:
-            Logger::LogError(
+            engine::Log::Error(
                 fmt::format("ApplyTexture with unknwon type : {}", EquipPositionName(targetType)));
             break;
     }
@@ -223,7 +223,7 @@ void ColorChanger::ApplyHairPalette(const PaletteDB& palette, const HairShaderSe
         if (auto color = ParseHtmlString(text)) {
             setHairShader(property, *color);
         } else {
-            Logger::LogError("Color Parsing Error : " + text);
+            engine::Log::Error("Color Parsing Error : " + text);
         }
     };
     apply("_Color", palette.hair_color);
@@ -241,7 +241,7 @@ void ColorChanger::ApplyBrowPalette(const PaletteDB& palette, const EyebrowSette
     if (auto color = ParseHtmlString(palette.brow_color)) {
         setEyebrowColor(*color);
     } else {
-        Logger::LogError("Color Parsing Error : " + palette.brow_color);
+        engine::Log::Error("Color Parsing Error : " + palette.brow_color);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/logger.h"
+#include "engine/core/log.h"
 
 namespace {
 
@@ -125,6 +125,6 @@ EquipPosition ItemTypeToPos(std::string_view itemType) {
     for (const auto& slot : kTypeSlots) {
         if (slot.type == itemType) return slot.pos;
     }
-    Logger::LogError(fmt::format("ItemType To Pos asked wrong type : {}", itemType));
+    engine::Log::Error(fmt::format("ItemType To Pos asked wrong type : {}", itemType));
     return EquipPosition::None;
 }

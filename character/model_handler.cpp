@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/logger.h"
 #include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
 #include "character/color_changer.h"
@@ -22,6 +21,7 @@
 #include "engine/animation/look_at.h"
 #include "engine/animation/spring_bone.h"
 #include "engine/animation/spring_bone_collider.h"
+#include "engine/core/log.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "engine/resources/gltf_model.h"
@@ -100,12 +100,12 @@ void ModelHandler::Deserialize(const nlohmann::json& data, engine::SceneReader& 
 // lower-body texture chosen by a skirt must not be reset afterwards.
 void ModelHandler::Awake() {
     background_loc = engine::World::Get().Find(kBackgroundLocation);
-    if (!background_loc) Logger::LogError("can't find background location!");
+    if (!background_loc) engine::Log::Error("can't find background location!");
 
     if (!lowerUnderwearPath_.empty()) {
         baseLowerUnderwear = engine::Resources::Load<engine::Texture>(lowerUnderwearPath_);
         if (!baseLowerUnderwear)
-            Logger::LogError(fmt::format("lower-body texture {} is missing", lowerUnderwearPath_));
+            engine::Log::Error(fmt::format("lower-body texture {} is missing", lowerUnderwearPath_));
     }
     // Without its own setting, the body's lower half keeps the texture it was made with.
     if (!baseLowerUnderwear) {
@@ -115,19 +115,19 @@ void ModelHandler::Awake() {
     if (!lowerUnderwearNakedPath_.empty()) {
         baseLowerUnderwearNaked = engine::Resources::Load<engine::Texture>(lowerUnderwearNakedPath_);
         if (!baseLowerUnderwearNaked)
-            Logger::LogError(fmt::format("lower-body texture {} is missing", lowerUnderwearNakedPath_));
+            engine::Log::Error(fmt::format("lower-body texture {} is missing", lowerUnderwearNakedPath_));
     }
     currentLowerUnderwear = baseLowerUnderwear;
 
     auto* animator = baseBody ? baseBody->GetComponent<engine::Animator>() : nullptr;
     if (!animator) {
-        Logger::LogError("ModelHandler : the body has no animator");
+        engine::Log::Error("ModelHandler : the body has no animator");
     } else if (!animatorControllerPath_.empty()) {
         auto asset = engine::Resources::Load<engine::AnimatorController>(animatorControllerPath_);
         if (asset) {
             animator->MakeController(asset);
         } else {
-            Logger::LogError(fmt::format("animator controller {} is missing", animatorControllerPath_));
+            engine::Log::Error(fmt::format("animator controller {} is missing", animatorControllerPath_));
         }
     }
 }
@@ -161,7 +161,7 @@ std::shared_ptr<const engine::RuntimeAnimatorController> ModelHandler::bodyContr
 
 std::string ModelHandler::LoadItemPath(const ItemDB& itemDB) const {
     if (auto folder = ItemFolder(itemDB.type)) return "Item/" + std::string(*folder);
-    Logger::LogError("ItemType Path is not defined : " + itemDB.type);
+    engine::Log::Error("ItemType Path is not defined : " + itemDB.type);
     return "Item/";
 }
 
@@ -176,7 +176,7 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
     const bool isEyeball = itemType == "eyeball";
     if (!row && !isFacial && !isEyeball) {
         // Every later step needs the row: the model stays as it was, the record as the caller made it.
-        Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
+        engine::Log::Error(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
         return;
     }
     const bool isTexture = StyleDB::IsTextureType(itemType);
@@ -196,7 +196,7 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
         if (auto color = ParseHtmlString(row->color)) {
             if (colors) colors->ApplyColor(ItemTypeToPos(row->type), *color);
         } else {
-            Logger::LogError("Color Parsing Error : " + row->color);
+            engine::Log::Error("Color Parsing Error : " + row->color);
         }
     }
 
@@ -206,7 +206,7 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
         if (found) {
             SetFacialExpressionValue(*found);
         } else {
-            Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
+            engine::Log::Error(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
         }
         return;  // no link and no palette for an expression
     }
@@ -218,7 +218,7 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
     } else if (isEyeball) {
         const EyeballDB* found = RowWithIndex(StyleDB::Eyeballs(), itemID);
         if (!found) {
-            Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
+            engine::Log::Error(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
         } else if (colors) {
             colors->ApplyEyeSight(found->tiling_x, found->tiling_y, found->offset_x, found->offset_y);
         }
@@ -230,8 +230,8 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
     if (row) {
         if (row->add_index_1 >= 0) {
             if (linkDepth_ >= kMaxLinkDepth) {
-                Logger::LogError(fmt::format("AttachItem : the links of {} {} go deeper than {}; cut here",
-                                             itemType, itemID, kMaxLinkDepth));
+                engine::Log::Error(fmt::format("AttachItem : the links of {} {} go deeper than {}; cut here",
+                                               itemType, itemID, kMaxLinkDepth));
             } else {
                 ++linkDepth_;
                 AttachItem(row->add_index_1, row->add_type_1);
@@ -262,11 +262,12 @@ void ModelHandler::ApplyTextureItem(const ItemDB& itemDB) {
 
 void ModelHandler::AttachModelItem(const ItemDB& itemDB) {
     const std::string path = LoadItemPath(itemDB) + itemDB.prefab_name;
-    Logger::Log("Load Resource with path : " + path);
+    engine::Log::Debug("Load Resource with path : " + path);
     const EquipPosition slot = ItemTypeToPos(itemDB.type);
     if (slot == EquipPosition::None) {
         // A model without a slot could never be taken off again.
-        Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemDB.index, itemDB.type));
+        engine::Log::Error(
+            fmt::format("Attach item failed with id :{} type : {}", itemDB.index, itemDB.type));
         return;
     }
     // NOTE: a slot holds one model. Callers take the old one off first; one
@@ -276,8 +277,9 @@ void ModelHandler::AttachModelItem(const ItemDB& itemDB) {
 
     auto model = engine::Resources::Load<engine::ModelAsset>(path);
     if (!model) {
-        Logger::LogError("Resource with path : " + path + "is null");
-        Logger::LogError(fmt::format("Attach item failed with id :{} type : {}", itemDB.index, itemDB.type));
+        engine::Log::Error("Resource with path : " + path + "is null");
+        engine::Log::Error(
+            fmt::format("Attach item failed with id :{} type : {}", itemDB.index, itemDB.type));
         return;
     }
     GameObject* object = model->Instantiate(nullptr);
@@ -313,7 +315,7 @@ void ModelHandler::PlaceAttachedModel(GameObject& object, EquipPosition slot, co
             // a head bone (it then turns nothing) and the head scale on the
             // body's own head only.
             if (!myNeckObject)
-                Logger::LogWarning(
+                engine::Log::Warning(
                     fmt::format("UpperCloth {} has no Head; its neck does not turn", itemDB.prefab_name));
             if (lookAtOuterNeck) lookAtOuterNeck->headBone = myNeckObject.get();
             if (LookStore* look = Look(); look && look->IsEquipedPos(EquipPosition::UnderWear)) {
@@ -348,7 +350,7 @@ void ModelHandler::PlaceAttachedModel(GameObject& object, EquipPosition slot, co
             break;
         case EquipPosition::Background:
             if (!background_loc) {
-                Logger::LogError("can't find background location!");
+                engine::Log::Error("can't find background location!");
                 background_loc = engine::World::Get().Find(kBackgroundLocation);
             }
             // Without a location the background stays where it was made, at the scene's root.
@@ -423,8 +425,8 @@ void ModelHandler::RemoveItem(int32_t itemID, const std::string& itemType) {
         }
         return;
     }
-    Logger::LogError(fmt::format("RemoveItem : the links of {} {} go deeper than {}; cut here", itemType,
-                                 itemID, kMaxLinkDepth));
+    engine::Log::Error(fmt::format("RemoveItem : the links of {} {} go deeper than {}; cut here", itemType,
+                                   itemID, kMaxLinkDepth));
 }
 
 void ModelHandler::RemoveAll() {

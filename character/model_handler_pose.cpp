@@ -3,12 +3,12 @@
 // and neck, and the palette colours of hair and eyebrows.
 #include <fmt/format.h>
 
-#include "app/logger.h"
 #include "catalogue/style_db.h"
 #include "character/color_changer.h"
 #include "character/model_handler.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/spring_bone.h"
+#include "engine/core/log.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 
@@ -45,7 +45,7 @@ void ModelHandler::PlaceBodyHeight() {
 }
 
 void ModelHandler::SetAnimation(const std::string& stateName) {
-    Logger::Log("SetAnimation : " + stateName);
+    engine::Log::Debug("SetAnimation : " + stateName);
     currentAnimName = stateName;
     // The first layer that has the state plays it, from its start.
     if (auto* animator = AnimatorOf(baseBody.get()); animator && animator->runtimeAnimatorController())
@@ -189,7 +189,7 @@ void ModelHandler::ApplyHairPalette() {
     const PaletteDB* palette = FindPalette(index);
     if (!palette) {
         // The hair keeps the colours it was made with.
-        Logger::LogError(fmt::format("hair palette {} is not in the catalogue", index));
+        engine::Log::Error(fmt::format("hair palette {} is not in the catalogue", index));
         return;
     }
     ColorChanger::ApplyHairPalette(
@@ -201,7 +201,7 @@ void ModelHandler::ApplyBrowPalette() {
     const int32_t index = look ? look->BrowPaletteIndex() : 0;
     const PaletteDB* palette = FindPalette(index);
     if (!palette) {
-        Logger::LogError(fmt::format("eyebrow palette {} is not in the catalogue", index));
+        engine::Log::Error(fmt::format("eyebrow palette {} is not in the catalogue", index));
         return;
     }
     ColorChanger::ApplyBrowPalette(*palette, [this](engine::Color color) { SetEyebrowColor(color); });

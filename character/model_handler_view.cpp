@@ -4,11 +4,11 @@
 // is the CameraControl on the same object.
 #include <fmt/format.h>
 
-#include "app/logger.h"
 #include "camera/camera_control.h"
 #include "catalogue/style_db.h"
 #include "character/model_handler.h"
 #include "engine/animation/look_at.h"
+#include "engine/core/log.h"
 #include "engine/scene/camera.h"
 
 namespace {
@@ -48,12 +48,12 @@ void ModelHandler::SetCameraPreset(int32_t index, bool resetUserSetting) {
     if (!preset) {
         // NOTE: a number no row has keeps the camera, the preset applied last
         // and her height as they are.
-        Logger::LogError(fmt::format("SetCameraPreset : no camera preset {}; the camera stays", index));
+        engine::Log::Error(fmt::format("SetCameraPreset : no camera preset {}; the camera stays", index));
         return;
     }
     curSelectedCameraPreset = *preset;
     CameraControl* control = cameraControl();
-    if (!control) Logger::LogError("SetCameraPreset : the character has no CameraControl");
+    if (!control) engine::Log::Error("SetCameraPreset : the character has no CameraControl");
     if (isHideMainMenu) {
         if (control)
             control->SetCamera(preset->pos_x2, preset->pos_y2, preset->pos_z2, preset->orbiterHeight2_y,
@@ -124,7 +124,7 @@ void ModelHandler::RestoreMakeUpMode() {
 void ModelHandler::ToggleLookAtCamera(bool on) {
     bOnLookAtCamera = on;
     engine::Camera* main = engine::Camera::Main();
-    if (on && !main) Logger::LogError("ToggleLookAtCamera : no main camera to look at");
+    if (on && !main) engine::Log::Error("ToggleLookAtCamera : no main camera to look at");
     for (engine::LookAtSolver* solver : {lookAtHead.get(), lookAtOuterNeck.get()}) {
         if (!solver) continue;
         // Off keeps the target: the solver eases her head back by itself.

@@ -1,11 +1,11 @@
 #include "character/save_context.h"
 
-#include "app/logger.h"
+#include "engine/core/log.h"
 
 const ItemState* SaveContext::GetItemState(EquipPosition pos) const {
     const auto index = static_cast<int32_t>(pos);
     if (index < 0 || index >= kEquipSlotCount) {
-        Logger::LogError("GetItem State No Postion asked!");
+        engine::Log::Error("GetItem State No Postion asked!");
         return nullptr;
     }
     return &itemStates[static_cast<std::size_t>(index)];

@@ -1,6 +1,6 @@
 #include "persistence/account_save.h"
 
-#include "app/logger.h"
+#include "engine/core/log.h"
 #include "engine/platform/platform.h"
 
 namespace {
@@ -19,7 +19,7 @@ void AccountSave::SaveAccount() {
     auto& prefs = engine::Platform::Current().Prefs();
     prefs.SetString(kUserIDKey, UserID());
     prefs.SetString(kUserEMailKey, UserEmail());
-    if (!prefs.Commit()) Logger::LogWarning("AccountSave - the settings store could not be written");
+    if (!prefs.Commit()) engine::Log::Warning("AccountSave - the settings store could not be written");
 }
 
 void AccountSave::LoadAccount() {

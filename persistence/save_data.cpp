@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/logger.h"
 #include "engine/core/log.h"
 #include "engine/platform/file_util.h"
 #include "engine/platform/platform.h"
@@ -57,12 +56,12 @@ std::string DataFilePath(std::string_view name) {
 
 bool WriteSaveFile(std::string_view name, std::span<const std::uint8_t> bytes) {
     if (!IsPlainFileName(name)) {
-        Logger::LogError(fmt::format("Save file name \"{}\" is not a plain file name", name));
+        engine::Log::Error(fmt::format("Save file name \"{}\" is not a plain file name", name));
         return false;
     }
     const std::string path = DataFilePath(name);
     if (auto written = engine::WriteFileAtomic(path, bytes); !written) {
-        Logger::LogError(fmt::format("Save file {} was not written: {}", path, written.error()));
+        engine::Log::Error(fmt::format("Save file {} was not written: {}", path, written.error()));
         return false;
     }
     return true;
@@ -85,26 +84,26 @@ auto ReadSaveFile(std::string_view name, Decode decode, ReadTrouble* trouble = n
     ReadTrouble& outcome = trouble ? *trouble : ignored;
     outcome = ReadTrouble::Unusable;
     if (!IsPlainFileName(name)) {
-        Logger::LogError(fmt::format("Save file name \"{}\" is not a plain file name", name));
+        engine::Log::Error(fmt::format("Save file name \"{}\" is not a plain file name", name));
         outcome = ReadTrouble::Missing;
         return std::nullopt;
     }
     const std::string path = DataFilePath(name);
     std::error_code ec;
     if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) {
-        Logger::LogWarning(fmt::format("Save file {} does not exist", path));
+        engine::Log::Warning(fmt::format("Save file {} does not exist", path));
         outcome = ReadTrouble::Missing;
         return std::nullopt;
     }
     auto bytes = engine::ReadFileBytes(path);
     if (!bytes) {
-        Logger::LogWarning(
+        engine::Log::Warning(
             fmt::format("Save file {} cannot be read ({}); treated as missing", path, bytes.error()));
         return std::nullopt;
     }
     auto value = decode(std::span<const std::uint8_t>(*bytes));
     if (!value) {
-        Logger::LogWarning(
+        engine::Log::Warning(
             fmt::format("Save file {} cannot be decoded ({}); treated as missing", path, value.error()));
         return std::nullopt;
     }
@@ -118,11 +117,11 @@ bool KeepUnusableFile(std::string_view what, std::string_view name) {
     const std::string path = DataFilePath(name);
     auto kept = engine::KeepAside(path);
     if (kept) {
-        Logger::LogWarning(
+        engine::Log::Warning(
             fmt::format("{} {} kept as {}; the defaults are used", what, path, kept->string()));
         return true;
     }
-    Logger::LogWarning(
+    engine::Log::Warning(
         fmt::format("{} {} could not be kept ({}); the defaults are used", what, path, kept.error()));
     return false;
 }
@@ -147,7 +146,7 @@ SaveData::~SaveData() {
 }
 
 SaveContext* SaveData::Record(std::string_view operation) const {
-    if (!saveData) Logger::LogError(fmt::format("SaveData - {} before the look was loaded", operation));
+    if (!saveData) engine::Log::Error(fmt::format("SaveData - {} before the look was loaded", operation));
     return saveData.get();
 }
 
@@ -222,7 +221,7 @@ void SaveData::SetBrowPaletteIndex(int32_t index) {
 
 bool SaveData::Save(const std::string& filePath) {
     if (!saveData) {
-        Logger::LogWarning(fmt::format("SaveData - no look to write to {}", filePath));
+        engine::Log::Warning(fmt::format("SaveData - no look to write to {}", filePath));
         return false;
     }
     if (engine::Camera* camera = engine::Camera::Main()) {
@@ -247,7 +246,7 @@ bool SaveData::Load(const std::string& filePath) {
         // The next put-on writes the working look: a damaged one is kept
         // aside first rather than lost under the default look.
         if (trouble == ReadTrouble::Unusable) KeepUnusableFile("Save file", filePath);
-        Logger::LogError("make default save file - bacause no save file ");
+        engine::Log::Error("make default save file - bacause no save file ");
         saveData = std::make_unique<SaveContext>();
         for (const auto& item : kDefaultLook) SetEquipItem(item.id, item.type);
     }
@@ -264,7 +263,7 @@ std::string SaveData::MakeSaveImageName(int32_t slotNumber) {
 
 bool SaveData::IsSlotSaved(int32_t index) const {
     if (!IsSlotInRange(index)) {
-        Logger::LogError(fmt::format("Asked for wrong slot number : {}", index));
+        engine::Log::Error(fmt::format("Asked for wrong slot number : {}", index));
         return false;
     }
     return FileExists(MakeSaveDataName(index));
@@ -276,14 +275,14 @@ void SaveData::RemoveSave(int32_t index) {
         std::error_code ec;
         std::filesystem::remove(DataFilePath(name), ec);  // a missing preview is no error
         if (ec)
-            Logger::LogError(
+            engine::Log::Error(
                 fmt::format("Save file {} was not deleted: {}", DataFilePath(name), ec.message()));
     }
 }
 
 std::optional<engine::Image> SaveData::SavedScreenShot(int32_t index) const {
     if (!IsSlotInRange(index)) {
-        Logger::LogError(fmt::format("Asked for wrong slot number : {}", index));
+        engine::Log::Error(fmt::format("Asked for wrong slot number : {}", index));
         return std::nullopt;
     }
     return ReadSaveFile(MakeSaveImageName(index), SaveFileCodec::DecodePicture);
@@ -293,12 +292,12 @@ void SaveData::SaveSlot(int32_t slotNumber, Action saveCallback, Action startScr
                         Action endScreenShot) {
     engine::Log::Info(fmt::format("Mac slot count : {}", MaxSlotCount));
     if (!IsSlotInRange(slotNumber)) {
-        Logger::LogError(fmt::format("Try to save wrong slog number : {}", slotNumber));
+        engine::Log::Error(fmt::format("Try to save wrong slog number : {}", slotNumber));
         return;
     }
     // The look first: whatever happens to the preview, the slot keeps it.
     if (!Save(MakeSaveDataName(slotNumber))) {
-        Logger::LogError(
+        engine::Log::Error(
             fmt::format("SaveData - slot {} was not saved: its look file was not written", slotNumber));
         return;
     }
@@ -311,7 +310,7 @@ void SaveData::SaveSlot(int32_t slotNumber, Action saveCallback, Action startScr
                          screenShotCapture(onPreview, std::move(startScreenShot), std::move(endScreenShot));
     SaveAccount();
     if (!started) {
-        Logger::LogError(fmt::format(
+        engine::Log::Error(fmt::format(
             "SaveData - no preview capture for slot {}; the look is saved without one", slotNumber));
         onPreview({});
     }
@@ -331,12 +330,12 @@ bool SaveData::StoreSlotPreview(int32_t slotNumber, const engine::Image& preview
     }
     // An older look's picture would stand for this one: it goes, and the slot
     // shows its look without a preview.
-    Logger::LogError(
+    engine::Log::Error(
         fmt::format("SaveData - slot {} keeps its look without a preview: {}", slotNumber, trouble));
     std::error_code ec;
     std::filesystem::remove(DataFilePath(name), ec);
     if (ec)
-        Logger::LogError(fmt::format("Save file {} was not deleted: {}", DataFilePath(name), ec.message()));
+        engine::Log::Error(fmt::format("Save file {} was not deleted: {}", DataFilePath(name), ec.message()));
     return false;
 }
 
@@ -345,14 +344,14 @@ void SaveData::LoadSlot(int32_t slotNumber, const std::function<void()>& loadCal
         if (loadCallback) loadCallback();
         return;
     }
-    Logger::LogError(fmt::format("Try to load wrong slot number : {}", slotNumber));
+    engine::Log::Error(fmt::format("Try to load wrong slot number : {}", slotNumber));
 }
 
 // ---- the account --------------------------------------------------------------
 
 SaveData::AccountInfo* SaveData::Account(std::string_view operation) const {
     if (!m_accountInfo)
-        Logger::LogError(fmt::format("SaveData - {} before the account was loaded", operation));
+        engine::Log::Error(fmt::format("SaveData - {} before the account was loaded", operation));
     return m_accountInfo.get();
 }
 
@@ -383,7 +382,7 @@ void SaveData::SaveAccount() {
     if (m_accountInfo) {
         WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(*m_accountInfo));
     } else {
-        Logger::LogWarning("SaveData - no account record to write");
+        engine::Log::Warning("SaveData - no account record to write");
     }
     AccountSave::Instance()->SaveAccount();
 }

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/logger.h"
+#include "engine/core/log.h"
 #include "engine/render/texture.h"
 #include "engine/scene/scene_reader.h"
 #include "engine/ui/image.h"
@@ -29,12 +29,12 @@ void SaveModePanel::ShowCurrentPage(std::int32_t currentPageIndex, std::int32_t 
 
 void SaveModePanel::SetPanelInfo(std::int32_t currentPageIndex) {
     SaveData* data = SaveData::Instance();
-    if (!data) Logger::LogError("save data is null");
+    if (!data) engine::Log::Error("save data is null");
     for (int k = 0; k < save_slots::kSlotsPerPage; ++k) {
         engine::GameObject* slot =
             k < static_cast<int>(info.savePanelArray.size()) ? info.savePanelArray[k].get() : nullptr;
         if (!slot) {
-            Logger::LogError(fmt::format("SaveModePanel : slot object {} is missing", k));
+            engine::Log::Error(fmt::format("SaveModePanel : slot object {} is missing", k));
             continue;
         }
         const std::int32_t n = save_slots::SlotNumber(currentPageIndex, k);

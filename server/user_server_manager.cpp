@@ -4,7 +4,6 @@
 
 #include <ctime>
 
-#include "app/logger.h"
 #include "engine/core/log.h"
 #include "server/base64_tool.h"
 #include "server/validate_server_manager.h"
@@ -80,19 +79,19 @@ void UserServerManager::OnRequestFinished(engine::HttpRequest& request, engine::
             break;
         case HttpRequestState::Error:
             if (const auto& error = request.exception())
-                Logger::LogWarning("Request Finished with Error! " + error->message + "\n" +
-                                   error->stackTrace);
+                engine::Log::Warning("Request Finished with Error! " + error->message + "\n" +
+                                     error->stackTrace);
             else
-                Logger::LogWarning("Request Finished with Error! No Exception");
+                engine::Log::Warning("Request Finished with Error! No Exception");
             break;
         case HttpRequestState::Aborted:
-            Logger::LogWarning("Request Aborted!");
+            engine::Log::Warning("Request Aborted!");
             break;
         case HttpRequestState::ConnectionTimedOut:
-            Logger::LogError("Connection Timed Out!");
+            engine::Log::Error("Connection Timed Out!");
             break;
         case HttpRequestState::TimedOut:
-            Logger::LogError("Processing the request Timed Out!");
+            engine::Log::Error("Processing the request Timed Out!");
             break;
         case HttpRequestState::Initial:
         case HttpRequestState::Processing:
@@ -104,15 +103,15 @@ void UserServerManager::HandleUser(engine::HttpRequest& request, engine::HttpRes
     const auto pid = static_cast<PID>(request.tag);
     std::optional<std::string> decoded = Base64Tool::Decoding(response.dataAsText);
     if (!decoded) {
-        Logger::LogError(fmt::format("Server answer to {} is not Base64; dropped: {}", request.uri(),
-                                     response.dataAsText.substr(0, 200)));
+        engine::Log::Error(fmt::format("Server answer to {} is not Base64; dropped: {}", request.uri(),
+                                       response.dataAsText.substr(0, 200)));
         return;
     }
     const std::string text = Base64Tool::ReplaceError(*decoded);
     std::string error;
     auto dropped = [&](const char* message) {
-        Logger::LogError(fmt::format("Server answer to {} is not a {} ({}); dropped: {}", request.uri(),
-                                     message, error, text.substr(0, 200)));
+        engine::Log::Error(fmt::format("Server answer to {} is not a {} ({}); dropped: {}", request.uri(),
+                                       message, error, text.substr(0, 200)));
     };
 
     switch (pid) {
@@ -129,7 +128,7 @@ void UserServerManager::HandleUser(engine::HttpRequest& request, engine::HttpRes
         }
         case PID::USERINFO_GET: {
             if (text.find("error") != std::string::npos) {
-                Logger::LogError("User Not exist : " + userID);
+                engine::Log::Error("User Not exist : " + userID);
                 return;
             }
             auto answer = ParseMessage<RecvUserInfoGet>(text, error);
@@ -140,7 +139,7 @@ void UserServerManager::HandleUser(engine::HttpRequest& request, engine::HttpRes
             if (OnUserInfoGet)
                 OnUserInfoGet(userID);
             else
-                Logger::LogError("UserInfo Callback not found!");
+                engine::Log::Error("UserInfo Callback not found!");
             return;
         }
         case PID::USER_TIME_GET: {
@@ -149,7 +148,7 @@ void UserServerManager::HandleUser(engine::HttpRequest& request, engine::HttpRes
             engine::Log::Info("time info : " + answer->date);
             auto date = ServerDate(answer->date, utcOffset ? utcOffset() : std::chrono::seconds{0});
             if (!date) {
-                Logger::LogError(fmt::format(
+                engine::Log::Error(fmt::format(
                     "Server date \"{}\" does not begin with a date (YYYY-MM-DD); dropped", answer->date));
                 return;
             }
@@ -157,7 +156,7 @@ void UserServerManager::HandleUser(engine::HttpRequest& request, engine::HttpRes
             return;
         }
     }
-    Logger::LogError(fmt::format("Server answer for an unknown request kind {}; dropped", request.tag));
+    engine::Log::Error(fmt::format("Server answer for an unknown request kind {}; dropped", request.tag));
 }
 
 std::chrono::seconds UserServerManager::DeviceUtcOffset() {

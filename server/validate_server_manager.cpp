@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/logger.h"
+#include "engine/core/log.h"
 
 std::string ValidateServerManager::BaseUri = ValidateServerManager::DefaultBaseUri;
 std::chrono::milliseconds ValidateServerManager::ConnectTimeout = engine::HttpRequest::DefaultConnectTimeout;
@@ -45,7 +45,7 @@ engine::HttpRequestPtr ValidateServerManager::Send(PID pid, const std::string& j
                                                    engine::OnHttpRequestFinished onRequestFinished) {
     std::string url = GetUri(pid);
     if (url.empty()) {
-        Logger::LogError(fmt::format("no URL for request kind {}", static_cast<std::int32_t>(pid)));
+        engine::Log::Error(fmt::format("no URL for request kind {}", static_cast<std::int32_t>(pid)));
         return nullptr;
     }
     auto request = engine::HttpRequest::Post(std::move(url), std::move(onRequestFinished));

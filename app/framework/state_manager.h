@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/framework/scene_base.h"
-#include "app/logger.h"
+#include "engine/core/log.h"
 
 namespace OrvikBase {
 
@@ -47,7 +47,7 @@ public:
 
     void PopState() {
         if (!stackedState) return;
-        Logger::Log("PopState : " + currentState->stateName);
+        engine::Log::Debug("PopState : " + currentState->stateName);
         currentState->Exit();
         currentState = stackedState;
         stackedState = nullptr;
@@ -65,7 +65,7 @@ public:
 private:
     void PushState(State* state) {
         if (state == currentState) return;
-        Logger::Log("PushState : " + state->stateName);
+        engine::Log::Debug("PushState : " + state->stateName);
         stackedState = currentState;
         // Entered before it becomes current: during its Enter the state
         // underneath is still the current one.

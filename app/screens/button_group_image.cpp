@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/logger.h"
+#include "engine/core/log.h"
 #include "engine/scene/scene_reader.h"
 #include "engine/ui/image.h"
 
@@ -26,7 +26,8 @@ void ButtonGroupImage::OnButtonClicked(const std::string& name) {
         if (!button) continue;
         const auto& names = button->name() == name ? pressedSpriteNames : deselectedSpriteNames;
         if (i >= names.size()) {
-            Logger::LogError(fmt::format("ButtonGroupImage : no sprite name for button {}", button->name()));
+            engine::Log::Error(
+                fmt::format("ButtonGroupImage : no sprite name for button {}", button->name()));
             continue;
         }
         if (auto* image = button->GetComponent<engine::ui::Image>()) image->SetSprite(uiAtlas, names[i]);

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "app/logger.h"
 #include "app/notify_popup_panel.h"
 #include "app/string_format.h"
 #include "app/ui_helpers.h"
 #include "capture/gif_screenshot.h"
 #include "catalogue/style_db.h"
 #include "character/model_handler.h"
+#include "engine/core/log.h"
 
 namespace {
 // Localised texts of camera mode.
@@ -134,7 +134,7 @@ void GameContext::CameraMode::OnProgressRecording(float progress) {
 
 GifScreenShot* GameContext::Capture() {
     auto* capture = gameObject().GetComponent<GifScreenShot>();
-    if (!capture) Logger::LogError("GameContext : there is no GifScreenShot beside the controller");
+    if (!capture) engine::Log::Error("GameContext : there is no GifScreenShot beside the controller");
     return capture;
 }
 

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "app/logger.h"
 #include "app/ui_helpers.h"
 #include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
 #include "character/color_changer.h"
 #include "character/model_handler.h"
+#include "engine/core/log.h"
 #include "engine/ui/color_picker.h"
 #include "engine/ui/image.h"
 #include "persistence/save_data.h"
@@ -30,7 +30,7 @@ void GameContext::ColorPallete::Enter() {
         colorChangedListener_ =
             picker->AddListener([this](engine::Color color) { context->ColorChanged(color); });
     } else {
-        Logger::LogError("ColorPallete : the colour picker is missing");
+        engine::Log::Error("ColorPallete : the colour picker is missing");
     }
     ColorButtonSetup();
     context->ShowPlayUI(false);
@@ -65,8 +65,8 @@ void GameContext::ColorPallete::ColorButtonSetup() {
     const auto* palette = StyleDB::Pallets();
     if (!picker || !palette) return;
     if (picker->swatches.size() < palette->size())
-        Logger::LogError(fmt::format("ColorPallete : {} swatches for {} palette entries",
-                                     picker->swatches.size(), palette->size()));
+        engine::Log::Error(fmt::format("ColorPallete : {} swatches for {} palette entries",
+                                       picker->swatches.size(), palette->size()));
     for (std::size_t i = 0; i < picker->swatches.size(); ++i) {
         SetShown(picker->swatches[i], i < palette->size());
         if (i >= palette->size()) continue;
@@ -86,12 +86,12 @@ void GameContext::ColorChanged(engine::Color newColor) {
 void GameContext::SetColorByDB(std::int32_t index) {
     const auto* palette = StyleDB::Pallets();
     if (!palette || index < 0 || static_cast<std::size_t>(index) >= palette->size()) {
-        Logger::LogError(fmt::format("SetColorByDB : no palette entry at {}", index));
+        engine::Log::Error(fmt::format("SetColorByDB : no palette entry at {}", index));
         return;
     }
     SaveData* data = SaveData::Instance();
     if (!data) {
-        Logger::LogError("save data is null");
+        engine::Log::Error("save data is null");
         return;
     }
     // Without hair (or without a character) nothing is recoloured, but the

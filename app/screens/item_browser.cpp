@@ -11,11 +11,11 @@
 #include <utility>
 
 #include "app/game_context.h"
-#include "app/logger.h"
 #include "catalogue/item_categories.h"
 #include "catalogue/style_db.h"
 #include "character/color_changer.h"
 #include "character/model_handler.h"
+#include "engine/core/log.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -43,7 +43,7 @@ void GameContext::HandleMainCategory(const std::string& itemType) {
         if (ModelHandler* handler = modelHandler.get()) handler->RestoreMakeUpMode();
         isExitFromMakeUpMode = false;
     }
-    Logger::Log("MainCategory Changed To :" + itemType);
+    engine::Log::Debug("MainCategory Changed To :" + itemType);
     for (const auto& category : MainCategories()) {
         if (category.name != itemType) continue;
         SetSubCategory(category.subCategories);
@@ -71,7 +71,7 @@ void GameContext::SetSubCategory(const std::vector<std::string>& itemTypes) {
     engine::GameObject* templateObject = subCategoryButtonTemplate.get();
     engine::GameObject* panel = subCategoryPanel.get();
     if (!templateObject || !panel) {
-        Logger::LogError("Sub category template or panel is missing");
+        engine::Log::Error("Sub category template or panel is missing");
         return;
     }
     auto* group = panel->GetComponent<engine::ui::ToggleGroup>();
@@ -115,7 +115,7 @@ void GameContext::SetSubCategory(const std::vector<std::string>& itemTypes) {
 }
 
 void GameContext::HandleSubCategory(const std::string& category) {
-    Logger::Log("SubCategory Changed To :" + category);
+    engine::Log::Debug("SubCategory Changed To :" + category);
     prevTarget = nullptr;
     itemCategoryFilter = category;
 
@@ -140,7 +140,7 @@ void GameContext::HandleSubCategory(const std::string& category) {
             if (row.type == category) {
                 MakeItemButton(row.type, row.index, row.icon_name);
             } else {
-                Logger::Log(fmt::format("Pass to Make Item Button : {} , {}", row.type, row.index));
+                engine::Log::Debug(fmt::format("Pass to Make Item Button : {} , {}", row.type, row.index));
             }
         }
     }
@@ -171,7 +171,7 @@ void GameContext::MakeItemButton(const std::string& itemType, std::int32_t itemI
                                  const std::string& icon_name) {
     engine::GameObject* templateObject = equipItemButtonTemplate.get();
     if (!templateObject || !itemButtonContent) {
-        Logger::LogError("Item button template or content is missing");
+        engine::Log::Error("Item button template or content is missing");
         return;
     }
     auto* copy = engine::GameObject::Instantiate(*templateObject, itemButtonContent.get());
@@ -187,7 +187,7 @@ void GameContext::MakeItemButton(const std::string& itemType, std::int32_t itemI
     if (auto* icon = copy->GetComponentInChildren<engine::ui::Image>(engine::IncludeInactive::Yes))
         icon->SetSprite(UsesSecondIconAtlas(itemType) ? iconAtlas2 : iconAtlas, icon_name);
 
-    if (!SaveData::Instance()) Logger::LogError("save data is null");
+    if (!SaveData::Instance()) engine::Log::Error("save data is null");
 
     if (auto* button = copy->GetComponent<engine::ui::Button>()) {
         button->AddListener([this, itemIndex, itemType, self = engine::Ref<engine::GameObject>(copy)] {
@@ -199,11 +199,11 @@ void GameContext::MakeItemButton(const std::string& itemType, std::int32_t itemI
 }
 
 void GameContext::ItemButtonClicked(std::int32_t itemIndex, const std::string& itemType) {
-    Logger::Log(fmt::format("Item Clicked : {} type : {}", itemIndex, itemType));
+    engine::Log::Debug(fmt::format("Item Clicked : {} type : {}", itemIndex, itemType));
     PlayEffect(SoundCase::Select);
     SaveData* data = SaveData::Instance();
     if (!data) {
-        Logger::LogError("save data is null");
+        engine::Log::Error("save data is null");
         return;
     }
     ModelHandler* handler = modelHandler.get();
@@ -253,11 +253,11 @@ void GameContext::InitItems() {
     ModelHandler* handler = modelHandler.get();
     SaveData* data = SaveData::Instance();
     if (!handler) {
-        Logger::LogError("InitItems : there is no character to dress");
+        engine::Log::Error("InitItems : there is no character to dress");
         return;
     }
     if (!data || !data->saveData) {
-        Logger::LogError("save data is null");
+        engine::Log::Error("save data is null");
         return;
     }
     handler->AttachItem(0, "animation");
@@ -267,9 +267,10 @@ void GameContext::InitItems() {
     const PaletteDB* hair = PaletteWithIndex(data->HairPaletteIndex());
     const PaletteDB* brow = PaletteWithIndex(data->BrowPaletteIndex());
     if (!hair)
-        Logger::LogError(fmt::format("hair palette {} is not in the catalogue", data->HairPaletteIndex()));
+        engine::Log::Error(fmt::format("hair palette {} is not in the catalogue", data->HairPaletteIndex()));
     if (!brow)
-        Logger::LogError(fmt::format("eyebrow palette {} is not in the catalogue", data->BrowPaletteIndex()));
+        engine::Log::Error(
+            fmt::format("eyebrow palette {} is not in the catalogue", data->BrowPaletteIndex()));
     ColorChanger* colors = PaletteColorChanger();
 
     for (int i = 0; i < kEquipSlotCount; ++i) {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/logger.h"
 #include "app/ui_helpers.h"
+#include "engine/core/log.h"
 #include "persistence/save_data.h"
 #include "persistence/save_mode_panel.h"
 #include "persistence/save_slots.h"
@@ -27,7 +27,7 @@ void GameContext::SaveMode::Enter() {
     SceneBase::Enter();
     SetShown(context->savePanel, true);
     sm = context->savePanel ? context->savePanel->GetComponent<SaveModePanel>() : nullptr;
-    if (!sm) Logger::LogError("SaveMode : the save panel has no SaveModePanel");
+    if (!sm) engine::Log::Error("SaveMode : the save panel has no SaveModePanel");
     ShowCurrentPage();
     context->ShowPlayUI(false);
     RefreshTextInfo();
@@ -76,7 +76,7 @@ void GameContext::SaveMode::HandleMessage(const std::string& msg) {
 void GameContext::SaveMode::SaveLoadAction(std::int32_t slotIndex) {
     SaveData* data = SaveData::Instance();
     if (!data) {
-        Logger::LogError("save data is null");
+        engine::Log::Error("save data is null");
         return;
     }
     const std::int32_t n = save_slots::SlotNumber(currentPage, slotIndex);
@@ -114,7 +114,8 @@ void GameContext::SaveMode::SaveLoadAction(std::int32_t slotIndex) {
                 context->InitItems();
             });
             if (!loaded && before) {
-                Logger::LogError(fmt::format("Slot {} was not loaded; the look worn before is put back", n));
+                engine::Log::Error(
+                    fmt::format("Slot {} was not loaded; the look worn before is put back", n));
                 save->saveData = std::make_unique<SaveContext>(std::move(*before));
                 context->InitItems();
             }

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/logger.h"
+#include "engine/core/log.h"
 
 namespace {
 
@@ -78,14 +78,14 @@ SignInSettings SignInSettings::Load(const std::filesystem::path& dataDirectory,
         text << in.rdbuf();
         nlohmann::json json = nlohmann::json::parse(text.str(), nullptr, false);
         if (!json.is_object()) {
-            Logger::LogError(
+            engine::Log::Error(
                 fmt::format("{} is not a JSON object; sign-in stays unconfigured", file.string()));
         } else {
             for (const char* name : {"google", "facebook"}) {
                 const auto member = json.find(name);
                 if (member == json.end()) continue;
                 if (!member->is_object()) {
-                    Logger::LogError(
+                    engine::Log::Error(
                         fmt::format("{}: \"{}\" is not an object; ignored", file.string(), name));
                     continue;
                 }
@@ -93,7 +93,7 @@ SignInSettings SignInSettings::Load(const std::filesystem::path& dataDirectory,
                     auto value = member->find(std::string(key));
                     if (value == member->end()) continue;
                     if (!value->is_string()) {
-                        Logger::LogError(
+                        engine::Log::Error(
                             fmt::format("{}: {}.{} is not a string; ignored", file.string(), name, key));
                         continue;
                     }
@@ -104,12 +104,13 @@ SignInSettings SignInSettings::Load(const std::filesystem::path& dataDirectory,
                 auto status = timeout->is_number_integer()
                                   ? settings.Set(fmt::format("timeout_seconds={}", timeout->get<long long>()))
                                   : engine::Status(engine::Error{"timeout_seconds is not a whole number"});
-                if (!status) Logger::LogError(fmt::format("{}: {}; ignored", file.string(), status.error()));
+                if (!status)
+                    engine::Log::Error(fmt::format("{}: {}; ignored", file.string(), status.error()));
             }
         }
     }
     for (const std::string& assignment : overrides) {
-        if (auto status = settings.Set(assignment); !status) Logger::LogError(status.error());
+        if (auto status = settings.Set(assignment); !status) engine::Log::Error(status.error());
     }
     return settings;
 }

@@ -1,5 +1,6 @@
 #include "engine/core/log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -14,6 +15,8 @@ struct LogState {
     int nextId = 1;
     LogLevel consoleLevel = LogLevel::Info;
 };
+
+std::atomic<bool> debugOutput{false};
 
 LogState& State() {
     static LogState state;
@@ -34,6 +37,9 @@ std::string_view LogLevelName(LogLevel level) {
     return "?";
 }
 
+void Log::Debug(std::string_view message) {
+    if (debugOutput.load(std::memory_order_relaxed)) Write(LogLevel::Info, message);
+}
 void Log::Info(std::string_view message) {
     Write(LogLevel::Info, message);
 }
@@ -78,6 +84,10 @@ void Log::SetConsoleLevel(LogLevel level) {
     auto& state = State();
     std::lock_guard lock(state.mutex);
     state.consoleLevel = level;
+}
+
+void Log::SetDebugOutput(bool on) {
+    debugOutput.store(on, std::memory_order_relaxed);
 }
 
 }  // namespace engine

@@ -20,6 +20,8 @@ class Log {
 public:
     using Listener = std::function<void(LogLevel, std::string_view)>;
 
+    // Developer tracing: dropped unless SetDebugOutput(true), then written as Info.
+    static void Debug(std::string_view message);
     static void Info(std::string_view message);
     static void Warning(std::string_view message);
     static void Error(std::string_view message);
@@ -31,6 +33,7 @@ public:
 
     // Lines below this level are not printed to stderr (listeners still see them).
     static void SetConsoleLevel(LogLevel level);
+    static void SetDebugOutput(bool on);
 };
 
 }  // namespace engine

@@ -128,7 +128,7 @@ TEST_F(CharacterApp, TheItemCommandDragsTheListToAButtonOutOfView) {
     auto* list = Context()->itemButtonContent->parent()->GetComponent<engine::ui::ScrollRect>();
     ASSERT_NE(list, nullptr);
     EXPECT_GT(list->offset.y, 0.0f);
-    EXPECT_EQ(LogCount("Item Clicked : 75 type : hair"), 0);  // Logger::Log writes nothing
+    EXPECT_EQ(LogCount("Item Clicked : 75 type : hair"), 0);  // debug tracing writes nothing
     EXPECT_FALSE(RunScript("item hair 9999\n"));
     EXPECT_NE(failure_.find("the hair list has no item 9999"), std::string::npos) << failure_;
     // The shipped hair 75 is worn: the slot holds its model.
