@@ -302,7 +302,7 @@ constexpr int kMaxTextureSide = 16384;
 // glTF carries PNG and JPEG pictures. PNG goes through the engine's own PNG
 // reader, JPEG through the stb_image reader that tinygltf comes with; both
 // give 8-bit RGBA.
-bool LoadImageCallback(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int, int,
+bool LoadImageCallback(tinygltf::Image* image, const int index, std::string*, std::string* warn, int, int,
                        const unsigned char* bytes, int size, void*) {
     const std::span<const std::uint8_t> data(bytes, std::size_t(std::max(size, 0)));
     auto leaveOut = [&](const std::string& why) {
@@ -337,7 +337,6 @@ bool LoadImageCallback(tinygltf::Image* image, const int index, std::string* err
             return leaveOut("not a JPEG we can read" + (why.empty() ? std::string() : ": " + why));
         return true;
     }
-    (void)err;
     return leaveOut(fmt::format("neither PNG nor JPEG ({})",
                                 image->mimeType.empty() ? "no type named" : image->mimeType));
 }
@@ -359,31 +358,36 @@ Status CheckAsset(const tinygltf::Model& model) {
         return Error{fmt::format("it requires extensions that are not supported: {}", names)};
     }
 
+    // -1 is tinygltf's "none".
     auto inRange = [](int index, std::size_t size) { return index >= 0 && std::size_t(index) < size; };
     auto bad = [](const std::string& what, int index, std::size_t size, const char* things) {
         return Error{fmt::format("{} names {} {}; the file has {}", what, things, index, size)};
     };
     const std::size_t nodes = model.nodes.size();
-    if (model.defaultScene >= 0 && !inRange(model.defaultScene, model.scenes.size()))
+    if (model.defaultScene != -1 && !inRange(model.defaultScene, model.scenes.size()))
         return bad("the default scene", model.defaultScene, model.scenes.size(), "scene");
+    std::set<int> children;
+    for (const auto& node : model.nodes) children.insert(node.children.begin(), node.children.end());
     for (std::size_t s = 0; s < model.scenes.size(); ++s) {
         std::set<int> seen;
         for (int n : model.scenes[s].nodes) {
             if (!inRange(n, nodes)) return bad(fmt::format("scene {}", s), n, nodes, "node");
             if (!seen.insert(n).second) return Error{fmt::format("scene {} names node {} twice", s, n)};
+            if (children.contains(n))
+                return Error{fmt::format("scene {} names node {}, another node's child, as a root", s, n)};
         }
     }
     for (std::size_t i = 0; i < nodes; ++i) {
         const auto& node = model.nodes[i];
         const std::string what = fmt::format("node {} (\"{}\")", i, node.name);
-        if (node.mesh >= 0 && !inRange(node.mesh, model.meshes.size()))
+        if (node.mesh != -1 && !inRange(node.mesh, model.meshes.size()))
             return bad(what, node.mesh, model.meshes.size(), "mesh");
-        if (node.skin >= 0 && !inRange(node.skin, model.skins.size()))
+        if (node.skin != -1 && !inRange(node.skin, model.skins.size()))
             return bad(what, node.skin, model.skins.size(), "skin");
     }
     for (std::size_t i = 0; i < model.skins.size(); ++i) {
         const auto& skin = model.skins[i];
-        if (skin.skeleton >= 0 && !inRange(skin.skeleton, nodes))
+        if (skin.skeleton != -1 && !inRange(skin.skeleton, nodes))
             return bad(fmt::format("skin {}", i), skin.skeleton, nodes, "skeleton node");
         for (int joint : skin.joints)
             if (!inRange(joint, nodes)) return bad(fmt::format("skin {}", i), joint, nodes, "joint node");
@@ -391,20 +395,20 @@ Status CheckAsset(const tinygltf::Model& model) {
     for (std::size_t m = 0; m < model.meshes.size(); ++m)
         for (std::size_t p = 0; p < model.meshes[m].primitives.size(); ++p) {
             const int material = model.meshes[m].primitives[p].material;
-            if (material >= 0 && !inRange(material, model.materials.size()))
+            if (material != -1 && !inRange(material, model.materials.size()))
                 return bad(fmt::format("mesh {} primitive {}", m, p), material, model.materials.size(),
                            "material");
         }
     for (std::size_t i = 0; i < model.materials.size(); ++i) {
         const int texture = model.materials[i].pbrMetallicRoughness.baseColorTexture.index;
-        if (texture >= 0 && !inRange(texture, model.textures.size()))
+        if (texture != -1 && !inRange(texture, model.textures.size()))
             return bad(fmt::format("material {}", i), texture, model.textures.size(), "texture");
     }
     for (std::size_t i = 0; i < model.textures.size(); ++i) {
         const auto& texture = model.textures[i];
-        if (texture.source >= 0 && !inRange(texture.source, model.images.size()))
+        if (texture.source != -1 && !inRange(texture.source, model.images.size()))
             return bad(fmt::format("texture {}", i), texture.source, model.images.size(), "image");
-        if (texture.sampler >= 0 && !inRange(texture.sampler, model.samplers.size()))
+        if (texture.sampler != -1 && !inRange(texture.sampler, model.samplers.size()))
             return bad(fmt::format("texture {}", i), texture.sampler, model.samplers.size(), "sampler");
     }
     for (std::size_t a = 0; a < model.animations.size(); ++a) {
@@ -413,7 +417,7 @@ Status CheckAsset(const tinygltf::Model& model) {
             const std::string what = fmt::format("animation {} (\"{}\")", a, animation.name);
             if (!inRange(channel.sampler, animation.samplers.size()))
                 return bad(what, channel.sampler, animation.samplers.size(), "sampler");
-            if (channel.target_node >= 0 && !inRange(channel.target_node, nodes))
+            if (channel.target_node != -1 && !inRange(channel.target_node, nodes))
                 return bad(what, channel.target_node, nodes, "node");
         }
     }
@@ -467,13 +471,8 @@ public:
         std::vector<int> roots;
         const int sceneIndex = model_.defaultScene >= 0 ? model_.defaultScene : 0;
         if (std::size_t(sceneIndex) < model_.scenes.size()) {
-            // Indices were checked (CheckAsset); a scene's nodes are roots.
-            for (int n : model_.scenes[std::size_t(sceneIndex)].nodes) {
-                if (parentOf[std::size_t(n)] >= 0)
-                    return Error{fmt::format("scene {} names node {}, a child of node {}, as a root",
-                                             sceneIndex, n, parentOf[std::size_t(n)])};
-                roots.push_back(n);
-            }
+            // Checked (CheckAsset): each node once, in range, and a root.
+            roots = model_.scenes[std::size_t(sceneIndex)].nodes;
         } else {
             for (std::size_t i = 0; i < nodeCount; ++i)
                 if (parentOf[i] < 0) roots.push_back(int(i));

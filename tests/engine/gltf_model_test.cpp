@@ -329,7 +329,7 @@ TEST_F(GltfModel, FilesThatGltfSaysToRefuseAreRefusedWithTheReason) {
         {"a scene naming a node twice", [](auto& m) { m.scenes[0].nodes.push_back(0); },
          "names node 0 twice"},
         {"a scene root that is a child", [](auto& m) { m.scenes[0].nodes.push_back(1); },
-         "a child of node 0, as a root"},
+         "names node 1, another node's child, as a root"},
         {"a material out of range", [](auto& m) { m.meshes[0].primitives[0].material = 3; },
          "names material 3; the file has 1"},
         {"a texture out of range",
@@ -360,7 +360,7 @@ TEST_F(GltfModel, FilesThatGltfSaysToRefuseAreRefusedWithTheReason) {
         GltfBuilder b;
         b.model = GltfBuilder::Parse(StripGlb());
         refusal.apply(b.model);
-        auto model = ModelAsset::LoadBytes(b.Glb(), "refused");
+        auto model = ModelAsset::LoadBytes(b.Glb(), "fixture");
         ASSERT_FALSE(model);
         EXPECT_NE(model.error().find(refusal.reason), std::string::npos) << model.error();
         EXPECT_NE(model.error().find("refused"), std::string::npos) << model.error();
