@@ -49,6 +49,13 @@ GifScreenShot* GifScreenShot::Instance() {
 
 void GifScreenShot::Awake() {
     instance = this;
+    // A stop in the middle of storing a picture leaves a temporary file
+    // where the user looks at pictures: swept at start, as in the data
+    // directory (which the platform sweeps itself).
+    if (engine::Platform::HasCurrent()) {
+        TheGallery().RemoveStaleTemporaryFiles(kAlbumName);
+        engine::RemoveStaleTemporaryFiles(engine::Platform::Current().PersistentDataPath() / kUnsavedFolder);
+    }
 }
 
 void GifScreenShot::OnDestroy() {

@@ -28,6 +28,7 @@ int AnimationClip::Finish() {
     const auto before = channels.size();
     std::erase_if(channels, [](const AnimationChannel& c) {
         if (c.times.empty() || c.times.size() != c.values.size()) return true;
+        if (c.path == ChannelPath::BlendShapeWeight && c.blendShape < 0) return true;
         for (std::size_t i = 0; i < c.times.size(); ++i) {
             if (!std::isfinite(c.times[i]) || (i > 0 && c.times[i] < c.times[i - 1])) return true;
         }

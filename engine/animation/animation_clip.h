@@ -1,6 +1,7 @@
 // AnimationClip: keyed translation, rotation and scale channels, each bound
 // to a node BY NAME, so one clip drives every copy of a skeleton (the body's
-// and each garment's own) that uses the same bone names.
+// and each garment's own) that uses the same bone names. A blend-shape
+// weight channel drives one shape of the mesh on its node (0-100).
 //
 // Linear and step interpolation (glTF cubic splines are sampled at their
 // keys' values, linearly between them); rotations slerp along the short arc.
@@ -13,15 +14,18 @@
 
 namespace engine {
 
-enum class ChannelPath { Translation, Rotation, Scale };
+enum class ChannelPath { Translation, Rotation, Scale, BlendShapeWeight };
 enum class Interpolation { Linear, Step };
 
 struct AnimationChannel {
     std::string target;  // node (bone) name
     ChannelPath path = ChannelPath::Rotation;
+    int blendShape = -1;  // BlendShapeWeight: the shape's index on the node's mesh
     Interpolation interpolation = Interpolation::Linear;
-    std::vector<float> times;       // seconds, ascending
-    std::vector<glm::vec4> values;  // xyz for translation/scale; quaternion x, y, z, w for rotation
+    std::vector<float> times;  // seconds, ascending
+    // xyz for translation/scale; quaternion x, y, z, w for rotation; x for a
+    // blend-shape weight.
+    std::vector<glm::vec4> values;
 };
 
 class AnimationClip {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/scene/game_object.h"
 
 namespace engine {
@@ -223,6 +224,16 @@ void Animator::Evaluate() {
             for (std::size_t c = 0; c < clip->channels.size(); ++c) {
                 const int target = binding[c];
                 if (target < 0) continue;
+                if (clip->channels[c].path == ChannelPath::BlendShapeWeight) {
+                    const int shape = clip->channels[c].blendShape;
+                    auto it = std::find_if(shapes_.begin(), shapes_.end(), [&](const ShapeAccum& s) {
+                        return s.target == target && s.shape == shape;
+                    });
+                    if (it == shapes_.end()) it = shapes_.insert(shapes_.end(), ShapeAccum{target, shape});
+                    it->value += w * clip->Sample(c, time).x;
+                    it->weight += w;
+                    continue;
+                }
                 Accum& a = accum_[std::size_t(target)];
                 if (a.positionWeight == 0 && a.rotationWeight == 0 && a.scaleWeight == 0)
                     touched_.push_back(target);
@@ -241,6 +252,8 @@ void Animator::Evaluate() {
                         a.rotation += (glm::dot(a.rotation, v) < 0.0f ? -w : w) * v;
                         a.rotationWeight += w;
                         break;
+                    case ChannelPath::BlendShapeWeight:
+                        break;  // summed above
                 }
             }
         }
@@ -267,6 +280,17 @@ void Animator::Evaluate() {
             }
             a = Accum{};
         }
+        for (const ShapeAccum& s : shapes_) {
+            GameObject* object = targets_[std::size_t(s.target)].get();
+            auto* renderer = object ? object->GetComponent<SkinnedMeshRenderer>() : nullptr;
+            if (!renderer || s.weight <= 0.0f) continue;
+            const float value = s.value / s.weight;
+            renderer->SetBlendShapeWeight(
+                s.shape, layerWeight >= 1.0f
+                             ? value
+                             : glm::mix(renderer->GetBlendShapeWeight(s.shape), value, layerWeight));
+        }
+        shapes_.clear();
     }
 }
 

@@ -9,6 +9,10 @@
 // state from the same time and step with the same deltas stay in step.
 // Update(0) evaluates the pose at once (zero-time evaluation).
 //
+// Blend-shape weight channels set the weight of that shape on the target's
+// SkinnedMeshRenderer; a shape no playing clip keys keeps what was set on it
+// (an expression, a body shape).
+//
 // The animation step (AnimationSystem::Step) updates every active Animator;
 // the frame loop's component Update does nothing here.
 #pragma once
@@ -111,6 +115,13 @@ private:
     std::unordered_map<const AnimationClip*, std::vector<int>> bindings_;
     std::vector<Accum> accum_;
     std::vector<int> touched_;
+    // Blend-shape weights keyed this evaluation (few: a linear search).
+    struct ShapeAccum {
+        int target = -1;
+        int shape = -1;
+        float value = 0.0f, weight = 0.0f;
+    };
+    std::vector<ShapeAccum> shapes_;
 };
 
 }  // namespace engine

@@ -34,7 +34,7 @@ Result<std::filesystem::path> WriteTemporary(const std::filesystem::path& direct
     static thread_local std::mt19937 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
         const auto path = directory / fmt::format("{}.tmp{:08x}", stem, random());
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(kPictureMode));
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return Error{fmt::format("cannot create a file in {}: {}", directory.string(), ErrnoText(errno))};
@@ -144,6 +144,11 @@ Result<std::filesystem::path> Gallery::CopyMediaToGallery(const std::filesystem:
     auto bytes = ReadFileBytes(source);
     if (!bytes) return Error{bytes.error()};
     return StoreBytes(bytes.value(), album, fileName, extension);
+}
+
+int Gallery::RemoveStaleTemporaryFiles(std::string_view album) const {
+    if (album.empty() || album.find('/') != std::string_view::npos || album == "." || album == "..") return 0;
+    return engine::RemoveStaleTemporaryFiles(root_ / std::string(album));
 }
 
 std::vector<std::filesystem::path> Gallery::AlbumFiles(std::string_view album) const {

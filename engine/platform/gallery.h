@@ -18,6 +18,12 @@ namespace engine {
 
 enum class GalleryFormat { Png };
 
+// The mode of every picture the gallery stores, PNG and GIF alike: what
+// pictures in a pictures folder ordinarily have, so that viewers, editors
+// and backups running as other users can read them, while only the owner
+// changes them. The user's umask still narrows it (077 keeps them private).
+inline constexpr unsigned kPictureMode = 0644;
+
 class Gallery {
 public:
     explicit Gallery(std::filesystem::path root) : root_(std::move(root)) {}
@@ -45,6 +51,12 @@ public:
     // The pictures of an album (regular files, no temporaries), sorted by name.
     std::vector<std::filesystem::path> AlbumFiles(std::string_view album) const;
 
+    // Removes from `album` the temporary files that a stop in the middle of
+    // storing left (our own temporary naming, last changed over a minute
+    // ago, as in the data directory); the app calls it at start for the
+    // albums it writes. Answers how many were removed; each is logged.
+    int RemoveStaleTemporaryFiles(std::string_view album) const;
+
     const std::filesystem::path& root() const { return root_; }
 
 private:
@@ -54,6 +66,8 @@ private:
 // Writes `bytes` as a new file in `directory` named `stem` + `extension`, or
 // `stem` + "_2" + `extension`, "_3", ... when that name is taken: the file
 // appears whole under its final name or not at all, and never replaces one.
+// Every file gets kPictureMode (less what the user's umask takes away),
+// whatever the bytes are.
 Result<std::filesystem::path> WriteNewFile(const std::filesystem::path& directory, std::string_view stem,
                                            std::string_view extension, std::span<const std::uint8_t> bytes);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -264,22 +265,163 @@ struct AccessorReader {
     }
 };
 
-bool LoadImageCallback(tinygltf::Image* image, const int index, std::string* err, std::string* warn, int, int,
+// The size a baseline or progressive JPEG declares in its frame header,
+// found by walking the markers; {0, 0} when the bytes are no JPEG we can read.
+glm::ivec2 JpegSize(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 4 || bytes[0] != 0xff || bytes[1] != 0xd8) return {0, 0};
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (bytes[at] != 0xff) return {0, 0};
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker == 0xff) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
+            at += 2;  // no length
+            continue;
+        }
+        if (marker == 0xd9 || marker == 0xda) return {0, 0};  // the picture starts before any frame header
+        const std::size_t length = std::size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (length < 2 || at + 2 + length > bytes.size()) return {0, 0};
+        // Start of frame: every 0xc_ marker but the Huffman (c4), arithmetic (cc) and JPG (c8) tables.
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+            if (length < 7) return {0, 0};
+            const int height = bytes[at + 5] << 8 | bytes[at + 6];
+            const int width = bytes[at + 7] << 8 | bytes[at + 8];
+            return {width, height};
+        }
+        at += 2 + length;
+    }
+    return {0, 0};
+}
+
+// Larger than any texture of ours; a header asking for more is damage.
+constexpr int kMaxTextureSide = 16384;
+
+// glTF carries PNG and JPEG pictures. PNG goes through the engine's own PNG
+// reader, JPEG through the stb_image reader that tinygltf comes with; both
+// give 8-bit RGBA.
+bool LoadImageCallback(tinygltf::Image* image, const int index, std::string*, std::string* warn, int, int,
                        const unsigned char* bytes, int size, void*) {
-    auto decoded = DecodePng(std::span<const std::uint8_t>(bytes, std::size_t(std::max(size, 0))), 4);
-    if (!decoded) {
+    const std::span<const std::uint8_t> data(bytes, std::size_t(std::max(size, 0)));
+    auto leaveOut = [&](const std::string& why) {
         // A texture we cannot read is left out; the model still loads.
-        if (warn) *warn += fmt::format("image {} is not a PNG we can read: {}\n", index, decoded.error());
+        if (warn) *warn += fmt::format("image {} is left out: {}\n", index, why);
         image->width = image->height = 0;
+        image->image.clear();
+        return true;
+    };
+    static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (data.size() >= 8 && std::equal(kPngSignature, kPngSignature + 8, data.begin())) {
+        auto decoded = DecodePng(data, 4);
+        if (!decoded) return leaveOut(fmt::format("not a PNG we can read: {}", decoded.error()));
+        image->width = decoded->width;
+        image->height = decoded->height;
+        image->component = 4;
+        image->bits = 8;
+        image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+        image->image = std::move(decoded->pixels);
         return true;
     }
-    image->width = decoded->width;
-    image->height = decoded->height;
-    image->component = 4;
-    image->bits = 8;
-    image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
-    image->image = std::move(decoded->pixels);
-    return true;
+    if (data.size() >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
+        const glm::ivec2 side = JpegSize(data);
+        if (side.x <= 0 || side.y <= 0) return leaveOut("a JPEG without a readable frame header");
+        if (side.x > kMaxTextureSide || side.y > kMaxTextureSide)
+            return leaveOut(fmt::format("a {}x{} JPEG is larger than a texture may be", side.x, side.y));
+        std::string why;
+        // No options: the reader's default expands every picture to RGBA.
+        if (!tinygltf::LoadImageData(image, index, &why, warn, 0, 0, bytes, size, nullptr) ||
+            image->component != 4 || image->bits != 8 ||
+            image->image.size() != std::size_t(image->width) * std::size_t(image->height) * 4)
+            return leaveOut("not a JPEG we can read" + (why.empty() ? std::string() : ": " + why));
+        return true;
+    }
+    return leaveOut(fmt::format("neither PNG nor JPEG ({})",
+                                image->mimeType.empty() ? "no type named" : image->mimeType));
+}
+
+// What glTF tells a reader to refuse before it reads anything: another
+// major version of the format, an extension the file cannot be read
+// without, and indices naming things the file does not hold.
+Status CheckAsset(const tinygltf::Model& model) {
+    const std::string& version = model.asset.version;
+    if (version.substr(0, version.find('.')) != "2")
+        return Error{fmt::format("glTF version \"{}\" is not 2.x", version)};
+    if (!model.asset.minVersion.empty() && model.asset.minVersion != "2.0")
+        return Error{fmt::format("it needs glTF {} or later; 2.0 is read", model.asset.minVersion)};
+    // None is supported: the content is plain glTF 2.0.
+    if (!model.extensionsRequired.empty()) {
+        std::string names;
+        for (const auto& extension : model.extensionsRequired)
+            names += (names.empty() ? "" : ", ") + extension;
+        return Error{fmt::format("it requires extensions that are not supported: {}", names)};
+    }
+
+    // -1 is tinygltf's "none".
+    auto inRange = [](int index, std::size_t size) { return index >= 0 && std::size_t(index) < size; };
+    auto bad = [](const std::string& what, int index, std::size_t size, const char* things) {
+        return Error{fmt::format("{} names {} {}; the file has {}", what, things, index, size)};
+    };
+    const std::size_t nodes = model.nodes.size();
+    if (model.defaultScene != -1 && !inRange(model.defaultScene, model.scenes.size()))
+        return bad("the default scene", model.defaultScene, model.scenes.size(), "scene");
+    std::set<int> children;
+    for (const auto& node : model.nodes) children.insert(node.children.begin(), node.children.end());
+    for (std::size_t s = 0; s < model.scenes.size(); ++s) {
+        std::set<int> seen;
+        for (int n : model.scenes[s].nodes) {
+            if (!inRange(n, nodes)) return bad(fmt::format("scene {}", s), n, nodes, "node");
+            if (!seen.insert(n).second) return Error{fmt::format("scene {} names node {} twice", s, n)};
+            if (children.contains(n))
+                return Error{fmt::format("scene {} names node {}, another node's child, as a root", s, n)};
+        }
+    }
+    for (std::size_t i = 0; i < nodes; ++i) {
+        const auto& node = model.nodes[i];
+        const std::string what = fmt::format("node {} (\"{}\")", i, node.name);
+        if (node.mesh != -1 && !inRange(node.mesh, model.meshes.size()))
+            return bad(what, node.mesh, model.meshes.size(), "mesh");
+        if (node.skin != -1 && !inRange(node.skin, model.skins.size()))
+            return bad(what, node.skin, model.skins.size(), "skin");
+    }
+    for (std::size_t i = 0; i < model.skins.size(); ++i) {
+        const auto& skin = model.skins[i];
+        if (skin.skeleton != -1 && !inRange(skin.skeleton, nodes))
+            return bad(fmt::format("skin {}", i), skin.skeleton, nodes, "skeleton node");
+        for (int joint : skin.joints)
+            if (!inRange(joint, nodes)) return bad(fmt::format("skin {}", i), joint, nodes, "joint node");
+    }
+    for (std::size_t m = 0; m < model.meshes.size(); ++m)
+        for (std::size_t p = 0; p < model.meshes[m].primitives.size(); ++p) {
+            const int material = model.meshes[m].primitives[p].material;
+            if (material != -1 && !inRange(material, model.materials.size()))
+                return bad(fmt::format("mesh {} primitive {}", m, p), material, model.materials.size(),
+                           "material");
+        }
+    for (std::size_t i = 0; i < model.materials.size(); ++i) {
+        const int texture = model.materials[i].pbrMetallicRoughness.baseColorTexture.index;
+        if (texture != -1 && !inRange(texture, model.textures.size()))
+            return bad(fmt::format("material {}", i), texture, model.textures.size(), "texture");
+    }
+    for (std::size_t i = 0; i < model.textures.size(); ++i) {
+        const auto& texture = model.textures[i];
+        if (texture.source != -1 && !inRange(texture.source, model.images.size()))
+            return bad(fmt::format("texture {}", i), texture.source, model.images.size(), "image");
+        if (texture.sampler != -1 && !inRange(texture.sampler, model.samplers.size()))
+            return bad(fmt::format("texture {}", i), texture.sampler, model.samplers.size(), "sampler");
+    }
+    for (std::size_t a = 0; a < model.animations.size(); ++a) {
+        const auto& animation = model.animations[a];
+        for (const auto& channel : animation.channels) {
+            const std::string what = fmt::format("animation {} (\"{}\")", a, animation.name);
+            if (!inRange(channel.sampler, animation.samplers.size()))
+                return bad(what, channel.sampler, animation.samplers.size(), "sampler");
+            if (channel.target_node != -1 && !inRange(channel.target_node, nodes))
+                return bad(what, channel.target_node, nodes, "node");
+        }
+    }
+    return Ok{};
 }
 
 }  // namespace
@@ -329,8 +471,8 @@ public:
         std::vector<int> roots;
         const int sceneIndex = model_.defaultScene >= 0 ? model_.defaultScene : 0;
         if (std::size_t(sceneIndex) < model_.scenes.size()) {
-            for (int n : model_.scenes[std::size_t(sceneIndex)].nodes)
-                if (n >= 0 && std::size_t(n) < nodeCount && parentOf[std::size_t(n)] < 0) roots.push_back(n);
+            // Checked (CheckAsset): each node once, in range, and a root.
+            roots = model_.scenes[std::size_t(sceneIndex)].nodes;
         } else {
             for (std::size_t i = 0; i < nodeCount; ++i)
                 if (parentOf[i] < 0) roots.push_back(int(i));
@@ -480,6 +622,27 @@ private:
         return material;
     }
 
+    // The name of the UV set a primitive's vertices carry: "TEXCOORD_<n>" for
+    // the texCoord of its material's base colour texture (the one picture a
+    // glTF material gives the shaders), "TEXCOORD_0" without one. A set the
+    // primitive lacks falls back to the first, with a warning.
+    static std::string UvSetName(const tinygltf::Model& model, const std::string& meshName, std::size_t p,
+                                 const tinygltf::Primitive& prim) {
+        if (prim.material < 0) return "TEXCOORD_0";
+        const auto& info = model.materials[std::size_t(prim.material)].pbrMetallicRoughness.baseColorTexture;
+        if (info.index < 0 || info.texCoord <= 0) return "TEXCOORD_0";
+        std::string name = fmt::format("TEXCOORD_{}", info.texCoord);
+        if (prim.attributes.contains(name)) return name;
+        Log::Warning(
+            fmt::format("mesh \"{}\" primitive {}: its material's texture reads {}, which it lacks; "
+                        "TEXCOORD_0 is used",
+                        meshName, p, name));
+        return "TEXCOORD_0";
+    }
+    std::string UvSetName(const std::string& meshName, std::size_t p, const tinygltf::Primitive& prim) const {
+        return UvSetName(model_, meshName, p, prim);
+    }
+
     std::shared_ptr<Mesh> ReadMesh(int meshIndex, int skinIndex, std::string& error) {
         const auto key = std::make_pair(meshIndex, skinIndex);
         if (auto it = meshes_.find(key); it != meshes_.end()) return it->second;
@@ -537,8 +700,11 @@ private:
                 if (mesh->normals.size() < base) mesh->normals.resize(base, glm::vec3(0, 1, 0));
                 if (!readVec3(attr("NORMAL"), mesh->normals, base)) return nullptr;
             }
-            if (attr("TEXCOORD_0") >= 0) {
-                if (!read_.Floats(attr("TEXCOORD_0"), 2, data) || data.size() != n * 2) {
+            // The one UV stream the shaders read carries, for this
+            // primitive's vertices, the set its material's picture samples.
+            const std::string uvSet = UvSetName(source.name, p, prim);
+            if (attr(uvSet.c_str()) >= 0) {
+                if (!read_.Floats(attr(uvSet.c_str()), 2, data) || data.size() != n * 2) {
                     error = fmt::format("mesh \"{}\" primitive {}: uvs: {}", source.name, p, read_.error);
                     return nullptr;
                 }
@@ -734,8 +900,13 @@ private:
         clip->name = source.name.empty() ? fmt::format("Animation {}", index) : source.name;
         std::vector<float> times, values;
         for (const auto& channel : source.channels) {
-            if (channel.target_node < 0 || std::size_t(channel.target_node) >= objects_.size()) continue;
-            if (channel.sampler < 0 || std::size_t(channel.sampler) >= source.samplers.size()) continue;
+            // Indices were checked (CheckAsset); a channel without a node
+            // targets what an extension names.
+            if (channel.target_node < 0) continue;
+            if (channel.target_path == "weights") {
+                ReadWeightChannel(*clip, channel, source.samplers[std::size_t(channel.sampler)]);
+                continue;
+            }
             AnimationChannel out;
             if (channel.target_path == "translation")
                 out.path = ChannelPath::Translation;
@@ -743,8 +914,11 @@ private:
                 out.path = ChannelPath::Rotation;
             else if (channel.target_path == "scale")
                 out.path = ChannelPath::Scale;
-            else
-                continue;  // morph weights are not animated here
+            else {
+                Log::Warning(fmt::format("clip \"{}\": a channel of the unknown path \"{}\" is left out",
+                                         clip->name, channel.target_path));
+                continue;
+            }
             const auto& sampler = source.samplers[std::size_t(channel.sampler)];
             const int components = out.path == ChannelPath::Rotation ? 4 : 3;
             if (!read_.Floats(sampler.input, 1, times) || !read_.Floats(sampler.output, components, values)) {
@@ -782,6 +956,51 @@ private:
         asset_.clips_.push_back(clip);
     }
 
+    // A "weights" channel keys every morph target of the node's mesh at once
+    // (glTF weights 0-1); it becomes one channel per blend shape, in the
+    // engine's 0-100.
+    void ReadWeightChannel(AnimationClip& clip, const tinygltf::AnimationChannel& channel,
+                           const tinygltf::AnimationSampler& sampler) {
+        const auto& node = model_.nodes[std::size_t(channel.target_node)];
+        std::size_t shapes = 0;
+        if (node.mesh >= 0)
+            for (const auto& prim : model_.meshes[std::size_t(node.mesh)].primitives)
+                shapes = std::max(shapes, prim.targets.size());
+        if (shapes == 0) {
+            Log::Warning(
+                fmt::format("clip \"{}\": a weights channel targets node \"{}\", which has no "
+                            "blend shapes; left out",
+                            clip.name, node.name));
+            return;
+        }
+        std::vector<float> times, values;
+        if (!read_.Floats(sampler.input, 1, times) || !read_.Floats(sampler.output, 1, values)) {
+            Log::Warning(
+                fmt::format("clip \"{}\": a weights channel is unreadable: {}", clip.name, read_.error));
+            return;
+        }
+        const bool cubic = sampler.interpolation == "CUBICSPLINE";
+        const std::size_t keys = times.size();
+        if (values.size() != keys * shapes * (cubic ? 3 : 1)) {
+            Log::Warning(
+                fmt::format("clip \"{}\": a weights channel holds {} values for {} keys of {} shapes",
+                            clip.name, values.size(), keys, shapes));
+            return;
+        }
+        for (std::size_t shape = 0; shape < shapes; ++shape) {
+            AnimationChannel out;
+            out.target = objects_[std::size_t(channel.target_node)]->name();
+            out.path = ChannelPath::BlendShapeWeight;
+            out.blendShape = int(shape);
+            out.interpolation = sampler.interpolation == "STEP" ? Interpolation::Step : Interpolation::Linear;
+            out.times = times;
+            out.values.resize(keys);
+            for (std::size_t k = 0; k < keys; ++k)
+                out.values[k].x = values[(cubic ? k * 3 + 1 : k) * shapes + shape] * 100.0f;
+            clip.channels.push_back(std::move(out));
+        }
+    }
+
     const tinygltf::Model& model_;
     ModelAsset& asset_;
     AccessorReader read_;
@@ -815,11 +1034,19 @@ Result<std::shared_ptr<ModelAsset>> ModelAsset::LoadBytes(std::span<const std::u
     std::string err, warn;
     if (bytes.size() < 12 || bytes.size() > 0x7fffffff)
         return Error{fmt::format("\"{}\" is not a glTF binary ({} bytes)", name, bytes.size())};
+    // The container's version: only version 2 is laid out as read here.
+    const std::uint32_t container = std::uint32_t(bytes[4]) | std::uint32_t(bytes[5]) << 8 |
+                                    std::uint32_t(bytes[6]) << 16 | std::uint32_t(bytes[7]) << 24;
+    if (std::memcmp(bytes.data(), "glTF", 4) == 0 && container != 2)
+        return Error{
+            fmt::format("\"{}\" is a glTF binary of version {}; only version 2 is read", name, container)};
     const bool ok = gltf.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), unsigned(bytes.size()), "");
     if (!warn.empty()) Log::Warning(fmt::format("glTF \"{}\": {}", name, warn));
     if (!ok)
         return Error{fmt::format("\"{}\" is not a readable glTF binary: {}", name,
                                  err.empty() ? "the parser gave no reason" : err)};
+    if (auto status = CheckAsset(model); !status)
+        return Error{fmt::format("glTF \"{}\" is refused: {}", name, status.error())};
     auto asset = std::make_shared<ModelAsset>();
     GltfReader reader(model, *asset);
     if (auto status = reader.Read(name); !status)

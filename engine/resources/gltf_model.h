@@ -5,7 +5,18 @@
 // materials (name, extras.shader and the extras' properties), the root gets
 // an Animator holding the file's clips when there are skins or clips, nodes
 // with extras.collider get a SpringBoneCollider and nodes with
-// extras.springBones a SpringBoneManager.
+// extras.springBones a SpringBoneManager. Clips key translation, rotation,
+// scale and morph-target weights (as blend-shape weights, 0-100).
+//
+// Pictures may be PNG or JPEG (one that cannot be read is left out with a
+// warning). The shaders read one UV stream: each primitive's vertices carry
+// the set that its material's base colour texture names (texCoord), so
+// TEXCOORD_1 and beyond are read where a texture samples them.
+//
+// Refused with the reason, before anything is read: another major glTF or
+// GLB container version, any extensionsRequired (none is supported), and
+// indices naming scenes, nodes, meshes, skins, materials, textures, images,
+// samplers or clip samplers that the file does not hold.
 //
 // glTF is right-handed; the engine's world is left-handed (+z forward, like
 // the camera). The loader mirrors x on the way in (positions, normals,

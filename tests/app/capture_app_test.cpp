@@ -1,5 +1,10 @@
 // GifScreenShot in the running app: the full-screen picture, the GIF of her
-// idle animation, the preview, and what happens when the gallery refuses.
+// idle animation (both with the mode of an ordinary picture), the preview,
+// what happens when the gallery refuses, and the sweep of the album's
+// leftovers at start.
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
 #include <fstream>
 
@@ -12,6 +17,21 @@
 #include "engine/render/renderer.h"
 
 namespace {
+
+// A file's permission bits.
+mode_t ModeOf(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info.st_mode & 07777;
+}
+
+// What a picture in the gallery gets: readable by everyone, written by its
+// owner, as far as the user's umask allows.
+mode_t PictureMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0644 & ~mask;
+}
 
 class CaptureApp : public AppFixture {
 protected:
@@ -54,6 +74,7 @@ TEST_F(CaptureApp, FullScreenPictureIsStoredAndLeavesAntiAliasingAtTwo) {
     ASSERT_TRUE(png) << png.error();
     EXPECT_EQ(png->width, Renderer().width());
     EXPECT_EQ(png->height, Renderer().height());
+    EXPECT_EQ(ModeOf(paths[0]), PictureMode());
     // The picture is the screen: the frame rendered now matches it closely
     // (the resampling moves it by half a pixel).
     capture_->SavePNG([&](const std::string& path) { paths.push_back(path); });
@@ -91,6 +112,7 @@ TEST_F(CaptureApp, GifHoldsThirtyMomentsOfHerAnimationAndSecondCaptureIsRefused)
 
     const auto gifs = AlbumFiles(".gif");
     ASSERT_EQ(gifs.size(), 1u);
+    EXPECT_EQ(ModeOf(gifs[0]), PictureMode()) << "the mode of the PNGs";
     auto gif = engine::ReadGif(gifs[0], true);
     ASSERT_TRUE(gif) << gif.error();
     ASSERT_EQ(gif->frames.size(), 30u);
@@ -162,6 +184,41 @@ TEST_F(CaptureApp, UnwritableGalleryKeepsThePictureAndSaysSo) {
     capture_->SavePNG([&](const std::string&) { ++completed; });
     RunFrames(4);
     EXPECT_EQ(completed, 1);
+}
+
+using CaptureStart = AppFixture;
+
+TEST_F(CaptureStart, TheAlbumsLeftoversOfInterruptedWritesAreSweptAtStart) {
+    // What a stop in the middle of storing leaves: a temporary of the
+    // gallery's naming. An old one is swept; a fresh one may be another
+    // running copy's write in flight; the pictures and a name that merely
+    // looks alike stay.
+    const auto album = dir_ / "Pictures" / GifScreenShot::kAlbumName;
+    const auto unsaved = dir_ / GifScreenShot::kUnsavedFolder;
+    std::filesystem::create_directories(album);
+    std::filesystem::create_directories(unsaved);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (const auto& file :
+         {album / "Vornika_20261224_153012.tmp0a1b2c3d", album / "Vornika_GIF_20261224_153012.tmpdeadbeef",
+          unsaved / "Vornika_20261224_153012.tmp01234567", album / "Vornika_20261224_153012.png",
+          album / "notes.tmp", album / "fresh.tmp89abcdef"}) {
+        std::ofstream(file) << "x";
+        if (file.filename() != "fresh.tmp89abcdef") std::filesystem::last_write_time(file, old);
+    }
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    std::vector<std::string> left;
+    for (const auto& folder : {album, unsaved})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"Vornika_20261224_153012.png", "fresh.tmp89abcdef", "notes.tmp"}));
+    const auto info = Logged(engine::LogLevel::Info);
+    EXPECT_EQ(
+        std::count_if(info.begin(), info.end(),
+                      [](const std::string& line) { return line.ends_with("left by an interrupted write"); }),
+        3)
+        << "each removal is logged";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Animation: clips from glTF posing a skinned strip, zero-time evaluation,
 // the "Blend" parameter between a pose and its "@tiptoe" variant, parts that
-// share one controller staying in step, and controller assets that do not
-// parse.
+// share one controller staying in step, clips that key blend-shape weights,
+// and controller assets that do not parse.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -219,6 +219,92 @@ TEST_F(Animation, ControllerAssetsThatDoNotParseAreRefused) {
         R"({"layers": [{"states": [{"name": "W", "blend": {"parameter": "Blend", "clips": [{"clip": "A"}]}}]}]})");
     ASSERT_TRUE(blend);
     EXPECT_EQ((*blend)->parameters.count("Blend"), 1u);
+}
+
+// The morph quad with clips keying its weights: "Grin" (linear over 1 s:
+// Smile 0 -> 1, Wide 0 -> 0.5), "Snap" (step: Wide 1 from 0.5 s), "Ease"
+// (cubic spline: Smile 0.25 -> 0.75, tangents that would read as values if
+// taken for them) and "Sway" (the quad only moves).
+std::shared_ptr<ModelAsset> KeyedQuad() {
+    GltfBuilder b;
+    b.model = GltfBuilder::Parse(MorphQuadGlb());
+    b.Animation("Grin", {{0, "weights", {0.0f, 1.0f}, {}, {}, {0.0f, 0.0f, 1.0f, 0.5f}}});
+    b.Animation("Snap", {{0, "weights", {0.0f, 0.5f, 1.0f}, {}, {}, {0, 0, 0, 1, 0, 1}, "STEP"}});
+    b.Animation(
+        "Ease",
+        {{0, "weights", {0.0f, 1.0f}, {}, {}, {9, 9, 0.25f, 0, 9, 9, 9, 9, 0.75f, 0, 9, 9}, "CUBICSPLINE"}});
+    b.Animation("Sway", {{0, "translation", {0.0f, 1.0f}, {}, {{0, 0, 0}, {0, 1, 0}}}});
+    auto model = ModelAsset::LoadBytes(b.Glb(), "keyed");
+    EXPECT_TRUE(model) << model.error();
+    return model ? *model : nullptr;
+}
+
+TEST_F(Animation, WeightChannelsMoveTheBlendShapesInTheEnginesHundreds) {
+    auto model = KeyedQuad();
+    ASSERT_TRUE(model);
+    auto controller = AnimatorController::Parse(R"({"layers": [{"states": [
+        {"name": "Grin", "loop": false, "clip": "Grin"}, {"name": "Snap", "loop": false, "clip": "Snap"},
+        {"name": "Ease", "loop": false, "clip": "Ease"}, {"name": "Sway", "loop": false, "clip": "Sway"}]}]})");
+    ASSERT_TRUE(controller) << controller.error();
+    GameObject* quad = model->Instantiate();
+    auto* animator = quad->GetComponent<Animator>();
+    ASSERT_TRUE(animator);
+    animator->MakeController(*controller);
+    auto* renderer = quad->GetComponent<SkinnedMeshRenderer>();
+    ASSERT_TRUE(renderer);
+    ASSERT_EQ(renderer->blendShapeCount(), 2);
+
+    ASSERT_TRUE(animator->Play("Grin"));
+    animator->Update(0.5f);
+    EXPECT_NEAR(renderer->GetBlendShapeWeight(0), 50.0f, 1e-3f);
+    EXPECT_NEAR(renderer->GetBlendShapeWeight(1), 25.0f, 1e-3f);
+    animator->Update(0.5f);
+    EXPECT_NEAR(renderer->GetBlendShapeWeight(0), 100.0f, 1e-3f);
+    EXPECT_NEAR(renderer->GetBlendShapeWeight(1), 50.0f, 1e-3f);
+    // The mesh follows: the top-right corner (the file's (0.5, 0.5)) is up by
+    // Smile's 0.5 and out by half of Wide's 0.5.
+    std::vector<glm::vec3> baked;
+    renderer->BakeMesh(baked);
+    EXPECT_LT(glm::distance(baked[2], FromFile({0.75f, 1.0f, 0})), 1e-4f);
+
+    ASSERT_TRUE(animator->Play("Snap"));
+    animator->Update(0.4f);
+    EXPECT_NEAR(renderer->GetBlendShapeWeight(1), 0.0f, 1e-3f);
+    animator->Update(0.2f);
+    EXPECT_NEAR(renderer->GetBlendShapeWeight(1), 100.0f, 1e-3f);
+
+    ASSERT_TRUE(animator->Play("Ease"));
+    animator->Update(0.0f);
+    EXPECT_NEAR(renderer->GetBlendShapeWeight(0), 25.0f, 1e-3f);
+    animator->Update(1.0f);
+    EXPECT_NEAR(renderer->GetBlendShapeWeight(0), 75.0f, 1e-3f);
+
+    // A clip that keys no weights leaves what was set (an expression) alone.
+    renderer->SetBlendShapeWeight(0, 30.0f);
+    ASSERT_TRUE(animator->Play("Sway"));
+    animator->Update(0.5f);
+    EXPECT_NEAR(quad->transform().localPosition().y, 0.5f, 1e-4f);
+    EXPECT_NEAR(renderer->GetBlendShapeWeight(0), 30.0f, 1e-3f);
+}
+
+TEST_F(Animation, AWeightChannelWithTheWrongCountOrNoShapesIsLeftOutWithAWarning) {
+    GltfBuilder b;
+    b.model = GltfBuilder::Parse(MorphQuadGlb());
+    const int bare = b.Node("Bare");
+    // Three values for two keys of two shapes; and a node without a mesh.
+    b.Animation("Short", {{0, "weights", {0.0f, 1.0f}, {}, {}, {0.0f, 0.0f, 1.0f}}});
+    b.Animation("Empty", {{bare, "weights", {0.0f, 1.0f}, {}, {}, {0.0f, 1.0f}}});
+    int warnings = 0;
+    const int id = Log::AddListener([&](LogLevel level, std::string_view text) {
+        warnings += level == LogLevel::Warning && text.find("weights channel") != std::string_view::npos;
+    });
+    auto model = ModelAsset::LoadBytes(b.Glb(), "short");
+    Log::RemoveListener(id);
+    ASSERT_TRUE(model) << model.error();
+    EXPECT_EQ(warnings, 2);
+    ASSERT_TRUE((*model)->FindClip("Short"));
+    EXPECT_TRUE((*model)->FindClip("Short")->channels.empty());
+    EXPECT_TRUE((*model)->FindClip("Empty")->channels.empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // EngineTest: an engine of its own for each test (fixed step, nothing drawn,
 // no platform), brought up and taken down as the app does it, with the errors
-// logged during the test.
+// and warnings logged during the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ protected:
         logId_ = engine::Log::AddListener([this](engine::LogLevel level, std::string_view text) {
             std::lock_guard lock(logMutex_);  // workers log too
             if (level == engine::LogLevel::Error) errors_.emplace_back(text);
+            if (level == engine::LogLevel::Warning) warnings_.emplace_back(text);
         });
     }
     void TearDown() override {
@@ -31,12 +32,12 @@ protected:
     void RunFrames(int count) {
         for (int i = 0; i < count; ++i) loop_.RunFrame();
     }
-    int ErrorsWith(std::string_view fragment) {
+    int ErrorsWith(std::string_view fragment) { return LinesWith(errors_, fragment); }
+    int WarningsWith(std::string_view fragment) { return LinesWith(warnings_, fragment); }
+    void ClearLog() {
         std::lock_guard lock(logMutex_);
-        int n = 0;
-        for (auto& line : errors_)
-            if (line.find(fragment) != std::string::npos) ++n;
-        return n;
+        errors_.clear();
+        warnings_.clear();
     }
     std::size_t ErrorCount() {
         std::lock_guard lock(logMutex_);
@@ -47,7 +48,15 @@ protected:
     engine::FrameLoop& loop_ = engine_->loop();
     std::mutex logMutex_;
     std::vector<std::string> errors_;
+    std::vector<std::string> warnings_;
 
 private:
+    int LinesWith(const std::vector<std::string>& lines, std::string_view fragment) {
+        std::lock_guard lock(logMutex_);
+        int n = 0;
+        for (auto& line : lines)
+            if (line.find(fragment) != std::string::npos) ++n;
+        return n;
+    }
     int logId_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "engine/platform/gallery.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -60,6 +61,23 @@ TEST(GalleryTest, StoresPngAndCopiesMedia) {
     EXPECT_EQ(copy.value(), dir / "Pictures" / "Vornika" / "clip.gif");
     EXPECT_EQ(engine::ReadFileText(copy.value()).value(), "GIF89a...");
     EXPECT_TRUE(std::filesystem::exists(source));  // a copy, the cache file stays
+}
+
+TEST(GalleryTest, PngsAndGifsGetThePictureModeLessTheUmask) {
+    test_support::TempDir dir;
+    engine::Gallery gallery(dir.path());
+    for (mode_t mask : {mode_t(022), mode_t(077)}) {
+        const mode_t previous = ::umask(mask);
+        for (std::string_view extension : {".png", ".gif"}) {
+            auto stored = gallery.StoreBytes(Bytes("picture"), "Vornika", "shot", extension);
+            ASSERT_TRUE(stored) << stored.error();
+            struct stat info {};
+            ASSERT_EQ(::stat(stored.value().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, engine::kPictureMode & ~mask) << extension << " umask " << mask;
+        }
+        ::umask(previous);
+    }
+    EXPECT_EQ(engine::kPictureMode, 0644u);
 }
 
 TEST(GalleryTest, UnwritableFolderIsAnErrorNamingIt) {

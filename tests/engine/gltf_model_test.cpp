@@ -282,14 +282,7 @@ TEST_F(GltfModel, DamagedFilesFailWithAReasonAndNeverCrash) {
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.what);
         GltfBuilder b;
-        b.model = [] {
-            tinygltf::TinyGLTF reader;
-            tinygltf::Model m;
-            std::string err, warn;
-            const auto good = StripGlb();
-            reader.LoadBinaryFromMemory(&m, &err, &warn, good.data(), unsigned(good.size()));
-            return m;
-        }();
+        b.model = GltfBuilder::Parse(StripGlb());
         damage.apply(b.model);
         auto model = ModelAsset::LoadBytes(b.Glb(), "damaged");
         EXPECT_FALSE(model);
@@ -313,6 +306,188 @@ std::vector<std::uint8_t> GlbOfJson(std::string json) {
     u32(0x4E4F534A);  // "JSON"
     out.insert(out.end(), json.begin(), json.end());
     return out;
+}
+
+TEST_F(GltfModel, FilesThatGltfSaysToRefuseAreRefusedWithTheReason) {
+    struct Refusal {
+        const char* what;
+        std::function<void(tinygltf::Model&)> apply;
+        const char* reason;  // in the error
+    };
+    const Refusal refusals[] = {
+        {"an extension it cannot be read without",
+         [](auto& m) {
+             m.extensionsUsed = {"KHR_draco_mesh_compression"};
+             m.extensionsRequired = {"KHR_draco_mesh_compression"};
+         },
+         "requires extensions that are not supported: KHR_draco_mesh_compression"},
+        {"another major version", [](auto& m) { m.asset.version = "3.0"; }, "glTF version \"3.0\""},
+        {"a default scene out of range", [](auto& m) { m.defaultScene = 4; },
+         "names scene 4; the file has 1"},
+        {"a scene node out of range", [](auto& m) { m.scenes[0].nodes.push_back(40); }, "names node 40"},
+        // Read, each would free the same root twice.
+        {"a scene naming a node twice", [](auto& m) { m.scenes[0].nodes.push_back(0); },
+         "names node 0 twice"},
+        {"a scene root that is a child", [](auto& m) { m.scenes[0].nodes.push_back(1); },
+         "names node 1, another node's child, as a root"},
+        {"a material out of range", [](auto& m) { m.meshes[0].primitives[0].material = 3; },
+         "names material 3; the file has 1"},
+        {"a texture out of range",
+         [](auto& m) { m.materials[0].pbrMetallicRoughness.baseColorTexture.index = 2; }, "names texture 2"},
+        {"an image out of range",
+         [](auto& m) {
+             m.textures.push_back({});
+             m.textures[0].source = 5;
+         },
+         "names image 5"},
+        {"a sampler out of range",
+         [](auto& m) {
+             m.textures.push_back({});
+             m.textures[0].sampler = 1;
+         },
+         "names sampler 1"},
+        {"a skin out of range", [](auto& m) { m.nodes[4].skin = 7; }, "names skin 7"},
+        {"a skeleton out of range", [](auto& m) { m.skins[0].skeleton = 99; }, "names skeleton node 99"},
+        {"an unused skin's joint out of range",
+         [](auto& m) { m.skins.push_back({}), m.skins[1].joints = {50}; }, "names joint node 50"},
+        {"a clip's node out of range", [](auto& m) { m.animations[0].channels[0].target_node = 30; },
+         "names node 30"},
+        {"a clip's sampler out of range", [](auto& m) { m.animations[1].channels[0].sampler = 6; },
+         "names sampler 6"},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        GltfBuilder b;
+        b.model = GltfBuilder::Parse(StripGlb());
+        refusal.apply(b.model);
+        auto model = ModelAsset::LoadBytes(b.Glb(), "fixture");
+        ASSERT_FALSE(model);
+        EXPECT_NE(model.error().find(refusal.reason), std::string::npos) << model.error();
+        EXPECT_NE(model.error().find("refused"), std::string::npos) << model.error();
+    }
+
+    // A minimum version (which the writer here does not write).
+    auto newer =
+        ModelAsset::LoadBytes(GlbOfJson(R"({"asset":{"version":"2.0","minVersion":"2.1"}})"), "newer");
+    ASSERT_FALSE(newer);
+    EXPECT_NE(newer.error().find("needs glTF 2.1 or later"), std::string::npos) << newer.error();
+
+    // The container's own version, in its header.
+    auto glb = StripGlb();
+    ASSERT_TRUE(ModelAsset::LoadBytes(glb, "version 2"));
+    glb[4] = 1;
+    auto old = ModelAsset::LoadBytes(glb, "version 1");
+    ASSERT_FALSE(old);
+    EXPECT_NE(old.error().find("version 1; only version 2 is read"), std::string::npos) << old.error();
+
+    // Through Resources the refusal is one logged error, and nothing is loaded.
+    TempDir dir;
+    dir.Create("Resources/Item");
+    std::ofstream(dir / "Resources/Item/Old.glb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(glb.data()), std::streamsize(glb.size()));
+    const auto previous = Resources::ContentRoot();
+    Resources::SetContentRoot(dir.path());
+    RegisterModelAssetLoader();
+    EXPECT_FALSE(Resources::Load<ModelAsset>("Item/Old"));
+    EXPECT_EQ(ErrorsWith("only version 2 is read"), 1);
+    Resources::UnloadAll();
+    Resources::SetContentRoot(previous);
+}
+
+TEST_F(GltfModel, JpegTexturesAreDecodedLikePngs) {
+    // Left half orange, right half blue, 16 x 8.
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool left = x < 8;
+            pixels.insert(pixels.end(), {std::uint8_t(left ? 230 : 20), std::uint8_t(left ? 120 : 60),
+                                         std::uint8_t(left ? 20 : 210)});
+        }
+    const auto jpeg = GltfBuilder::Jpeg(16, 8, 3, pixels);
+    ASSERT_GT(jpeg.size(), 100u);
+    ASSERT_EQ(jpeg[0], 0xff);
+    ASSERT_EQ(jpeg[1], 0xd8);
+
+    // The good picture, then damaged ones: those are left out with a
+    // warning, and the model still loads.
+    auto cut = jpeg;
+    cut.resize(40);
+    auto huge = jpeg;
+    for (std::size_t i = 2; i + 8 < huge.size(); ++i)
+        if (huge[i] == 0xff && huge[i + 1] == 0xc0) {  // the frame header: 20000 rows
+            huge[i + 5] = 0x4e, huge[i + 6] = 0x20;
+            break;
+        }
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool decoded;
+    } cases[] = {{"a JPEG", jpeg, true}, {"a cut JPEG", cut, false}, {"a JPEG of 20000 rows", huge, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearLog();
+        GltfBuilder b;
+        b.Material("Photo");
+        b.model.materials[0].pbrMetallicRoughness.baseColorTexture.index = 0;
+        b.model.textures.push_back({});
+        b.model.textures[0].source = b.Picture(c.bytes, "image/jpeg");
+        AddTriangle(b);
+        auto model = Load(b.Glb());
+        ASSERT_TRUE(model);
+        auto texture = model->root().GetComponent<MeshRenderer>()->material()->GetTexture("_Diffuse");
+        EXPECT_EQ(bool(texture), c.decoded);
+        EXPECT_EQ(WarningsWith("image 0 is left out"), c.decoded ? 0 : 1);
+        if (!texture) continue;
+        ASSERT_TRUE(texture->image());
+        const Image& image = *texture->image();
+        ASSERT_EQ(image.width, 16);
+        ASSERT_EQ(image.height, 8);
+        ASSERT_EQ(image.channels, 4);
+        auto near = [](const std::uint8_t* p, int r, int g, int b) {
+            return std::abs(p[0] - r) < 16 && std::abs(p[1] - g) < 16 && std::abs(p[2] - b) < 16 &&
+                   p[3] == 255;
+        };
+        EXPECT_TRUE(near(image.Pixel(2, 3), 230, 120, 20));
+        EXPECT_TRUE(near(image.Pixel(13, 3), 20, 60, 210));
+    }
+}
+
+TEST_F(GltfModel, EachPrimitiveCarriesTheUvSetItsTextureNames) {
+    // One mesh, two triangles: the first's material samples TEXCOORD_1, the
+    // second's TEXCOORD_0; a third names a set its primitive lacks.
+    auto png = EncodePng(Image(2, 2, 4));
+    ASSERT_TRUE(png);
+    GltfBuilder b;
+    b.model.textures.push_back({});
+    b.model.textures[0].source = b.Picture(*png);
+    for (int set : {1, 0, 3}) {
+        const int material = b.Material(fmt::format("UvSet{}", set));
+        b.model.materials[std::size_t(material)].pbrMetallicRoughness.baseColorTexture.index = 0;
+        b.model.materials[std::size_t(material)].pbrMetallicRoughness.baseColorTexture.texCoord = set;
+    }
+    std::vector<tinygltf::Primitive> primitives;
+    for (int p = 0; p < 3; ++p)
+        primitives.push_back(
+            GltfBuilder::Triangles({{"POSITION", b.Vec3({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})},
+                                    {"TEXCOORD_0", b.Vec2({{0.0f, 0.0f}, {0.1f, 0.0f}, {0.0f, 0.1f}})},
+                                    {"TEXCOORD_1", b.Vec2({{0.5f, 0.25f}, {1.0f, 0.25f}, {0.5f, 0.75f}})}},
+                                   b.Indices({0, 1, 2}), p));
+    const int mesh = b.Mesh("Sets", primitives);
+    b.model.nodes[std::size_t(b.Node("Sets"))].mesh = mesh;
+    auto model = Load(b.Glb());
+    ASSERT_TRUE(model);
+    const auto& uvs = model->meshes()[0]->uvs;
+    ASSERT_EQ(uvs.size(), 9u);
+    // v is flipped on the way in (origin bottom-left).
+    EXPECT_EQ(uvs[0], glm::vec2(0.5f, 0.75f));
+    EXPECT_EQ(uvs[1], glm::vec2(1.0f, 0.75f));
+    EXPECT_EQ(uvs[2], glm::vec2(0.5f, 0.25f));
+    EXPECT_EQ(uvs[4], glm::vec2(0.1f, 1.0f));
+    EXPECT_EQ(uvs[7], glm::vec2(0.1f, 1.0f));  // TEXCOORD_3 is missing: the first set
+    EXPECT_EQ(WarningsWith("reads TEXCOORD_3, which it lacks"), 1);
+    auto* renderer = model->root().GetComponent<MeshRenderer>();
+    ASSERT_EQ(renderer->materials.size(), 3u);
+    EXPECT_EQ(renderer->materials[0]->name(), "UvSet1");
 }
 
 TEST_F(GltfModel, BuffersAndImagesInOtherFilesAreNeverRead) {

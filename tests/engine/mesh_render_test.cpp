@@ -1,7 +1,8 @@
 // The mesh pass, drawn offscreen through a real GL context (SDL's offscreen
 // driver on Mesa) into a 4x multisampled target and measured in pixels:
 // toon tones, the outline ring and its screen-space width, GPU skinning and
-// blend shapes, material properties reaching uniforms, the face's layers,
+// blend shapes, material properties reaching uniforms, a JPEG picture on
+// the second UV set, the face's layers,
 // two-tone hair, alpha, the contact shadow. Every picture is also written
 // under the test's temporary root ("pictures/") to be looked at.
 #include <epoxy/gl.h>
@@ -473,6 +474,37 @@ TEST_F(MeshRender, EachPrimitiveDrawsWithItsOwnMaterialAndATextureCellIsPickedBy
     pupil->SetTextureOffset("_Diffuse", {0.0f, 0.0f});  // the bottom-left cell
     const Image moved = Render("primitives_and_cells_moved");
     EXPECT_TRUE(Near(At(moved, int(upperRight.x), int(upperRight.y)), {0, 0, 1}));
+}
+
+TEST_F(MeshRender, AJpegPictureOnTheSecondUvSetIsDrawnWhereThatSetSays) {
+    // A quad whose first UV set points every corner at the picture's right
+    // half, and whose second spans it; the material samples the second.
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            pixels.insert(pixels.end(), {std::uint8_t(x < 16 ? 240 : 20), std::uint8_t(x < 16 ? 140 : 60),
+                                         std::uint8_t(x < 16 ? 20 : 220)});
+    GltfBuilder b;
+    b.model.textures.push_back({});
+    b.model.textures[0].source = b.Picture(GltfBuilder::Jpeg(32, 16, 3, pixels), "image/jpeg");
+    const int material = b.Material("Mtl_Photo", {{"shader", "unlit"}});
+    b.model.materials[0].pbrMetallicRoughness.baseColorTexture.index = 0;
+    b.model.materials[0].pbrMetallicRoughness.baseColorTexture.texCoord = 1;
+    const int mesh = b.Mesh(
+        "Quad",
+        {GltfBuilder::Triangles(
+            {{"POSITION", b.Vec3({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}})},
+             {"TEXCOORD_0", b.Vec2({{0.9f, 0.5f}, {0.9f, 0.5f}, {0.9f, 0.5f}, {0.9f, 0.5f}})},
+             {"TEXCOORD_1", b.Vec2({{0, 1}, {1, 1}, {1, 0}, {0, 0}})}},
+            b.Indices({0, 1, 2, 0, 2, 3}), material)});
+    b.model.nodes[std::size_t(b.Node("Quad"))].mesh = mesh;
+    ASSERT_TRUE(Place(b.Glb()));
+    LookFrom({0, 0, 2.2f}, {0, 0, 0});
+    const Image image = Render("jpeg_on_second_uv_set");
+    const glm::vec2 left = Project(FromGltf({-0.3f, 0, 0}));
+    const glm::vec2 right = Project(FromGltf({0.3f, 0, 0}));
+    EXPECT_TRUE(Near(At(image, int(left.x), int(left.y)), {240 / 255.0f, 140 / 255.0f, 20 / 255.0f}, 16));
+    EXPECT_TRUE(Near(At(image, int(right.x), int(right.y)), {20 / 255.0f, 60 / 255.0f, 220 / 255.0f}, 16));
 }
 
 TEST_F(MeshRender, HairShowsTwoTonesAndASpecularBand) {

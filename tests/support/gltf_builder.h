@@ -139,13 +139,16 @@ public:
         return int(model.skins.size()) - 1;
     }
 
-    // A clip of linear channels: (node, path, times, values as vec4 or xyz).
+    // A clip of channels: (node, path, times, values as vec4 or xyz, or the
+    // weights of every morph target at each key), linear unless told.
     struct Channel {
         int node;
-        std::string path;  // "translation", "rotation", "scale"
+        std::string path;  // "translation", "rotation", "scale", "weights"
         std::vector<float> times;
         std::vector<glm::quat> rotations;     // for "rotation"
         std::vector<glm::vec3> translations;  // for "translation" and "scale"
+        std::vector<float> weights = {};      // for "weights": key by key, target by target
+        std::string interpolation = "LINEAR";
     };
     int Animation(const std::string& name, const std::vector<Channel>& channels) {
         tinygltf::Animation animation;
@@ -153,8 +156,10 @@ public:
         for (const auto& c : channels) {
             tinygltf::AnimationSampler sampler;
             sampler.input = Scalars(c.times);
-            sampler.output = c.path == "rotation" ? Quats(c.rotations) : Vec3(c.translations);
-            sampler.interpolation = "LINEAR";
+            sampler.output = c.path == "rotation"  ? Quats(c.rotations)
+                             : c.path == "weights" ? Scalars(c.weights)
+                                                   : Vec3(c.translations);
+            sampler.interpolation = c.interpolation;
             animation.samplers.push_back(sampler);
             tinygltf::AnimationChannel channel;
             channel.sampler = int(animation.samplers.size()) - 1;
@@ -173,6 +178,40 @@ public:
         image.mimeType = mimeType;
         model.images.push_back(image);
         return int(model.images.size()) - 1;
+    }
+
+    // Encoded JPEG bytes of 8-bit RGB or RGBA pixels (rows from the top),
+    // made by the writer tinygltf comes with, at its fixed quality of 100.
+    static std::vector<std::uint8_t> Jpeg(int width, int height, int channels,
+                                          const std::vector<std::uint8_t>& pixels) {
+        tinygltf::Image image;
+        image.width = width;
+        image.height = height;
+        image.component = channels;
+        image.bits = 8;
+        image.pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+        image.image = pixels;
+        std::vector<std::uint8_t> bytes;
+        tinygltf::FsCallbacks capture{};
+        capture.WriteWholeFile = [](std::string*, const std::string&,
+                                    const std::vector<unsigned char>& contents, void* out) {
+            *static_cast<std::vector<std::uint8_t>*>(out) = contents;
+            return true;
+        };
+        capture.user_data = &bytes;
+        const std::string folder, name = "picture.jpg";
+        std::string uri;
+        tinygltf::WriteImageData(&folder, &name, &image, false, &uri, &capture);
+        return bytes;
+    }
+
+    // A model read back from GLB bytes, to be changed and written again.
+    static tinygltf::Model Parse(const std::vector<std::uint8_t>& glb) {
+        tinygltf::TinyGLTF reader;
+        tinygltf::Model m;
+        std::string err, warn;
+        reader.LoadBinaryFromMemory(&m, &err, &warn, glb.data(), unsigned(glb.size()));
+        return m;
     }
 
     std::vector<std::uint8_t> Glb() const {
