@@ -173,6 +173,10 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType, engin
 }
 
 void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
+    // Noted before anything can fail: an item that cannot be put on (no row,
+    // no model) is not tried, and logged, again by every reconcile.
+    if (const int slot = SlotIndex(ItemTypeToPos(itemType)); IsSlotIndex(slot))
+        shownItems_[static_cast<std::size_t>(slot)] = ItemState(itemID, itemType);
     // 1. The row; "facial" and "eyeball" have none (their tables are their own).
     const ItemDB* row = StyleDB::GetItemDB(itemID, itemType);
     const bool isFacial = itemType == "facial";
@@ -182,10 +186,6 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
         engine::Log::Error(fmt::format("Attach item failed with id :{} type : {}", itemID, itemType));
         return;
     }
-    // Noted before the steps run: a slot whose item cannot be put on is not
-    // tried again by every reconcile.
-    if (const int slot = SlotIndex(ItemTypeToPos(itemType)); IsSlotIndex(slot))
-        shownItems_[static_cast<std::size_t>(slot)] = ItemState(itemID, itemType);
     const bool isTexture = StyleDB::IsTextureType(itemType);
     const bool isColor = StyleDB::IsColorType(itemType);
     ColorChanger* colors = colorChanger();
