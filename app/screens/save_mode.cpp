@@ -24,6 +24,7 @@ GameContext::SaveMode::SaveMode(GameContext* context)
 
 void GameContext::SaveMode::Enter() {
     SceneBase::Enter();
+    loadFailedNotice_ = false;  // a notice for a visit that has ended is not shown on this one
     SetShown(context->savePanel, true);
     sm = context->savePanel ? context->savePanel->GetComponent<SaveModePanel>() : nullptr;
     if (!sm) engine::Log::Error("SaveMode : the save panel has no SaveModePanel");
