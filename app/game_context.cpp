@@ -195,6 +195,8 @@ void GameContext::AfterLoadPlayScene(const std::string& sceneName) {
         handler->SetLookStore([]() -> LookStore* { return SaveData::Instance(); });
     InitSubPanel();
     InitItems();
+    // The new character is framed for the panel as the user left it.
+    if (ModelHandler* handler = modelHandler.get()) handler->SetMenuHide(!IsItemPanelShown());
     SetCameraByDB(0);
     currentCameraIndex = 0;
     if (auto* label = labelPresetNumber ? labelPresetNumber->GetComponent<engine::ui::Text>() : nullptr)

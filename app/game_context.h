@@ -23,6 +23,7 @@
 #include "app/sound_case.h"
 #include "app/ui_state.h"
 #include "capture/storage_permission.h"
+#include "character/save_context.h"
 #include "engine/core/color.h"
 #include "engine/core/routine.h"
 #include "engine/platform/share_sheet.h"
@@ -125,8 +126,14 @@ public:
 
     // ---- play screen (app/screens/play.cpp) -------------------------------------------------------
     void InitSubPanel();
-    // Every worn item off the character, then every slot of the look record emptied.
+    // Every slot of the look record emptied (written, and shown on her).
     void ResetModelItem();
+    // The reset: every slot emptied, then the default items, in the record
+    // (written) and, once she exists, on her. Before the room has made her
+    // the record alone changes, and she is made in it.
+    void ResetLook();
+    // Whether the item panel is shown, also while another screen hides it.
+    bool IsItemPanelShown() const;
     void ShowPlayUI(bool isShow);
     void ShowPlayUI_WithCameraMode(bool isShow);
     void HideUICamera();
@@ -154,8 +161,13 @@ public:
     void SetSubCategory(const std::vector<std::string>& itemTypes);
     void HandleSubCategory(const std::string& category);
     void MakeItemButton(const std::string& itemType, std::int32_t itemIndex, const std::string& icon_name);
-    // The put-on and take-off rules on the look record; a put-on writes "SaveData.dat".
+    // The item button's pick by the slot rules (look_rules::Pick); a change
+    // is written to "SaveData.dat" and shown on her.
     void ItemButtonClicked(std::int32_t itemIndex, const std::string& itemType);
+    // Makes `look` the record when it differs from it (written as the working
+    // look) and has the character show it. False when nothing changed or no
+    // look is loaded.
+    bool ChangeLook(SaveContext look);
     // Moves the selection frame to `target`; pressing the framed button again clears it.
     void SetSelectItemButton(engine::GameObject* target);
     // Shows exactly the item buttons of `category`.

@@ -1,6 +1,6 @@
 // LookStore: the look record as the character sees it. Model assembly reads
-// which item each slot holds (the linked skin and underwear steps, the
-// look's own defaults) and writes only what SetDefaultItem writes: the
+// which item each slot holds (the reconcile, the linked skin and underwear
+// steps, the look's own defaults) and writes only what SetDefaultItem writes: the
 // default items and the hair palette reset. The save data implements it;
 // the controller hands it to the character, so the character never knows
 // where looks are kept.
@@ -11,10 +11,14 @@
 
 #include "character/equip_position.h"
 #include "character/item_state.h"
+#include "character/save_context.h"
 
 class LookStore {
 public:
     virtual ~LookStore() = default;
+
+    // The whole look record, or nullptr when no look is loaded.
+    virtual const SaveContext* CurrentLook() const = 0;
 
     // The slot's state; nullptr (logged) for None, Count or when no look is loaded.
     virtual const ItemState* GetItemState(EquipPosition pos) = 0;

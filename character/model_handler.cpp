@@ -1,11 +1,13 @@
 // ModelHandler: lifecycle and slots, AttachItem and its steps, RemoveItem
-// and the defaults. Pose animation, the face, the head and the palette
-// colours are in model_handler_pose.cpp.
+// and the defaults, and the reconcile of the model with the look record.
+// Pose animation, the face, the head and the palette colours are in
+// model_handler_pose.cpp.
 //
 // [SECTIONS]
 //   lifecycle and slots
 //   AttachItem and its steps
 //   RemoveItem and defaults
+//   reconciling the model with the look
 #include "character/model_handler.h"
 
 #include <fmt/format.h>
@@ -16,6 +18,7 @@
 #include "catalogue/style_db.h"
 #include "character/color_changer.h"
 #include "character/item_folders.h"
+#include "character/look_rules.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
 #include "engine/animation/look_at.h"
@@ -170,6 +173,10 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType, engin
 }
 
 void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
+    // Noted before anything can fail: an item that cannot be put on (no row,
+    // no model) is not tried, and logged, again by every reconcile.
+    if (const int slot = SlotIndex(ItemTypeToPos(itemType)); IsSlotIndex(slot))
+        shownItems_[static_cast<std::size_t>(slot)] = ItemState(itemID, itemType);
     // 1. The row; "facial" and "eyeball" have none (their tables are their own).
     const ItemDB* row = StyleDB::GetItemDB(itemID, itemType);
     const bool isFacial = itemType == "facial";
@@ -393,6 +400,8 @@ void ModelHandler::RemoveItem(int32_t itemID, const std::string& itemType) {
             if (GameObject* object = GetCurrentItem(slot)) GameObject::Destroy(object);
         }
         SetCurrentItem(slot, nullptr);
+        if (IsSlotIndex(SlotIndex(slot)))
+            shownItems_[static_cast<std::size_t>(SlotIndex(slot))] = ItemState();
 
         // 2. What the slot's model had changed on the body.
         if (slot == EquipPosition::UpperCloth) {
@@ -440,35 +449,12 @@ void ModelHandler::RemoveAll() {
     }
 }
 
-namespace {
-
-struct DefaultItem {
-    EquipPosition pos;
-    int32_t id;
-    const char* type;
-};
-// The slots with a default item, and what goes there (socks' slot puts on a skirt).
-constexpr DefaultItem kDefaultItems[] = {
-    {EquipPosition::Hair, 34, "hair"},          {EquipPosition::LowerCloth, 158, "skirts"},
-    {EquipPosition::Eyebrow, 7, "eyebrow"},     {EquipPosition::Mascara, 268, "mascara"},
-    {EquipPosition::Eyeshadow, 0, "eyeshadow"}, {EquipPosition::Cheek, 2, "cheek"},
-    {EquipPosition::Lens, 41, "lens"},          {EquipPosition::Lips, 8, "lips"},
-    {EquipPosition::Tatoo, 6, "tatoo"},         {EquipPosition::Facial, 0, "facial"},
-    {EquipPosition::Animation, 0, "animation"}, {EquipPosition::UnderWear, 49, "underwear"},
-    {EquipPosition::Skin, 0, "skin"},           {EquipPosition::EyeshadowColor, 8, "eyeshadow_color"},
-    {EquipPosition::Eyeball, 0, "eyeball"},     {EquipPosition::CheekColor, 20, "cheek_color"},
-    {EquipPosition::Background, 4, "bg"},
-};
-
-}  // namespace
-
 void ModelHandler::SetDefaultItem(EquipPosition pos) {
     LookStore* look = Look();
     if (pos == EquipPosition::Hair && look) look->SetHairPaletteIndex(0);
-    for (const auto& item : kDefaultItems) {
-        if (item.pos != pos) continue;
-        if (look) look->SetEquipItem(item.id, item.type);
-        AttachItem(item.id, item.type);
+    if (auto item = look_rules::DefaultItem(pos)) {
+        if (look) look->SetEquipItem(item->equipItemID, item->equipItemType);
+        AttachItem(item->equipItemID, item->equipItemType);
     }
 }
 
@@ -477,23 +463,54 @@ void ModelHandler::SetDefaultItem() {
 }
 
 bool ModelHandler::bHasDefaultItemCategory(const std::string& itemType) {
-    switch (ItemTypeToPos(itemType)) {
-        case EquipPosition::Eyebrow:
-        case EquipPosition::Mascara:
-        case EquipPosition::Eyeshadow:
-        case EquipPosition::Cheek:
-        case EquipPosition::Lens:
-        case EquipPosition::Lips:
-        case EquipPosition::Tatoo:
-        case EquipPosition::Facial:
-        case EquipPosition::Animation:
-        case EquipPosition::UnderWear:
-        case EquipPosition::Skin:
-        case EquipPosition::EyeshadowColor:
-        case EquipPosition::Eyeball:
-        case EquipPosition::CheekColor:
-            return true;
-        default:
-            return false;
+    return look_rules::HasDefaultItem(itemType);
+}
+
+// ---------------------------------------------------------------------------
+// reconciling the model with the look
+
+look_rules::Display ModelHandler::CurrentDisplay() const {
+    // With the menu hidden (the panel closed, camera mode, a photo or a slot
+    // preview) she is framed whole, and shown with her own hair.
+    return makeUpModeOn_ && !isHideMainMenu ? look_rules::Display::MakeUpCloseUp
+                                            : look_rules::Display::Dressed;
+}
+
+void ModelHandler::ReconcileLook() {
+    LookStore* store = Look();
+    const SaveContext* look = store ? store->CurrentLook() : nullptr;
+    if (!look) {
+        engine::Log::Error("ReconcileLook : there is no look record to show");
+        return;
+    }
+    const look_rules::ShownLook want =
+        look_rules::Shown(*look, CurrentDisplay(),
+                          [](int32_t id, const std::string& type) { return StyleDB::GetItemDB(id, type); });
+    auto same = [](const ItemState& a, const ItemState& b) {
+        return a.equipItemID == b.equipItemID && a.equipItemType == b.equipItemType;
+    };
+    // What is extra or different comes off first (with what it links), so
+    // that a new item never lands on a slot still holding an old one.
+    for (std::size_t i = 0; i < shownItems_.size(); ++i) {
+        const ItemState shown = shownItems_[i];
+        if (shown.equipItemID != -1 && !same(shown, want.items[i]))
+            RemoveItem(shown.equipItemID, shown.equipItemType);
+    }
+    // Then what is missing goes on, in position order; an item's link may
+    // fill a later slot on the way, which then matches.
+    for (std::size_t i = 0; i < want.items.size(); ++i) {
+        const ItemState& item = want.items[i];
+        if (item.equipItemID != -1 && !same(shownItems_[i], item))
+            AttachItem(item.equipItemID, item.equipItemType);
+    }
+    // Whatever put a model on or took one off, each slot ends hidden exactly
+    // when the shown look hides it (the hood's hair, the close-up's hat).
+    for (std::size_t i = 0; i < currentItem.size(); ++i) {
+        GameObject* object = currentItem[i].get();
+        if (!object) continue;
+        const bool visible = !want.hidden[i];
+        if (object->activeSelf() == visible) continue;
+        object->SetActive(visible);
+        if (visible) SyncAnimationTime(object);
     }
 }

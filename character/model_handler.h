@@ -6,7 +6,11 @@
 // items of the catalogue and restores defaults. It keeps the object attached
 // for each equip slot. The look record (a LookStore handed in by the
 // controller) says what should be worn; it is written here only by the
-// defaults and the hair palette reset.
+// defaults and the hair palette reset. After each change of the record the
+// controller asks ReconcileLook, which makes the attached models match the
+// record as the display mode shows it (look_rules::Shown): the makeup
+// close-up's short hair and the hair a hood hides are worked out there, so
+// leaving a mode never brings back anything the record no longer holds.
 //
 // The handler sits on the character object made from "Character/Girl 01";
 // its rig references, the body's animator controller and the two lower-body
@@ -27,6 +31,7 @@
 
 #include "catalogue/camera_db.h"
 #include "character/equip_position.h"
+#include "character/look_rules.h"
 #include "character/look_store.h"
 #include "engine/core/color.h"
 #include "engine/scene/component.h"
@@ -80,8 +85,6 @@ public:
     float ModelOffsetY_Animation = 0.0f;
     float ModelOffsetY_CameraMode = 0.0f;
     bool isSittingMotion = false;
-    int32_t prevHairStyle = -1;
-    int32_t prevHat = -1;
     bool prevMenuHide = false;
     CameraDB curSelectedCameraPreset;
     int32_t curSelectedIndexCameraPreset = 0;
@@ -117,6 +120,13 @@ public:
     void SetDefaultItem();
     // The slots with a default item: picking the worn one again keeps it on.
     static bool bHasDefaultItemCategory(const std::string& itemType);
+    // Makes the character show the look record in the current display mode:
+    // what is missing is attached, what is extra comes off, what matches
+    // stays, and the slots the look hides are hidden.
+    void ReconcileLook();
+    // The display mode the framing puts her in: the makeup close-up while
+    // makeup is chosen and the menu is shown, otherwise dressed as the record says.
+    look_rules::Display CurrentDisplay() const;
     std::string LoadItemPath(const ItemDB& itemDB) const;
     void ApplyTextureItem(const ItemDB& itemDB);
     void AttachModelItem(const ItemDB& itemDB);
@@ -179,6 +189,10 @@ private:
     void SetUpSpringBones(engine::GameObject& object);
 
     LookStoreSource lookStore_;
+    // What AttachItem last put on each slot (the user's pick, a linked item
+    // or a stand-in), empty once RemoveItem took it off: the other side of
+    // ReconcileLook's comparison. It mirrors the model, not the look.
+    std::array<ItemState, kEquipSlotCount> shownItems_{};
     bool makeUpModeOn_ = false;  // between SetMakeUpMode and RestoreMakeUpMode
     int linkDepth_ = 0;          // AttachItem's recursion into linked items
     std::string animatorControllerPath_;

@@ -13,8 +13,6 @@
 
 namespace {
 
-// The hair the makeup close-up puts on: short, clear of the face.
-constexpr int32_t kMakeUpHair = 34;
 constexpr int32_t kScreenShotPreset = 0;
 constexpr int32_t kMakeUpPreset = 1;
 
@@ -22,12 +20,6 @@ const CameraDB* FindPreset(int32_t index) {
     for (const CameraDB& row : StyleDB::CameraSettings())
         if (row.index == index) return &row;
     return nullptr;
-}
-
-int32_t EquippedID(LookStore* look, EquipPosition pos) {
-    if (!look) return -1;
-    const ItemState* state = look->GetItemState(pos);
-    return state ? state->equipItemID : -1;
 }
 
 }  // namespace
@@ -70,6 +62,8 @@ void ModelHandler::SetCameraPreset(int32_t index, bool resetUserSetting) {
 
 void ModelHandler::SetMenuHide(bool hidden) {
     isHideMainMenu = hidden;
+    // The close-up's short hair only stands in while the menu frames her face.
+    if (makeUpModeOn_) ReconcileLook();
     SetCameraPreset(curSelectedIndexCameraPreset, false);
 }
 
@@ -79,43 +73,38 @@ void ModelHandler::SetScreenShotMode() {
     if (CameraControl* control = cameraControl()) control->BackupCamera();
     prevMenuHide = isHideMainMenu;
     isHideMainMenu = true;
+    if (makeUpModeOn_) ReconcileLook();  // the picture shows her own hair
     SetCameraPreset(kScreenShotPreset, true);
 }
 
 void ModelHandler::RestoreScreenShotMode() {
     isHideMainMenu = prevMenuHide;
+    if (makeUpModeOn_) ReconcileLook();
     // NOTE: her height stays that of preset 0 until the next preset is applied.
     if (CameraControl* control = cameraControl()) control->RestoreCamera();
 }
 
 // ---- makeup close-up -----------------------------------------------------------------------
 
+// The close-up is a display mode: its short hair and hidden hat are worked
+// out from the look record by the reconcile, never kept as a second look.
 void ModelHandler::SetMakeUpMode() {
-    LookStore* look = Look();
-    prevHairStyle = EquippedID(look, EquipPosition::Hair);
-    prevHat = EquippedID(look, EquipPosition::Hat);
-    if (prevHairStyle != -1) {
-        RemoveItem(-1, "hair");
-        AttachItem(kMakeUpHair, "hair");
-    }
-    if (prevHat != -1) {
-        if (engine::GameObject* hat = currentHat()) hat->SetActive(false);
-    }
     // NOTE: pressing "makeup" again while the close-up is on frames her
     // afresh but keeps the view from before the close-up as the one to go
     // back to; backing up the close-up itself would strand the camera there.
     if (CameraControl* control = cameraControl(); control && !makeUpModeOn_) control->BackupCamera();
     makeUpModeOn_ = true;
+    ReconcileLook();
     SetCameraPreset(kMakeUpPreset, true);
 }
 
 void ModelHandler::RestoreMakeUpMode() {
-    if (currentHair()) {
-        RemoveItem(-1, "hair");
-        if (prevHairStyle != -1) AttachItem(prevHairStyle, "hair");
-    }
-    if (engine::GameObject* hat = currentHat()) hat->SetActive(true);
+    // Off the close-up she shows the record as it is now, whatever was
+    // loaded, reset or picked meanwhile. A character that never was in it
+    // (a new one, not yet dressed) has nothing to give back.
+    const bool wasOn = makeUpModeOn_;
     makeUpModeOn_ = false;
+    if (wasOn) ReconcileLook();
     if (CameraControl* control = cameraControl()) control->RestoreCamera();
 }
 

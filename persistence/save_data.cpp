@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "character/look_rules.h"
 #include "engine/core/log.h"
 #include "engine/platform/file_util.h"
 #include "engine/platform/platform.h"
@@ -21,20 +22,6 @@ SaveData* g_instance = nullptr;
 
 constexpr const char* kWorkingLookFile = "SaveData.dat";
 constexpr const char* kAccountFile = "vornika.acc";
-
-// The look a first run starts with; a later row for the same slot replaces an
-// earlier one (animation and bg appear twice).
-struct DefaultItem {
-    const char* type;
-    int32_t id;
-};
-constexpr DefaultItem kDefaultLook[] = {
-    {"animation", 0},  {"bg", 0},           {"eyebrow", 7},         {"animation", 0},
-    {"mascara", 268},  {"skin", 0},         {"eyeshadow_color", 8}, {"eyeshadow", 0},
-    {"cheek", 2},      {"cheek_color", 20}, {"lens", 41},           {"lips", 8},
-    {"underwear", 49}, {"eyeball", 0},      {"facial", 0},          {"tatoo", 6},
-    {"bg", 4},         {"skirts", 158},
-};
 
 bool IsSlotInRange(int32_t slot) {
     return slot >= 0 && slot < SaveData::MaxSlotCount;
@@ -156,18 +143,19 @@ EquipPosition SaveData::ItemTypeToPos(std::string_view itemType) {
     return ::ItemTypeToPos(itemType);
 }
 
+bool SaveData::CommitLook(SaveContext look) {
+    saveData = std::make_unique<SaveContext>(std::move(look));
+    return Save(kWorkingLookFile);
+}
+
 void SaveData::SetEquipItem(int32_t itemID, const std::string& itemType) {
-    ItemState* state = GetItemState(itemType);
-    if (!state) return;
-    state->equipItemID = itemID;
-    state->equipItemType = itemType;
+    if (SaveContext* record = Record("SetEquipItem"))
+        *record = look_rules::SetEquipItem(std::move(*record), itemID, itemType);
 }
 
 bool SaveData::IsEquipedItem(int32_t itemID, const std::string& itemType) const {
     const SaveContext* record = Record("IsEquipedItem");
-    if (!record) return false;
-    const ItemState* state = record->GetItemState(ItemTypeToPos(itemType));
-    return state && state->equipItemID == itemID && state->equipItemType == itemType;
+    return record && look_rules::IsEquipedItem(*record, itemID, itemType);
 }
 
 ItemState* SaveData::GetItemState(const std::string& itemType) {
@@ -188,15 +176,13 @@ bool SaveData::IsEquipedPos(EquipPosition pos) const {
 }
 
 void SaveData::RemoveEquipItem(EquipPosition pos) {
-    ItemState* state = GetItemState(pos);
-    if (!state) return;
-    state->equipItemID = -1;
-    state->equipItemType.clear();
+    if (SaveContext* record = Record("RemoveEquipItem"))
+        *record = look_rules::RemoveEquipItem(std::move(*record), pos);
 }
 
 void SaveData::RemoveEquipItemAll() {
-    if (!Record("RemoveEquipItemAll")) return;
-    for (int32_t pos = 0; pos < kEquipSlotCount; ++pos) RemoveEquipItem(static_cast<EquipPosition>(pos));
+    if (SaveContext* record = Record("RemoveEquipItemAll"))
+        *record = look_rules::RemoveEquipItemAll(std::move(*record));
 }
 
 int32_t SaveData::HairPaletteIndex() const {
@@ -205,7 +191,8 @@ int32_t SaveData::HairPaletteIndex() const {
 }
 
 void SaveData::SetHairPaletteIndex(int32_t index) {
-    if (SaveContext* record = Record("SetHairPaletteIndex")) record->hairPaletteIndex = index;
+    if (SaveContext* record = Record("SetHairPaletteIndex"))
+        *record = look_rules::SetHairPaletteIndex(std::move(*record), index);
 }
 
 int32_t SaveData::BrowPaletteIndex() const {
@@ -214,7 +201,8 @@ int32_t SaveData::BrowPaletteIndex() const {
 }
 
 void SaveData::SetBrowPaletteIndex(int32_t index) {
-    if (SaveContext* record = Record("SetBrowPaletteIndex")) record->browPaletteIndex = index;
+    if (SaveContext* record = Record("SetBrowPaletteIndex"))
+        *record = look_rules::SetBrowPaletteIndex(std::move(*record), index);
 }
 
 // ---- looks on the device ----------------------------------------------------
@@ -247,8 +235,7 @@ bool SaveData::Load(const std::string& filePath) {
         // aside first rather than lost under the default look.
         if (trouble == ReadTrouble::Unusable) KeepUnusableFile("Save file", filePath);
         engine::Log::Error("make default save file - bacause no save file ");
-        saveData = std::make_unique<SaveContext>();
-        for (const auto& item : kDefaultLook) SetEquipItem(item.id, item.type);
+        saveData = std::make_unique<SaveContext>(look_rules::FirstRunLook());
     }
     return false;
 }
@@ -339,12 +326,15 @@ bool SaveData::StoreSlotPreview(int32_t slotNumber, const engine::Image& preview
     return false;
 }
 
-void SaveData::LoadSlot(int32_t slotNumber, const std::function<void()>& loadCallback) {
+bool SaveData::LoadSlot(int32_t slotNumber, const std::function<void()>& loadCallback) {
     if (IsSlotInRange(slotNumber) && Load(MakeSaveDataName(slotNumber))) {
+        // The loaded look is what she wears now, also after a restart.
+        Save(kWorkingLookFile);
         if (loadCallback) loadCallback();
-        return;
+        return true;
     }
     engine::Log::Error(fmt::format("Try to load wrong slot number : {}", slotNumber));
+    return false;
 }
 
 // ---- the account --------------------------------------------------------------

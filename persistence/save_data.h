@@ -10,8 +10,10 @@
 // or account file is kept aside first (".bad", ".bad.1", ...), so the
 // defaults written later do not replace it.
 //
-// The record operations change the record only: callers pair them with the
-// model change and decide when to Save. A slot's preview is taken by the
+// The record operations change the record only, each through the slot
+// rules (character/look_rules.h). A change of what she wears is committed
+// with CommitLook, which writes the working look; the character then shows
+// the record (ModelHandler::ReconcileLook). A slot's preview is taken by the
 // capture component, which the controller hands in as `screenShotCapture`.
 #pragma once
 
@@ -51,6 +53,11 @@ public:
     std::unique_ptr<AccountInfo> m_accountInfo;
 
     // ---- the look record ----
+    const SaveContext* CurrentLook() const override { return saveData.get(); }
+    // Makes `look` the current look and writes it as the working look
+    // ("SaveData.dat"), so that what she wears now is what the next start
+    // shows. True when written.
+    bool CommitLook(SaveContext look);
     // The slot for an item type string; logs and answers None for an unknown
     // one. The table is the equip slots' own (character/equip_position.h).
     static EquipPosition ItemTypeToPos(std::string_view itemType);
@@ -103,9 +110,10 @@ public:
     // Writes a captured preview as the slot's preview file, or removes a stale
     // one when `preview` is empty or does not encode. True when written.
     bool StoreSlotPreview(int32_t slotNumber, const engine::Image& preview);
-    // Loads the slot as the current look and then runs `loadCallback`; it does
-    // not run when the slot is out of range or cannot be loaded.
-    void LoadSlot(int32_t slotNumber, const std::function<void()>& loadCallback);
+    // Loads the slot as the current look, writes it as the working look and
+    // then runs `loadCallback`. False, with the look as it was and no
+    // callback, when the slot is out of range or cannot be loaded.
+    bool LoadSlot(int32_t slotNumber, const std::function<void()>& loadCallback);
 
     // ---- the account ----
     void LoadAccount();

@@ -6,6 +6,7 @@
 #include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
 #include "character/color_changer.h"
+#include "character/look_rules.h"
 #include "character/model_handler.h"
 #include "engine/core/log.h"
 #include "engine/ui/color_picker.h"
@@ -94,18 +95,24 @@ void GameContext::SetColorByDB(std::int32_t index) {
         engine::Log::Error("save data is null");
         return;
     }
+    if (!data->saveData) {
+        engine::Log::Error("SetColorByDB : no look is loaded; the colour is not kept");
+        return;
+    }
     // Without hair (or without a character) nothing is recoloured, but the
     // choice is kept: every later hair takes the stored entry.
     const PaletteDB& entry = (*palette)[static_cast<std::size_t>(index)];
     ColorChanger* colors = PaletteColorChanger();
+    SaveContext look = *data->saveData;
     if (currentColorTarget == ColorChangeTarget::Hair1 || currentColorTarget == ColorChangeTarget::Hair2) {
         if (colors) colors->ApplyHairPalette(entry);
-        data->SetHairPaletteIndex(index);
+        look = look_rules::SetHairPaletteIndex(std::move(look), index);
     } else if (currentColorTarget == ColorChangeTarget::Eyebrow) {
         if (colors) colors->ApplyBrowPalette(entry);
-        data->SetBrowPaletteIndex(index);
+        look = look_rules::SetBrowPaletteIndex(std::move(look), index);
     }
-    data->Save("SaveData.dat");
+    // Written even when the entry was chosen already, as every choice is.
+    data->CommitLook(std::move(look));
 }
 
 ColorChanger* GameContext::PaletteColorChanger() const {

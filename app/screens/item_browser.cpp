@@ -1,9 +1,9 @@
 // The item browser of the play screen: main categories, the sub-category
-// toggles, the item buttons, and the put-on and take-off rules on the look
-// record, each paired with the change of the character (ModelHandler), and
-// the restore of the saved look onto a new character. Operations of
-// GameContext. Without a character (its model missing) the record side
-// still works.
+// toggles, the item buttons, the pick (put on or take off, by the slot rules
+// of character/look_rules.h) committed to the look record, which the
+// character then shows (ModelHandler::ReconcileLook), and the restore of the
+// saved look onto a new character. Operations of GameContext. Without a
+// character (its model missing) the record side still works.
 #include <fmt/format.h>
 
 #include <array>
@@ -14,6 +14,7 @@
 #include "catalogue/item_categories.h"
 #include "catalogue/style_db.h"
 #include "character/color_changer.h"
+#include "character/look_rules.h"
 #include "character/model_handler.h"
 #include "engine/core/log.h"
 #include "engine/scene/transform.h"
@@ -206,37 +207,24 @@ void GameContext::ItemButtonClicked(std::int32_t itemIndex, const std::string& i
         engine::Log::Error("save data is null");
         return;
     }
-    ModelHandler* handler = modelHandler.get();
-
-    if (data->IsEquipedItem(itemIndex, itemType)) {
-        if (ModelHandler::bHasDefaultItemCategory(itemType)) return;
-        if (handler) handler->RemoveItem(itemIndex, itemType);
-        data->RemoveEquipItem(ItemTypeToPos(itemType));
-        return;  // a take-off does not write the working look
+    if (!data->saveData) {
+        engine::Log::Error("ItemButtonClicked : no look is loaded; nothing is put on");
+        return;
     }
+    // A worn default item picked again stays on: nothing changes, nothing is written.
+    ChangeLook(look_rules::Pick(*data->saveData, itemIndex, itemType));
+}
 
-    const EquipPosition slot = ItemTypeToPos(itemType);
-    if (data->IsEquipedPos(slot)) {
-        // NOTE: the previous item is taken off under the new item's type; the
-        // two share the slot, and the ids are unique within the list.
-        if (handler) handler->RemoveItem(data->GetItemState(slot)->equipItemID, itemType);
-        data->RemoveEquipItem(slot);
+bool GameContext::ChangeLook(SaveContext look) {
+    SaveData* data = SaveData::Instance();
+    if (!data || !data->saveData) {
+        engine::Log::Error("ChangeLook : no look is loaded; the change is dropped");
+        return false;
     }
-    data->SetEquipItem(itemIndex, itemType);
-    if (handler) handler->AttachItem(itemIndex, itemType);
-
-    if (itemType == "onepiece" && data->IsEquipedPos(EquipPosition::MiddleCloth)) {
-        const ItemState skirt = *data->GetItemState(EquipPosition::MiddleCloth);
-        if (handler) handler->RemoveItem(skirt.equipItemID, skirt.equipItemType);
-        data->RemoveEquipItem(ItemTypeToPos(skirt.equipItemType));
-    } else if (slot == EquipPosition::MiddleCloth) {
-        const ItemState* upper = data->GetItemState(EquipPosition::UpperCloth);
-        if (upper && upper->equipItemType == "onepiece") {
-            if (handler) handler->RemoveItem(upper->equipItemID, "onepiece");
-            data->RemoveEquipItem(EquipPosition::UpperCloth);
-        }
-    }
-    data->Save("SaveData.dat");
+    if (look == *data->saveData) return false;
+    data->CommitLook(std::move(look));
+    if (ModelHandler* handler = modelHandler.get()) handler->ReconcileLook();
+    return true;
 }
 
 void GameContext::SetSelectItemButton(engine::GameObject* target) {
@@ -249,6 +237,8 @@ void GameContext::SetSelectItemButton(engine::GameObject* target) {
 
 // ---- restoring the saved look -----------------------------------------------------------
 
+// The record is not changed: she is made to show it (a new character takes
+// all of it, one dressed already what differs).
 void GameContext::InitItems() {
     ModelHandler* handler = modelHandler.get();
     SaveData* data = SaveData::Instance();
@@ -261,6 +251,7 @@ void GameContext::InitItems() {
         return;
     }
     handler->AttachItem(0, "animation");
+    handler->ReconcileLook();
 
     // NOTE: a saved palette index the catalogue lacks leaves that colour as the
     // model made it; the rest of the look still goes on.
@@ -272,16 +263,7 @@ void GameContext::InitItems() {
         engine::Log::Error(
             fmt::format("eyebrow palette {} is not in the catalogue", data->BrowPaletteIndex()));
     ColorChanger* colors = PaletteColorChanger();
-
-    for (int i = 0; i < kEquipSlotCount; ++i) {
-        const auto pos = static_cast<EquipPosition>(i);
-        const ItemState* state = data->GetItemState(pos);
-        if (!state || state->equipItemID == -1) continue;
-        // A copy: attaching never changes the record, but the record is not ours.
-        const ItemState worn = *state;
-        handler->AttachItem(worn.equipItemID, worn.equipItemType, worn.color1, worn.color2);
-        if (pos == EquipPosition::Eyebrow && brow && colors) colors->ApplyBrowPalette(*brow);
-        if (pos == EquipPosition::Hair && hair && colors) colors->ApplyHairPalette(*hair);
-    }
+    if (brow && colors && data->IsEquipedPos(EquipPosition::Eyebrow)) colors->ApplyBrowPalette(*brow);
+    if (hair && colors && data->IsEquipedPos(EquipPosition::Hair)) colors->ApplyHairPalette(*hair);
     handler->SetHeadScale(0.9f);
 }

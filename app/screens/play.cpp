@@ -1,7 +1,9 @@
 #include "app/screens/play.h"
 
 #include "app/ui_helpers.h"
+#include "character/look_rules.h"
 #include "character/model_handler.h"
+#include "engine/core/log.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout_element.h"
 #include "persistence/save_data.h"
@@ -41,14 +43,11 @@ void GameContext::Play::HandleMessage(const std::string& msg) {
     } else if (msg == "ItemListToggle") {
         context->ItemToggle();
     } else if (msg == "RemoveAll") {
-        // The reset changes the record in memory only: the file keeps the old
-        // look until the next put-on or palette choice.
         GameContext* controller = context;
         context->MessagePopup(
             37,
             [controller] {
-                controller->ResetModelItem();
-                if (ModelHandler* handler = controller->modelHandler.get()) handler->SetDefaultItem();
+                controller->ResetLook();
                 controller->CloseMessagePopup();
             },
             [controller] { controller->CloseMessagePopup(); });
@@ -67,8 +66,36 @@ void GameContext::InitSubPanel() {
 }
 
 void GameContext::ResetModelItem() {
-    if (ModelHandler* handler = modelHandler.get()) handler->RemoveAll();
-    if (SaveData* data = SaveData::Instance()) data->RemoveEquipItemAll();
+    SaveData* data = SaveData::Instance();
+    if (!data || !data->saveData) {
+        engine::Log::Error("ResetModelItem : no look is loaded");
+        return;
+    }
+    ChangeLook(look_rules::RemoveEquipItemAll(*data->saveData));
+}
+
+void GameContext::ResetLook() {
+    SaveData* data = SaveData::Instance();
+    if (!data || !data->saveData) {
+        engine::Log::Error("ResetLook : no look is loaded; nothing is reset");
+        return;
+    }
+    // Whether she exists yet or not, the record takes the defaults: a
+    // character made later is dressed from it.
+    ChangeLook(look_rules::ResetLook(*data->saveData));
+}
+
+bool GameContext::IsItemPanelShown() const {
+    // Another screen hides the panel while it is current (a popup over the
+    // play screen does not); the play screen keeps what the user chose.
+    if (!stateManager) return IsShown(inGameSubPanel);
+    const Play* play = nullptr;
+    for (const auto& state : stateManager->states)
+        if (state->stateID == static_cast<std::int32_t>(UIState::Play))
+            play = static_cast<const Play*>(state.get());
+    const bool playShown = stateManager->currentState == play || stateManager->stackedState == play;
+    if (!play || playShown) return IsShown(inGameSubPanel);
+    return play->itemPanelState;
 }
 
 void GameContext::ShowPlayUI(bool isShow) {

@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 
 #include "app/ui_helpers.h"
 #include "engine/core/log.h"
@@ -18,6 +16,7 @@ constexpr std::int32_t kAskDelete = 8;
 constexpr std::int32_t kAskOverwrite = 9;
 constexpr std::int32_t kAskSaveEmpty = 10;
 constexpr std::int32_t kAskLoad = 11;
+constexpr std::int32_t kSlotUnreadable = 14;
 }  // namespace
 
 GameContext::SaveMode::SaveMode(GameContext* context)
@@ -25,6 +24,7 @@ GameContext::SaveMode::SaveMode(GameContext* context)
 
 void GameContext::SaveMode::Enter() {
     SceneBase::Enter();
+    loadFailedNotice_ = false;  // a notice for a visit that has ended is not shown on this one
     SetShown(context->savePanel, true);
     sm = context->savePanel ? context->savePanel->GetComponent<SaveModePanel>() : nullptr;
     if (!sm) engine::Log::Error("SaveMode : the save panel has no SaveModePanel");
@@ -33,7 +33,14 @@ void GameContext::SaveMode::Enter() {
     RefreshTextInfo();
 }
 
-void GameContext::SaveMode::Execute() {}
+void GameContext::SaveMode::Execute() {
+    // NOTE: told a frame later: the question's popup closes after its OK
+    // action has run, and would close a notice shown from inside it.
+    if (!loadFailedNotice_) return;
+    loadFailedNotice_ = false;
+    context->MessagePopup(
+        kSlotUnreadable, [] {}, nullptr);
+}
 
 void GameContext::SaveMode::Exit() {
     SceneBase::Exit();
@@ -102,22 +109,11 @@ void GameContext::SaveMode::SaveLoadAction(std::int32_t slotIndex) {
         [this, n] {
             SaveData* save = SaveData::Instance();
             if (!save) return;
-            // A slot that cannot be read (its file vanished or is damaged) must
-            // not leave her bare with an empty record that the next put-on
-            // would write: the look worn before goes back on.
-            std::optional<SaveContext> before;
-            if (save->saveData) before = *save->saveData;
-            bool loaded = false;
-            context->ResetModelItem();
-            save->LoadSlot(n, [this, &loaded] {
-                loaded = true;
-                context->InitItems();
-            });
-            if (!loaded && before) {
-                engine::Log::Error(
-                    fmt::format("Slot {} was not loaded; the look worn before is put back", n));
-                save->saveData = std::make_unique<SaveContext>(std::move(*before));
-                context->InitItems();
+            // A slot that cannot be read (its file vanished or is damaged)
+            // leaves the record, and so her, as they were; the user is told.
+            if (!save->LoadSlot(n, [this] { context->InitItems(); })) {
+                engine::Log::Error(fmt::format("Slot {} was not loaded; the look worn before stays on", n));
+                loadFailedNotice_ = true;
             }
         },
         close);

@@ -25,4 +25,7 @@ public:
 
 private:
     void ShowCurrentPage();
+
+    // A slot that could not be loaded, to be told once the question has closed.
+    bool loadFailedNotice_ = false;
 };

@@ -12,6 +12,7 @@
 #include "app/game_context.h"
 #include "app/script_runner.h"
 #include "app_fixture.h"
+#include "camera/camera_control.h"
 #include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
 #include "character/character_fixture.h"
@@ -20,6 +21,7 @@
 #include "engine/render/material.h"
 #include "engine/scene/world.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
 #include "persistence/save_data.h"
 #include "support/temp_dir.h"
 
@@ -178,7 +180,7 @@ TEST_F(CharacterApp, PlayingAgainMakesANewCharacterInTheSavedLook) {
     EXPECT_EQ(AttachedName(EquipPosition::MiddleCloth), "");
 }
 
-TEST_F(CharacterApp, ResettingTheLookPutsTheDefaultsOnAfterAQuestion) {
+TEST_F(CharacterApp, ResettingTheLookPutsTheDefaultsOnAfterAQuestionAndARestartKeepsThem) {
     ASSERT_NO_FATAL_FAILURE(BootToPlay());
     ASSERT_TRUE(RunScript("item onepiece 14\nitem hat 1\n")) << failure_;
     SaveData::Instance()->SetHairPaletteIndex(5);
@@ -201,14 +203,16 @@ TEST_F(CharacterApp, ResettingTheLookPutsTheDefaultsOnAfterAQuestion) {
     EXPECT_EQ(SaveData::Instance()->HairPaletteIndex(), 0);
     EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(34, "hair"));
     EXPECT_FALSE(SaveData::Instance()->IsEquipedPos(EquipPosition::Hat));
-    // The file keeps the look from before the reset until the next put-on:
-    // quitting now and starting again brings that look back.
-    EXPECT_EQ(WorkingLookFile().itemStates[static_cast<int>(EquipPosition::Hat)].equipItemID, 1);
+    // The reset is written at once: quitting now and starting again shows
+    // the defaults, not the look from before.
+    EXPECT_EQ(WorkingLookFile().itemStates[static_cast<int>(EquipPosition::Hat)].equipItemID, -1);
     ASSERT_NO_FATAL_FAILURE(Restart());
     ASSERT_NO_FATAL_FAILURE(ToPlay());
-    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(14, "onepiece"));
-    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(1, "hat"));
-    EXPECT_EQ(AttachedName(EquipPosition::UpperCloth), "OnePiece_Sailor01");
+    EXPECT_FALSE(SaveData::Instance()->IsEquipedPos(EquipPosition::UpperCloth));
+    EXPECT_FALSE(SaveData::Instance()->IsEquipedPos(EquipPosition::Hat));
+    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(34, "hair"));
+    EXPECT_EQ(AttachedName(EquipPosition::UpperCloth), "");
+    EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_TiedBack01");
 }
 
 TEST_F(CharacterApp, LoadingASlotDressesHerInItsLookAndABrokenSlotKeepsTheLook) {
@@ -227,13 +231,154 @@ TEST_F(CharacterApp, LoadingASlotDressesHerInItsLookAndABrokenSlotKeepsTheLook) 
     EXPECT_EQ(AttachedName(EquipPosition::Hat), "");
     EXPECT_EQ(Handler()->currentLowerUnderwear, Handler()->baseLowerUnderwear);
 
-    // A slot file that no longer decodes: the look stays on, in the record and on her.
+    // The loaded look is the working look: a restart would show it.
+    EXPECT_EQ(WorkingLookFile().itemStates[static_cast<int>(EquipPosition::Hat)].equipItemID, -1);
+    EXPECT_EQ(WorkingLookFile().itemStates[static_cast<int>(EquipPosition::UpperCloth)].equipItemID, 14);
+
+    // A slot file that no longer decodes: the look stays on, in the record
+    // and on her, and the user is told once the question has closed.
     std::ofstream(dir_ / SaveData::MakeSaveDataName(0), std::ios::binary | std::ios::trunc) << "broken";
     Message("Save1");
     Message("NotifyOk");
+    RunFrames(1);
+    ASSERT_EQ(State(), "NotifyPopup");
+    const std::string notice =
+        Context()->notifyPopup->Find("Window/Message")->GetComponent<engine::ui::Text>()->text();
+    EXPECT_EQ(notice, StyleDB::GetStringByIndex(14));
+    EXPECT_FALSE(notice.empty());
+    Message("NotifyOk");
+    EXPECT_EQ(State(), "SaveMode");
     EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(14, "onepiece"));
     EXPECT_EQ(AttachedName(EquipPosition::UpperCloth), "OnePiece_Sailor01");
     EXPECT_EQ(AttachedName(EquipPosition::NeckKara), "NeckKara_Sailor01");
+}
+
+// ---- the character shows the record, whatever mode frames her ------------------------------
+
+TEST_F(CharacterApp, LeavingMakeupAfterALoadOrAResetShowsTheHairTheRecordHolds) {
+    struct Case {
+        const char* what;
+        const char* hairAfter;  // the record's hair once the load or reset is done
+    };
+    const Case cases[] = {{"load", "Hair_LongBangs01"}, {"reset", "Hair_TiedBack01"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(BootToPlay());
+        Context()->ItemButtonClicked(12, "hair");
+        ASSERT_TRUE(SaveData::Instance()->Save(SaveData::MakeSaveDataName(0)));
+        Context()->ItemButtonClicked(17, "hair");
+        ASSERT_EQ(AttachedName(EquipPosition::Hair), "Hair_Ponytail01");
+
+        Context()->HandleMainCategory("makeup");
+        EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_TiedBack01") << "the close-up's short hair";
+        if (std::string(c.what) == "load") {
+            Message("SaveLoadButton");
+            Message("LoadMode");
+            Message("Save1");
+            Message("NotifyOk");
+            Message("Exit");
+        } else {
+            Message("RemoveAll");
+            Message("NotifyOk");
+        }
+        ASSERT_EQ(State(), "Play");
+        Context()->HandleMainCategory("cloths");
+        EXPECT_EQ(AttachedName(EquipPosition::Hair), c.hairAfter);
+        const ItemState* hair = SaveData::Instance()->GetItemState(EquipPosition::Hair);
+        EXPECT_EQ(StyleDB::GetItemDB(hair->equipItemID, "hair")->prefab_name, c.hairAfter);
+    }
+}
+
+TEST_F(CharacterApp, EveryWholeBodyFramingFromTheMakeupTabShowsHerOwnHair) {
+    ASSERT_NO_FATAL_FAILURE(BootToPlay());
+    Context()->ItemButtonClicked(12, "hair");
+    Context()->HandleMainCategory("makeup");
+    ASSERT_EQ(AttachedName(EquipPosition::Hair), "Hair_TiedBack01");
+
+    // The item panel closed, and opened again.
+    Message("ItemListToggle");
+    EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_LongBangs01");
+    Message("ItemListToggle");
+    EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_TiedBack01");
+
+    // Camera mode, where photos and GIFs are taken, and back.
+    Message("CameraButton");
+    ASSERT_EQ(State(), "CameraMode");
+    EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_LongBangs01");
+    Message("CameraModeExit");
+    EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_TiedBack01");
+
+    // A slot preview, between its two hooks.
+    Context()->OnStartSaveScreenShot();
+    EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_LongBangs01");
+    Context()->OnEndSaveScreenShot();
+    EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_TiedBack01");
+    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(12, "hair")) << "the record held her hair throughout";
+}
+
+TEST_F(CharacterApp, TheBunnyHoodHidesEveryHairWornUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(BootToPlay());
+    Context()->ItemButtonClicked(12, "hair");
+    Context()->ItemButtonClicked(8, "hat");
+    ASSERT_NE(Attached(EquipPosition::Hair), nullptr);
+    EXPECT_FALSE(Attached(EquipPosition::Hair)->activeSelf()) << "put on over the hair";
+
+    Context()->ItemButtonClicked(17, "hair");
+    ASSERT_EQ(AttachedName(EquipPosition::Hair), "Hair_Ponytail01");
+    EXPECT_FALSE(Attached(EquipPosition::Hair)->activeSelf()) << "a hair chosen under it";
+
+    Context()->HandleMainCategory("makeup");
+    EXPECT_TRUE(Attached(EquipPosition::Hair)->activeSelf()) << "the close-up hides the hood, not the hair";
+    EXPECT_FALSE(Attached(EquipPosition::Hat)->activeSelf());
+    Context()->HandleMainCategory("props");
+    ASSERT_EQ(AttachedName(EquipPosition::Hair), "Hair_Ponytail01");
+    EXPECT_FALSE(Attached(EquipPosition::Hair)->activeSelf()) << "back from the makeup tab";
+    EXPECT_TRUE(Attached(EquipPosition::Hat)->activeSelf());
+
+    Context()->ItemButtonClicked(8, "hat");
+    EXPECT_TRUE(Attached(EquipPosition::Hair)->activeSelf()) << "the hood taken off";
+}
+
+TEST_F(CharacterApp, AResetBeforeSheIsMadeGivesTheDefaultsSheIsThenMadeIn) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    if (State() == "UserAgree") {
+        Message("UserAgreeNO");
+        RunFrames(1);
+    }
+    Message("PlayButton");
+    RunFrames(1);
+    ASSERT_EQ(State(), "Play");
+    ASSERT_EQ(Handler(), nullptr) << "the room is still loading";
+    Message("RemoveAll");
+    Message("NotifyOk");
+    RunFrames(3);
+    ASSERT_NE(Handler(), nullptr);
+    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(34, "hair"));
+    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(7, "eyebrow"));
+    EXPECT_TRUE(SaveData::Instance()->IsEquipedItem(158, "skirts"));
+    EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_TiedBack01");
+    EXPECT_EQ(AttachedName(EquipPosition::MiddleCloth), "Skirt_Basic01");
+    // The next put-on writes the defaults with it, not an empty look.
+    Context()->ItemButtonClicked(8, "hat");
+    const SaveContext file = WorkingLookFile();
+    EXPECT_EQ(file.itemStates[static_cast<int>(EquipPosition::Hair)].equipItemID, 34);
+    EXPECT_EQ(file.itemStates[static_cast<int>(EquipPosition::Eyebrow)].equipItemID, 7);
+}
+
+TEST_F(CharacterApp, ANewRoomWithThePanelHiddenFramesHerForTheHiddenPanel) {
+    ASSERT_NO_FATAL_FAILURE(BootToPlay());
+    Message("ItemListToggle");
+    ASSERT_TRUE(Handler()->isHideMainMenu);
+    Message("SystemButton");
+    Message("Title");
+    ASSERT_NO_FATAL_FAILURE(ToPlay());
+    ASSERT_FALSE(Context()->inGameSubPanel->activeSelf()) << "the panel is still hidden";
+    EXPECT_TRUE(Handler()->isHideMainMenu);
+    // Framed by set 2 already: hiding the menu again does not move the camera.
+    const glm::vec3 framed = Handler()->cameraControl()->camera()->transform().position();
+    Handler()->SetMenuHide(true);
+    const glm::vec3 again = Handler()->cameraControl()->camera()->transform().position();
+    EXPECT_LT(glm::length(again - framed), 1e-3f);
 }
 
 // The shipped content has no model for her yet.

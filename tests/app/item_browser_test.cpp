@@ -179,21 +179,22 @@ TEST_F(ItemBrowser, OnePieceTakesTheShirtAndSkirtOffAndASkirtTakesTheOnePieceOff
     EXPECT_EQ(Worn(EquipPosition::MiddleCloth), 151);
 }
 
-TEST_F(ItemBrowser, TheWornHatPressedAgainComesOffButTheFileKeepsItUntilTheNextPutOn) {
+TEST_F(ItemBrowser, TheWornHatPressedAgainComesOffAndARestartKeepsItOff) {
     Context()->HandleMainCategory("props");
     Press(2);
     EXPECT_EQ(Worn(EquipPosition::Hat), 2);
     EXPECT_EQ(Framed(), std::vector<int>{2});
+    EXPECT_EQ(WorkingLookFile().GetItemState(EquipPosition::Hat)->equipItemID, 2);
 
     Press(2);
     EXPECT_EQ(Worn(EquipPosition::Hat), -1);
     EXPECT_TRUE(Framed().empty());
-    EXPECT_EQ(WorkingLookFile().GetItemState(EquipPosition::Hat)->equipItemID, 2);
+    EXPECT_EQ(WorkingLookFile().GetItemState(EquipPosition::Hat)->equipItemID, -1);
 
-    // A restart reads the working look again.
+    // A restart reads the working look again: the hat stays off.
     ASSERT_NO_FATAL_FAILURE(Restart());
     ASSERT_NO_FATAL_FAILURE(ToPlay());
-    EXPECT_EQ(Worn(EquipPosition::Hat), 2);
+    EXPECT_EQ(Worn(EquipPosition::Hat), -1);
 }
 
 TEST_F(ItemBrowser, DefaultSlotItemsPressedAgainStayOnAndLoseTheFrame) {

@@ -263,6 +263,7 @@ class RecordLook : public LookStore {
 public:
     SaveContext record;
 
+    const SaveContext* CurrentLook() const override { return &record; }
     const ItemState* GetItemState(EquipPosition pos) override { return record.GetItemState(pos); }
     bool IsEquipedPos(EquipPosition pos) const override {
         const ItemState* state = record.GetItemState(pos);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "character/look_rules.h"
 #include "character_fixture.h"
 #include "engine/animation/animation_system.h"
 #include "engine/animation/look_at.h"
@@ -520,6 +521,39 @@ TEST_F(ModelHandlerTest, DestroyingTheCharacterTakesEveryWornItemOff) {
     EXPECT_FALSE(collar);
     // The record is the look, not the model: it stays.
     EXPECT_EQ(look_.GetItemState(EquipPosition::UpperCloth)->equipItemID, 14);
+}
+
+// ---- the model follows the record --------------------------------------------------------
+
+TEST_F(ModelHandlerTest, ReconcileAttachesWhatIsMissingRemovesWhatIsExtraAndKeepsWhatMatches) {
+    look_.SetEquipItem(12, "hair");
+    look_.SetEquipItem(14, "onepiece");
+    handler_->ReconcileLook();
+    ASSERT_NE(Item(EquipPosition::Hair), nullptr);
+    ASSERT_NE(Item(EquipPosition::UpperCloth), nullptr);
+    ASSERT_NE(Item(EquipPosition::NeckKara), nullptr) << "the one-piece's collar comes with it";
+    engine::Ref<GameObject> hair(Item(EquipPosition::Hair)), top(Item(EquipPosition::UpperCloth));
+
+    // The record changes behind the model: the hair stays the same object,
+    // the one-piece and its collar come off, the hood goes on over the hair.
+    look_.record = look_rules::RemoveEquipItem(look_.record, EquipPosition::UpperCloth);
+    look_.SetEquipItem(8, "hat");
+    handler_->ReconcileLook();
+    RunFrames(1);
+    EXPECT_EQ(Item(EquipPosition::Hair), hair.get());
+    EXPECT_FALSE(top);
+    EXPECT_EQ(Item(EquipPosition::UpperCloth), nullptr);
+    EXPECT_EQ(Item(EquipPosition::NeckKara), nullptr);
+    ASSERT_NE(Item(EquipPosition::Hat), nullptr);
+    EXPECT_FALSE(hair->activeSelf()) << "hidden under the hood";
+
+    // A second reconcile with nothing changed changes nothing.
+    engine::Ref<GameObject> hat(Item(EquipPosition::Hat));
+    handler_->ReconcileLook();
+    RunFrames(1);
+    EXPECT_EQ(Item(EquipPosition::Hat), hat.get());
+    EXPECT_EQ(Item(EquipPosition::Hair), hair.get());
+    EXPECT_EQ(look_.record.GetItemState(EquipPosition::Hair)->equipItemID, 12);
 }
 
 }  // namespace

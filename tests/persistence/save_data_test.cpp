@@ -145,11 +145,15 @@ TEST_F(SaveSlots, LoadSlotRunsTheCallbackOnlyForASavedSlotInRange) {
     }
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(save_->IsEquipedPos(EquipPosition::Hat));
+    EXPECT_FALSE(Exists("SaveData.dat")) << "a slot not loaded changes no file";
 
-    save_->LoadSlot(98, [&] { ++calls; });
+    EXPECT_TRUE(save_->LoadSlot(98, [&] { ++calls; }));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(save_->IsEquipedItem(2, "hat"));
-    EXPECT_FALSE(Exists("SaveData.dat")) << "loading a slot does not write the working look";
+    // What she wears after the load is what the next start shows.
+    save_->saveData.reset();
+    ASSERT_TRUE(save_->Load("SaveData.dat"));
+    EXPECT_TRUE(save_->IsEquipedItem(2, "hat"));
 }
 
 TEST_F(SaveSlots, SlotIsSavedOnceItsLookFileExistsAndRemovesWithoutAPreview) {

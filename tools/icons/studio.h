@@ -42,6 +42,7 @@ class StudioLook : public LookStore {
 public:
     SaveContext record;
 
+    const SaveContext* CurrentLook() const override { return &record; }
     const ItemState* GetItemState(EquipPosition pos) override;
     bool IsEquipedPos(EquipPosition pos) const override;
     void SetEquipItem(int32_t itemID, const std::string& itemType) override;
