@@ -176,7 +176,11 @@ TEST_F(SignInAppTest, NewGoogleAccountRegistersAndTheLabelWaitsForTheUserId) {
     EXPECT_EQ(Platform().Prefs().GetString("UserEMail"), "new@example.com.g");  // saved
     EXPECT_EQ(Sent("/user/regist"), 1);
     EXPECT_EQ(Sent("/user/info"), 1);
-    EXPECT_EQ(LogCount("OnLogin Complete With Google new@example.com"), 1);
+    // The e-mail is masked as the server lines mask the account key.
+    EXPECT_EQ(LogCount("OnLogin Complete With Google n***@example.com"), 1);
+    EXPECT_EQ(LogCount("Welcome: n***@example.com!"), 1);
+    for (const auto& line : Logged(engine::LogLevel::Info))
+        EXPECT_EQ(line.find("new@"), std::string::npos) << "the e-mail was logged: " << line;
     EXPECT_EQ(Label(), guest);  // no user id yet
 
     AnswerInfo("uid-7");
