@@ -1,4 +1,6 @@
 // GameContext: the account load, the title's sign-in label and sign-out.
+#include <vector>
+
 #include "app/game_context.h"
 #include "app/log_out_info.h"
 #include "app/sign_in/social_login.h"
@@ -8,8 +10,29 @@
 #include "catalogue/style_db.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "engine/text/utf8.h"
 #include "persistence/save_data.h"
 #include "server/user_server_manager.h"
+
+namespace {
+
+// The title's sign-in button has room for one line at its own size, and a
+// server's user id (32 hex digits) would shrink that line past reading: a
+// long id keeps its first eight and last four characters around an
+// ellipsis there. The account panel shows it whole.
+std::string TitleUserID(const std::string& userID) {
+    constexpr std::size_t kHead = 8, kTail = 4;
+    constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
+    std::vector<std::size_t> starts;                   // byte offset of each character
+    for (std::size_t pos = 0; pos < userID.size();) {
+        starts.push_back(pos);
+        engine::DecodeUtf8(userID, pos);
+    }
+    if (starts.size() <= kHead + kTail + 1) return userID;
+    return userID.substr(0, starts[kHead]) + kEllipsis + userID.substr(starts[starts.size() - kTail]);
+}
+
+}  // namespace
 
 void GameContext::LoadAccountInfo() {
     if (save) return;  // the account is loaded once per run
@@ -29,7 +52,7 @@ void GameContext::LoadAccountInfo() {
         engine::Log::Error("LoadAccountInfo: no UserServerManager on the controller's host");
         return;
     }
-    server->Initilize(save->UserEmail(), save->LoginAccountType());
+    server->Initilize(save->m_accountInfo);
     server->OnUserInfoGet = [this](const std::string& id) { OnUserInfoFromServer(id); };
     server->GetUserInfo();
     server->GetServerTime();
@@ -40,7 +63,7 @@ void GameContext::SetLoginState() {
     SaveData* data = SaveData::Instance();
     if (!data) return;
     if (engine::Platform::Current().IsNetworkReachable() && !data->UserEmail().empty()) {
-        SetLabel(label, FormatIndexed(StyleDB::GetStringByIndex(21), {data->UserID()}));
+        SetLabel(label, FormatIndexed(StyleDB::GetStringByIndex(21), {TitleUserID(data->UserID())}));
         std::string origin;
         std::int32_t platform = LoginPlatform(data->UserEmail(), origin);
         if (auto* info = gameObject().GetComponent<LogOutInfo>())

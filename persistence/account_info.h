@@ -1,14 +1,19 @@
-// AccountInfo: the account record kept in "vornika.acc": first-run and terms
-// flags, the music and sound switches and the sign-in platform. The user id
-// and account key are not held here: the UserID and UserEmail properties read
-// and write AccountSave, whose key-value copy is the one that counts on load.
+// AccountInfo: the account, the one object that holds the user's sign-in
+// identity (the account key and the server's user id) together with the
+// first-run and terms flags, the music and sound switches and the sign-in
+// platform. SaveData owns it; the game-server client reads the key and the
+// platform from it as each request goes out and keeps no copy.
+//
+// It is stored in two places, both written by SaveData::SaveAccount: the
+// account file "vornika.acc" (every member, the two identity values as the
+// properties "UserID" and "UserEmail") and, for the identity values, the
+// key-value settings store (AccountSave), whose copy counts on load.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
-
-#include "persistence/account_save.h"
 
 struct AccountInfo {
     int32_t SaveVersion = 0;
@@ -19,10 +24,17 @@ struct AccountInfo {
     bool BgmPlay = true;
     bool EffectPlay = true;
 
-    std::string UserID() const { return AccountSave::Instance()->UserID(); }
-    void SetUserID(std::string value) { AccountSave::Instance()->SetUserID(std::move(value)); }
-    std::string UserEmail() const { return AccountSave::Instance()->UserEmail(); }
-    void SetUserEmail(std::string value) { AccountSave::Instance()->SetUserEmail(std::move(value)); }
+    // The user id the server gave the account, and the account key (the
+    // e-mail address with the platform's suffix). No value until loaded from
+    // the settings store or set; the account file records that as absent.
+    std::optional<std::string> userID;
+    std::optional<std::string> userEMail;
+
+    // "" while no value is held.
+    std::string UserID() const { return userID.value_or(""); }
+    void SetUserID(std::string value) { userID = std::move(value); }
+    std::string UserEmail() const { return userEMail.value_or(""); }
+    void SetUserEmail(std::string value) { userEMail = std::move(value); }
 
     bool operator==(const AccountInfo&) const = default;
 };

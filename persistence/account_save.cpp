@@ -10,25 +10,17 @@ constexpr const char* kUserEMailKey = "UserEMail";
 
 }  // namespace
 
-AccountSave* AccountSave::Instance() {
-    static AccountSave instance;
-    return &instance;
-}
-
-void AccountSave::SaveAccount() {
+bool AccountSave::SaveAccount(const AccountInfo& account) {
     auto& prefs = engine::Platform::Current().Prefs();
-    prefs.SetString(kUserIDKey, UserID());
-    prefs.SetString(kUserEMailKey, UserEmail());
-    if (!prefs.Commit()) engine::Log::Warning("AccountSave - the settings store could not be written");
+    prefs.SetString(kUserIDKey, account.UserID());
+    prefs.SetString(kUserEMailKey, account.UserEmail());
+    if (prefs.Commit()) return true;
+    engine::Log::Warning("AccountSave - the settings store could not be written");
+    return false;
 }
 
-void AccountSave::LoadAccount() {
-    auto& prefs = engine::Platform::Current().Prefs();
-    userID = prefs.GetString(kUserIDKey, "");
-    userEMail = prefs.GetString(kUserEMailKey, "");
-}
-
-void AccountSave::Reset() {
-    userID.reset();
-    userEMail.reset();
+void AccountSave::LoadAccount(AccountInfo& account) {
+    const auto& prefs = engine::Platform::Current().Prefs();
+    account.userID = prefs.GetString(kUserIDKey, "");
+    account.userEMail = prefs.GetString(kUserEMailKey, "");
 }

@@ -14,6 +14,7 @@
 #include "engine/platform/platform.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/transform.h"
+#include "persistence/account_save.h"
 #include "persistence/save_file_codec.h"
 
 namespace {
@@ -41,13 +42,14 @@ std::string DataFilePath(std::string_view name) {
     return fmt::format("{}/{}", directory, name);
 }
 
-bool WriteSaveFile(std::string_view name, std::span<const std::uint8_t> bytes) {
+bool WriteSaveFile(std::string_view name, std::span<const std::uint8_t> bytes,
+                   engine::FileAccess access = engine::FileAccess::Shared) {
     if (!IsPlainFileName(name)) {
         engine::Log::Error(fmt::format("Save file name \"{}\" is not a plain file name", name));
         return false;
     }
     const std::string path = DataFilePath(name);
-    if (auto written = engine::WriteFileAtomic(path, bytes); !written) {
+    if (auto written = engine::WriteFileAtomic(path, bytes, access); !written) {
         engine::Log::Error(fmt::format("Save file {} was not written: {}", path, written.error()));
         return false;
     }
@@ -352,42 +354,60 @@ const SaveData::AccountInfo& SaveData::AccountOrDefaults() const {
 
 void SaveData::LoadAccount() {
     engine::Log::Info("SaveData - LoadAccount In");
+    // The account file names the user: one that others could read (written
+    // by an older build, or copied in) becomes the user's alone first.
+    const std::string path = DataFilePath(kAccountFile);
+    if (auto restricted = engine::RestrictToOwner(path); !restricted)
+        engine::Log::Warning(fmt::format("Account file: {}", restricted.error()));
+    else if (*restricted)
+        engine::Log::Info(
+            fmt::format("Account file {} could be read by others; it is now the user's alone", path));
     ReadTrouble trouble;
     auto record = ReadSaveFile(kAccountFile, SaveFileCodec::DecodeAccountInfo, &trouble);
+    AccountInfo loaded;
     if (record) {
-        m_accountInfo = std::make_unique<AccountInfo>(std::move(*record));
+        loaded = std::move(*record);
     } else {
         // A file that exists but cannot be used is kept aside, not lost under
         // the defaults; one that cannot be moved is not written over either.
         bool free = trouble != ReadTrouble::Unusable || KeepUnusableFile("Account file", kAccountFile);
-        m_accountInfo = std::make_unique<AccountInfo>();
-        if (free) WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(*m_accountInfo));
+        if (free)
+            WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(loaded),
+                          engine::FileAccess::OwnerOnly);
     }
     // The key-value entries are the copy that counts.
-    AccountSave::Instance()->LoadAccount();
+    AccountSave::LoadAccount(loaded);
+    // The account stays the same object across loads: the server client
+    // holds on to it.
+    if (m_accountInfo)
+        *m_accountInfo = std::move(loaded);
+    else
+        m_accountInfo = std::make_shared<AccountInfo>(std::move(loaded));
     engine::Log::Info("SaveData - LoadAccount Out");
 }
 
-void SaveData::SaveAccount() {
-    if (m_accountInfo) {
-        WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(*m_accountInfo));
-    } else {
+bool SaveData::SaveAccount() {
+    if (!m_accountInfo) {
         engine::Log::Warning("SaveData - no account record to write");
+        return false;
     }
-    AccountSave::Instance()->SaveAccount();
+    const bool file = WriteSaveFile(kAccountFile, SaveFileCodec::EncodeAccountInfo(*m_accountInfo),
+                                    engine::FileAccess::OwnerOnly);
+    const bool store = AccountSave::SaveAccount(*m_accountInfo);
+    return file && store;
 }
 
 std::string SaveData::UserID() const {
-    return AccountSave::Instance()->UserID();
+    return AccountOrDefaults().UserID();
 }
 void SaveData::SetUserID(std::string value) {
-    AccountSave::Instance()->SetUserID(std::move(value));
+    if (auto* account = Account("SetUserID")) account->SetUserID(std::move(value));
 }
 std::string SaveData::UserEmail() const {
-    return AccountSave::Instance()->UserEmail();
+    return AccountOrDefaults().UserEmail();
 }
 void SaveData::SetUserEmail(std::string value) {
-    AccountSave::Instance()->SetUserEmail(std::move(value));
+    if (auto* account = Account("SetUserEmail")) account->SetUserEmail(std::move(value));
 }
 
 bool SaveData::IsFirstLogin() const {

@@ -49,8 +49,10 @@ public:
 
     // The current look; nothing until the working look is loaded.
     std::unique_ptr<SaveContext> saveData;
-    // The account record; nothing until the account is loaded.
-    std::unique_ptr<AccountInfo> m_accountInfo;
+    // The account: the one holder of the user id and the account key;
+    // nothing until the account is loaded, then the same object for the
+    // whole run (the game-server client reads the key from it).
+    std::shared_ptr<AccountInfo> m_accountInfo;
 
     // ---- the look record ----
     const SaveContext* CurrentLook() const override { return saveData.get(); }
@@ -116,9 +118,13 @@ public:
     bool LoadSlot(int32_t slotNumber, const std::function<void()>& loadCallback);
 
     // ---- the account ----
+    // Reads "vornika.acc" (the defaults, written at once, when there is
+    // none), then the user id and account key from the key-value store.
     void LoadAccount();
-    // Writes "vornika.acc", then stores the user id and account key in the key-value store.
-    void SaveAccount();
+    // Writes "vornika.acc", then stores the user id and account key in the
+    // key-value store; both files are the user's alone (0600). True when
+    // both were written.
+    bool SaveAccount();
     std::string UserID() const;
     void SetUserID(std::string value);
     std::string UserEmail() const;

@@ -83,23 +83,18 @@ constexpr RecordMember<SaveContext> kSaveContextMembers[] = {
 
 // ---- account record -----------------------------------------------------------
 
-// The account file: the record and the UserID and UserEmail properties, which
-// AccountSave holds. Decoding hands them over only once the whole file has
-// been read; one the file lacks stays empty and changes nothing.
-struct AccountInfoFile : AccountInfo {
-    std::optional<std::optional<std::string>> userID;
-    std::optional<std::optional<std::string>> userEmail;
-};
-
-constexpr RecordMember<AccountInfoFile> kAccountInfoMembers[] = {
-    Member<&AccountInfo::SaveVersion, AccountInfoFile>("SaveVersion"),
-    Member<&AccountInfo::loginAccountType, AccountInfoFile>("loginAccountType"),
-    Member<&AccountInfo::IsFirstLogin, AccountInfoFile>("IsFirstLogin"),
-    Member<&AccountInfo::IsUserAgreed, AccountInfoFile>("IsUserAgreed"),
-    Member<&AccountInfo::BgmPlay, AccountInfoFile>("BgmPlay"),
-    Member<&AccountInfo::EffectPlay, AccountInfoFile>("EffectPlay"),
-    Member<&AccountInfoFile::userID>("UserID", MemberKind::Property),
-    Member<&AccountInfoFile::userEmail>("UserEmail", MemberKind::Property),
+// The account file: the six fields, then the identity values as the
+// properties "UserID" and "UserEmail" (absent while the account holds none;
+// a file without them leaves them empty).
+constexpr RecordMember<AccountInfo> kAccountInfoMembers[] = {
+    Member<&AccountInfo::SaveVersion>("SaveVersion"),
+    Member<&AccountInfo::loginAccountType>("loginAccountType"),
+    Member<&AccountInfo::IsFirstLogin>("IsFirstLogin"),
+    Member<&AccountInfo::IsUserAgreed>("IsUserAgreed"),
+    Member<&AccountInfo::BgmPlay>("BgmPlay"),
+    Member<&AccountInfo::EffectPlay>("EffectPlay"),
+    Member<&AccountInfo::userID>("UserID", MemberKind::Property),
+    Member<&AccountInfo::userEMail>("UserEmail", MemberKind::Property),
 };
 
 // ---- picture ------------------------------------------------------------------
@@ -124,23 +119,16 @@ Result<SaveContext> SaveFileCodec::DecodeSaveContext(std::span<const std::uint8_
 }
 
 std::vector<std::uint8_t> SaveFileCodec::EncodeAccountInfo(const AccountInfo& record) {
-    const AccountSave* account = AccountSave::Instance();
-    AccountInfoFile file{record, std::make_optional(account->userID), std::make_optional(account->userEMail)};
     SaveFileWriter out;
-    savefile::WriteRecord<AccountInfoFile>(out, file, kAccountInfoMembers);
+    savefile::WriteRecord<AccountInfo>(out, record, kAccountInfoMembers);
     return out.Take();
 }
 
 Result<AccountInfo> SaveFileCodec::DecodeAccountInfo(std::span<const std::uint8_t> bytes) {
     SaveFileReader in(bytes);
-    AccountInfoFile file;
-    auto status = savefile::ReadRecord<AccountInfoFile>(in, file, kAccountInfoMembers);
-    auto result = Whole(in, std::move(status), AccountInfo(file));
-    if (result) {
-        if (file.userID) AccountSave::Instance()->userID = *file.userID;
-        if (file.userEmail) AccountSave::Instance()->userEMail = *file.userEmail;
-    }
-    return result;
+    AccountInfo record;
+    auto status = savefile::ReadRecord<AccountInfo>(in, record, kAccountInfoMembers);
+    return Whole(in, std::move(status), std::move(record));
 }
 
 Result<std::vector<std::uint8_t>> SaveFileCodec::EncodePicture(const engine::Image& image) {

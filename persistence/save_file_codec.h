@@ -18,12 +18,9 @@ public:
     static std::vector<std::uint8_t> EncodeSaveContext(const SaveContext& record);
     static engine::Result<SaveContext> DecodeSaveContext(std::span<const std::uint8_t> bytes);
 
-    // The UserID and UserEmail properties come from AccountSave, absent while
-    // it holds no value.
+    // The record's user id and account key are the UserID and UserEmail
+    // properties, absent while it holds no value.
     static std::vector<std::uint8_t> EncodeAccountInfo(const AccountInfo& record);
-    // On success the UserID and UserEmail properties found in the file have
-    // been applied to AccountSave (an absent one clears its value); on failure
-    // AccountSave is untouched.
     static engine::Result<AccountInfo> DecodeAccountInfo(std::span<const std::uint8_t> bytes);
 
     // The picture block: the image as PNG in "rawTextureData", plus the

@@ -6,19 +6,22 @@
 
 #include "engine/core/log.h"
 #include "server/base64_tool.h"
+#include "server/masked_email.h"
 #include "server/validate_server_manager.h"
 
 UserServerManager* UserServerManager::instance = nullptr;
 
 namespace {
 
-// The account key is an e-mail address: the log shows its first character,
-// its domain and its suffix ("s***@example.com.g"), never the whole key.
-std::string MaskedKey(const std::string& key) {
-    if (key.empty()) return "(none)";
-    std::size_t at = key.find('@');
-    if (at == std::string::npos) return fmt::format("{}*** ({} characters)", key.substr(0, 1), key.size());
-    return key.substr(0, 1) + "***" + key.substr(at);
+// A failed answer's body can be anything up to the HTTP client's limit: the
+// log takes its start, cut on a character boundary.
+constexpr std::size_t kLoggedBodyBytes = 300;
+
+std::string Excerpt(const std::string& text) {
+    if (text.size() <= kLoggedBodyBytes) return text;
+    std::size_t end = kLoggedBodyBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return fmt::format("{}... ({} bytes in all)", text.substr(0, end), text.size());
 }
 
 }  // namespace
@@ -33,33 +36,55 @@ UserServerManager::~UserServerManager() {
     if (instance == this) instance = nullptr;
 }
 
-void UserServerManager::Initilize(const std::string& mail, std::int32_t platformID) {
-    userMail = mail;
-    PlatformID = platformID;
+void UserServerManager::Initilize(std::shared_ptr<const AccountInfo> account) {
+    account_ = account;
     engine::Log::Info(
-        fmt::format("UserServerManager Initilize : {} platform {}", MaskedKey(mail), platformID));
+        fmt::format("UserServerManager Initilize : {} platform {}", MaskedEmail(userMail()), PlatformID()));
 }
 
-engine::OnHttpRequestFinished UserServerManager::Finisher() {
-    return [alive = std::weak_ptr<UserServerManager*>(alive_)](engine::HttpRequest& request,
-                                                               engine::HttpResponse* response) {
+std::string UserServerManager::userMail() const {
+    auto account = account_.lock();
+    return account ? account->UserEmail() : std::string();
+}
+
+std::int32_t UserServerManager::PlatformID() const {
+    auto account = account_.lock();
+    return account ? account->loginAccountType : 0;
+}
+
+engine::OnHttpRequestFinished UserServerManager::Finisher(std::string userKey) {
+    return [alive = std::weak_ptr<UserServerManager*>(alive_), userKey = std::move(userKey)](
+               engine::HttpRequest& request, engine::HttpResponse* response) {
         auto self = alive.lock();
-        if (self && *self) (*self)->OnRequestFinished(request, response);
+        if (!self || !*self) return;
+        if (!(*self)->IsForTheAccount(request, userKey)) return;
+        (*self)->OnRequestFinished(request, response);
     };
+}
+
+bool UserServerManager::IsForTheAccount(const engine::HttpRequest& request,
+                                        const std::string& userKey) const {
+    // The date is the server's, whoever asked; the other answers are about one account.
+    if (static_cast<PID>(request.tag) == PID::USER_TIME_GET || userKey == userMail()) return true;
+    engine::Log::Info(fmt::format("Server answer to {} is about {}, no longer the account ({}); dropped",
+                                  request.uri(), MaskedEmail(userKey), MaskedEmail(userMail())));
+    return false;
 }
 
 engine::HttpRequestPtr UserServerManager::RegistUser(const std::string& userEMail, std::int32_t accoutType) {
     return ValidateServerManager::Connect(PID::USERINFO_REGIST, SendUerInfoRegist{userEMail, accoutType},
-                                          Finisher());
+                                          Finisher(userEMail));
 }
 
 engine::HttpRequestPtr UserServerManager::GetUserInfo() {
-    return ValidateServerManager::Connect(PID::USERINFO_GET, SendUserInfoGet{userMail, PlatformID},
-                                          Finisher());
+    const std::string key = userMail();
+    return ValidateServerManager::Connect(PID::USERINFO_GET, SendUserInfoGet{key, PlatformID()},
+                                          Finisher(key));
 }
 
 engine::HttpRequestPtr UserServerManager::GetServerTime() {
-    return ValidateServerManager::Connect(PID::USER_TIME_GET, SendUserTimeInfo{userMail}, Finisher());
+    const std::string key = userMail();
+    return ValidateServerManager::Connect(PID::USER_TIME_GET, SendUserTimeInfo{key}, Finisher(key));
 }
 
 void UserServerManager::OnRequestFinished(engine::HttpRequest& request, engine::HttpResponse* response) {
@@ -74,7 +99,7 @@ void UserServerManager::OnRequestFinished(engine::HttpRequest& request, engine::
                     "[CookieAuthentication] Request Finished Successfully, but the server sent an error. "
                     "Status Code: {}-{} Message: {}",
                     response ? response->statusCode : 0, response ? response->message : "",
-                    response ? response->dataAsText : ""));
+                    response ? Excerpt(response->dataAsText) : ""));
             }
             break;
         case HttpRequestState::Error:
@@ -127,6 +152,9 @@ void UserServerManager::HandleUser(engine::HttpRequest& request, engine::HttpRes
             return;
         }
         case PID::USERINFO_GET: {
+            // The user id before this answer: the account's.
+            auto account = account_.lock();
+            const std::string userID = account ? account->UserID() : std::string();
             if (text.find("error") != std::string::npos) {
                 engine::Log::Error("User Not exist : " + userID);
                 return;
@@ -135,9 +163,8 @@ void UserServerManager::HandleUser(engine::HttpRequest& request, engine::HttpRes
             if (!answer) return dropped("RecvUserInfoGet");
             engine::Log::Info("Data : " + text);
             engine::Log::Info("User exist : " + userID);
-            userID = answer->data.userid;
             if (OnUserInfoGet)
-                OnUserInfoGet(userID);
+                OnUserInfoGet(answer->data.userid);
             else
                 engine::Log::Error("UserInfo Callback not found!");
             return;

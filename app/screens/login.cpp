@@ -68,7 +68,7 @@ void GameContext::Login::OnCompleteLogin(const std::string& emailID, const std::
         RegistNewUser(emailID, platform);
     }
     if (auto* server = UserServerManager::instance) {
-        server->Initilize(emailID, save->LoginAccountType());
+        server->Initilize(save->m_accountInfo);
         server->OnUserInfoGet = [context = context](const std::string& id) {
             context->OnUserInfoFromServer(id);
         };
@@ -86,7 +86,7 @@ void GameContext::Login::RegistNewUser(const std::string& emailID, const std::st
     if (platform == "facebook") save->SetLoginAccountType(2);
     save->SaveAccount();
     if (auto* server = UserServerManager::instance) {
-        server->Initilize(emailID, save->LoginAccountType());
+        server->Initilize(save->m_accountInfo);
         server->OnUserInfoGet = [context = context](const std::string& id) {
             context->OnUserInfoFromServer(id);
         };

@@ -24,6 +24,17 @@ void GameContext::Logout::Exit() {
     if (auto* panel = FindChild(context->loginPanel, "Logout Panel")) panel->SetActive(false);
 }
 
+// Signs out of the service and clears the account, in memory and on the
+// device at once: left to the next save, a restart would bring it back.
+void GameContext::Logout::SignOut() {
+    context->LogOut();
+    SaveData* save = SaveData::Instance();
+    if (!save) return;
+    save->SetUserID("");
+    save->SetUserEmail("");
+    save->SaveAccount();
+}
+
 void GameContext::Logout::HandleMessage(const std::string& msg) {
     SceneBase::HandleMessage(msg);
     if (msg == "Logout") {
@@ -34,12 +45,9 @@ void GameContext::Logout::HandleMessage(const std::string& msg) {
         if (social && social->fb && social->fb->IsLoggedIn())
             question += "\nUserName: " + social->fb->profileName();
         engine::Platform::Current().ShowDialog("Notice", question, {"OK", "CANCEL"},
-                                               [context = context](const std::string& button) {
+                                               [this](const std::string& button) {
                                                    if (button == "OK") {
-                                                       if (SocialLogin::Instance)
-                                                           SocialLogin::Instance->Logout();
-                                                       SaveData::Instance()->SetUserID("");
-                                                       SaveData::Instance()->SetUserEmail("");
+                                                       SignOut();
                                                        context->SetState(UIState::Title);
                                                        context->SetLoginState();
                                                        engine::Log::Info("Set Logout State");

@@ -10,4 +10,7 @@ public:
     void Execute() override;
     void Exit() override;
     void HandleMessage(const std::string& msg) override;
+
+private:
+    void SignOut();
 };

@@ -6,9 +6,12 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "app/sign_in/endpoint_url.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/platform/platform.h"
@@ -49,8 +52,9 @@ int StopWhenAbandoned(void* abandoned, curl_off_t, curl_off_t, curl_off_t, curl_
 Answer Fetch(const std::string& url, const std::string* form, const std::string& bearer,
              std::atomic<bool>& abandoned) {
     Answer answer;
-    if (!DesktopOAuth::AllowedEndpoint(url)) {
-        answer.error = "the endpoint is not an https URL";
+    auto endpoint = EndpointUrl::Parse(url);
+    if (!endpoint) {
+        answer.error = "the endpoint is refused: " + endpoint.error();
         return answer;
     }
     CURL* curl = curl_easy_init();
@@ -64,7 +68,8 @@ Answer Fetch(const std::string& url, const std::string* form, const std::string&
         authorization = "Authorization: Bearer " + bearer;
         headers = curl_slist_append(headers, authorization.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    // The very parse that was checked: libcurl reads no other URL.
+    curl_easy_setopt(curl, CURLOPT_CURLU, endpoint->handle());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
@@ -114,6 +119,23 @@ std::string Text(const nlohmann::json& object, const char* key) {
     if (member->is_string()) return member->get<std::string>();
     if (member->is_number_integer()) return std::to_string(member->get<long long>());
     return {};
+}
+
+// Whether the "exp" claim (seconds since the epoch, any JSON number) lies
+// after `now`. Compared in whole seconds as the number stands, never turned
+// into a clock time: a huge or fractional value must not overflow a
+// conversion.
+bool ExpiresAfter(const nlohmann::json& exp, std::chrono::system_clock::time_point now) {
+    const std::int64_t nowSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    if (exp.is_number_unsigned()) {
+        return nowSeconds < 0 || exp.get<std::uint64_t>() > static_cast<std::uint64_t>(nowSeconds);
+    }
+    if (exp.is_number_integer()) return exp.get<std::int64_t>() > nowSeconds;
+    const double value = exp.get<double>();
+    // JSON has no NaN or infinity, but a parser may still hand over an overflowed literal.
+    if (!std::isfinite(value)) return value > 0;
+    return value > static_cast<double>(nowSeconds);
 }
 
 }  // namespace
@@ -203,26 +225,18 @@ std::string DesktopOAuth::RandomToken(std::size_t bytes) {
 }
 
 bool DesktopOAuth::AllowedEndpoint(const std::string& url) {
-    if (url.starts_with("https://")) return url.size() > 8;
-    if (!url.starts_with("http://")) return false;
-    std::string_view rest = std::string_view(url).substr(7);
-    for (std::string_view host : {"127.0.0.1", "[::1]", "localhost"}) {
-        if (rest.starts_with(host) &&
-            (rest.size() == host.size() || rest[host.size()] == ':' || rest[host.size()] == '/'))
-            return true;
-    }
-    return false;
+    return EndpointUrl::Parse(url).ok();
 }
 
 engine::Status DesktopOAuth::PlayBrowser(const std::string& start) {
     std::string url = start;
     for (int hop = 0; hop < 8; ++hop) {
-        if (!url.starts_with("http://") || !AllowedEndpoint(url))
-            return engine::Error{"the page is not on a loopback host"};
+        auto page = EndpointUrl::Parse(url, EndpointUrl::Schemes::LoopbackHttpOnly);
+        if (!page) return engine::Error{page.error()};
         CURL* curl = curl_easy_init();
         if (!curl) return engine::Error{"the HTTP client cannot start"};
         std::string body;
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_CURLU, page->handle());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 20'000L);
@@ -271,8 +285,7 @@ DesktopOAuth::IdTokenCheck DesktopOAuth::CheckIdToken(const std::string& idToken
     if (!audience) return {{}, "the ID token is meant for another client"};
     auto exp = claims.find("exp");
     if (exp == claims.end() || !exp->is_number()) return {{}, "the ID token has no expiry"};
-    auto expiry = std::chrono::system_clock::time_point(std::chrono::seconds(exp->get<long long>()));
-    if (expiry <= now) return {{}, "the ID token has expired"};
+    if (!ExpiresAfter(*exp, now)) return {{}, "the ID token has expired"};
     if (auto verified = claims.find("email_verified"); verified != claims.end()) {
         bool ok = (verified->is_boolean() && verified->get<bool>()) ||
                   (verified->is_string() && verified->get<std::string>() == "true");

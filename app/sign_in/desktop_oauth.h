@@ -11,7 +11,8 @@
 //
 // Codes, tokens and verifiers stay in memory: they are never logged or stored.
 // The token and profile endpoints are reached over TLS with verification on;
-// plain http is taken only for loopback hosts (a local provider for tests).
+// plain http is taken only for loopback hosts (a local provider for tests),
+// judged on the host libcurl connects to (EndpointUrl).
 #pragma once
 
 #include <atomic>
@@ -75,7 +76,9 @@ public:
     // `url` and follows its redirects, refusing any URL that is not http on a
     // loopback host. The error names the step that failed.
     static engine::Status PlayBrowser(const std::string& url);
-    // True for https URLs, and for http ones whose host is 127.0.0.1, [::1] or localhost.
+    // True for https URLs, and for http ones whose host is 127.0.0.1, [::1]
+    // or localhost, as libcurl parses them; never with a user name or
+    // password (EndpointUrl).
     static bool AllowedEndpoint(const std::string& url);
 
 private:

@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/sign_in/endpoint_url.h"
 #include "engine/core/log.h"
+#include "engine/platform/file_util.h"
 
 namespace {
 
@@ -56,13 +58,21 @@ engine::Status SignInSettings::Set(std::string_view assignment) {
     SignInProviderSettings* provider = nullptr;
     if (dot != std::string_view::npos && key.substr(0, dot) == "google") provider = &google;
     if (dot != std::string_view::npos && key.substr(0, dot) == "facebook") provider = &facebook;
-    std::string* field = provider ? Field(*provider, key.substr(dot + 1)) : nullptr;
+    const std::string_view name = dot == std::string_view::npos ? key : key.substr(dot + 1);
+    std::string* field = provider ? Field(*provider, name) : nullptr;
     if (!field)
         return engine::Error{fmt::format(
             "unknown sign-in setting \"{}\" (google.KEY, facebook.KEY or timeout_seconds; KEY is one of "
             "client_id, client_secret, authorization_endpoint, token_endpoint, issuer, graph_endpoint, "
             "scopes)",
             key)};
+    // The endpoints receive the code, the verifier and the client secret:
+    // one that would send them in clear, or to a host other than it seems
+    // to name, is refused here rather than at the first sign-in.
+    if (name.ends_with("_endpoint") && !value.empty()) {
+        if (auto endpoint = EndpointUrl::Parse(value); !endpoint)
+            return engine::Error{fmt::format("{} is refused: {}", key, endpoint.error())};
+    }
     *field = std::string(value);
     return engine::Ok{};
 }
@@ -73,6 +83,12 @@ SignInSettings SignInSettings::Load(const std::filesystem::path& dataDirectory,
     std::filesystem::path file = dataDirectory / FileName;
     std::error_code ec;
     if (!dataDirectory.empty() && std::filesystem::exists(file, ec)) {
+        // It may hold a client secret: the user's alone, whatever it was made with.
+        if (auto restricted = engine::RestrictToOwner(file); !restricted)
+            engine::Log::Warning(fmt::format("sign-in settings: {}", restricted.error()));
+        else if (*restricted)
+            engine::Log::Info(
+                fmt::format("{} could be read by others; it is now the user's alone", file.string()));
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -97,7 +113,9 @@ SignInSettings SignInSettings::Load(const std::filesystem::path& dataDirectory,
                             fmt::format("{}: {}.{} is not a string; ignored", file.string(), name, key));
                         continue;
                     }
-                    (void)settings.Set(fmt::format("{}.{}={}", name, key, value->get<std::string>()));
+                    auto status = settings.Set(fmt::format("{}.{}={}", name, key, value->get<std::string>()));
+                    if (!status)
+                        engine::Log::Error(fmt::format("{}: {}; ignored", file.string(), status.error()));
                 }
             }
             if (auto timeout = json.find("timeout_seconds"); timeout != json.end()) {

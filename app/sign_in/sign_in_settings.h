@@ -12,7 +12,9 @@
 //    "timeout_seconds": 180}
 //
 // A provider is configured when its client id and endpoints are all set
-// (Google also needs the issuer of its ID tokens).
+// (Google also needs the issuer of its ID tokens). An endpoint must be an
+// https URL (plain http only on a loopback host) without a user name or
+// password; the file is made the user's alone (0600) when it is read.
 #pragma once
 
 #include <chrono>

@@ -7,6 +7,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/scripted_platform.h"
 #include "engine/scene/game_object.h"
+#include "server/masked_email.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void GoogleLogin::OnAuthenticationFinished(const SignInResult& result) {
         case SignInResult::Outcome::Succeeded:
             break;
     }
-    engine::Log::Info("Welcome: " + result.email + "!");
+    engine::Log::Info("Welcome: " + MaskedEmail(result.email) + "!");
     gmail = result.email;
     if (OnLoginComplete)
         OnLoginComplete();
@@ -168,7 +169,7 @@ void FacebookManager::AuthCallback(const SignInResult& result) {
     }
     engine::Log::Info("id " + result.id);
     engine::Log::Info("name " + result.name);
-    engine::Log::Info("email " + result.email);
+    engine::Log::Info("email " + MaskedEmail(result.email));
     loggedIn_ = true;
     profileName_ = result.name;
     if (!result.email.empty()) {
@@ -231,22 +232,20 @@ void SocialLogin::FaceBookLogin() {
 }
 
 void SocialLogin::OnLoginCompleteGoogle() {
-    engine::Log::Info("OnLogin Complete With Google " + googler->gmail);
-    mailAddress = googler->gmail + ".g";
-    if (OnCompleteLogin) OnCompleteLogin(mailAddress, "google");
+    engine::Log::Info("OnLogin Complete With Google " + MaskedEmail(googler->gmail));
+    if (OnCompleteLogin) OnCompleteLogin(googler->gmail + ".g", "google");
     loginMethod = "google";
 }
 
 void SocialLogin::OnLoginCompleteFB() {
-    mailAddress = fb->email + ".fb";
-    if (OnCompleteLogin) OnCompleteLogin(mailAddress, "facebook");
+    if (OnCompleteLogin) OnCompleteLogin(fb->email + ".fb", "facebook");
     loginMethod = "fb";
 }
 
 void SocialLogin::Logout() {
-    if (mailAddress.empty()) return;
     Wire();
-    if (loginMethod == "google" && googler) googler->OnSignOut();
-    if (loginMethod == "fb" && fb) fb->SignOut();
-    mailAddress.clear();
+    // Only a provider still signed in is signed out; the account itself is
+    // the caller's to clear.
+    if (loginMethod == "google" && googler && googler->SignedIn()) googler->OnSignOut();
+    if (loginMethod == "fb" && fb && fb->IsLoggedIn()) fb->SignOut();
 }

@@ -56,10 +56,11 @@ public:
     // The sign-in request settings (client id, endpoints, scopes), taken
     // from SignInSettings when the component is made.
     SignInProviderSettings configuration = SignInSettings::Current().google;
-    // The e-mail of the last successful sign-in.
+    // The e-mail of the last successful sign-in; "" once signed out.
     std::string gmail;
     std::function<void()> OnLoginComplete;
 
+    bool SignedIn() const { return !gmail.empty(); }
     void OnSignIn();
     void OnAuthenticationFinished(const SignInResult& result);
     void OnSignOut();
@@ -91,9 +92,11 @@ public:
 
     ::GoogleLogin* googler = nullptr;
     FacebookManager* fb = nullptr;
+    // Receives the account key (the provider's e-mail and its suffix) of a
+    // completed sign-in; the account, not this facade, keeps it.
     std::function<void(const std::string& accountKey, const std::string& platform)> OnCompleteLogin;
+    // The service of the last completed sign-in ("google", "fb").
     std::string loginMethod;
-    std::string mailAddress;
 
     ~SocialLogin() override;
     void Awake() override;
@@ -103,6 +106,7 @@ public:
     void FaceBookLogin();
     void OnLoginCompleteGoogle();
     void OnLoginCompleteFB();
+    // Signs out of the service of the last sign-in when it is still signed in.
     void Logout();
 
 private:

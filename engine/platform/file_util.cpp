@@ -106,7 +106,8 @@ Result<Container> ReadWhole(const std::filesystem::path& path, std::size_t maxBy
 
 }  // namespace
 
-Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                       FileAccess access) {
     std::error_code ec;
     auto directory = path.parent_path();
     if (!directory.empty()) {
@@ -118,7 +119,8 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::u
     temporary += fmt::format("{}{:0{}x}", kTemporaryMark, random(), kTemporaryDigits);
 
     // O_EXCL: never write through something already standing under the name.
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return Error{fmt::format("cannot create {}: {}", temporary.string(), Reason(errno))};
     FileDescriptor file(fd);
     int error = WriteAll(fd, bytes.data(), bytes.size());
@@ -139,8 +141,28 @@ Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::u
     return Ok{};
 }
 
-Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text) {
-    return WriteFileAtomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text, FileAccess access) {
+    return WriteFileAtomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                           access);
+}
+
+Result<bool> RestrictToOwner(const std::filesystem::path& path) {
+    // O_NOFOLLOW: a link put in the file's place must not carry the change elsewhere.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) {
+        // Nothing there, or a link: neither is a file of ours to change (its
+        // reader says what is wrong with it).
+        if (errno == ENOENT || errno == ELOOP) return false;
+        return Error{fmt::format("cannot open {}: {}", path.string(), Reason(errno))};
+    }
+    FileDescriptor file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return Error{fmt::format("cannot read {}: {}", path.string(), Reason(errno))};
+    if (!S_ISREG(info.st_mode) || (info.st_mode & 077) == 0) return false;
+    if (::fchmod(fd, info.st_mode & 0700) != 0)
+        return Error{fmt::format("cannot change the mode of {}: {}", path.string(), Reason(errno))};
+    return true;
 }
 
 Result<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -19,13 +19,25 @@ namespace engine {
 // The most a whole-file read takes unless the caller names a smaller limit.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
 
+// Who may read a file the app writes: everyone (0644, less the umask), or
+// only the user who runs the app (0600), for files holding account data.
+enum class FileAccess { Shared, OwnerOnly };
+
 // Writes `bytes` to a temporary file beside `path` (named `path` plus
 // ".tmp" and eight hex digits), flushes it to disk and renames it over
 // `path`, so a stop in the middle leaves the old file whole. Creates the
-// directory when missing. On failure the temporary file is removed and the
-// error names the step that failed and its reason.
-Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
+// directory when missing. The new file has `access` from its creation on,
+// whatever mode the file it replaces had. On failure the temporary file is
+// removed and the error names the step that failed and its reason.
+Status WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                       FileAccess access = FileAccess::Shared);
+Status WriteFileAtomic(const std::filesystem::path& path, std::string_view text,
+                       FileAccess access = FileAccess::Shared);
+
+// Takes the group's and others' permissions off an existing regular file.
+// Answers whether it changed the mode; nothing at `path`, a symbolic link
+// (never followed) or anything but a regular file is left alone (false).
+Result<bool> RestrictToOwner(const std::filesystem::path& path);
 
 // Reads a whole regular file of at most `maxBytes`. A directory, a device, a
 // pipe or a longer file is an error, as is a failing read; the error names

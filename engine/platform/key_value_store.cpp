@@ -18,6 +18,13 @@ constexpr std::size_t kMaxStoreBytes = std::size_t{16} << 20;
 KeyValueStore::KeyValueStore(std::filesystem::path file) : file_(std::move(file)) {
     std::error_code ec;
     if (std::filesystem::symlink_status(file_, ec).type() == std::filesystem::file_type::not_found) return;
+    // The store holds account data: a file others could read (from an older
+    // build, or copied in) is made the user's alone before anything else.
+    if (auto restricted = RestrictToOwner(file_); !restricted)
+        Log::Warning(fmt::format("settings store: {}", restricted.error()));
+    else if (*restricted)
+        Log::Info(fmt::format("settings store {} could be read by others; it is now the user's alone",
+                              file_.string()));
     std::string problem;
     auto text = ReadFileText(file_, kMaxStoreBytes);
     if (!text) {
@@ -73,7 +80,7 @@ bool KeyValueStore::Commit() {
                         file_.string()));
         text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    auto status = WriteFileAtomic(file_, text);
+    auto status = WriteFileAtomic(file_, text, FileAccess::OwnerOnly);
     if (!status) {
         Log::Error(fmt::format("settings store: {}", status.error()));
         return false;

@@ -1,5 +1,6 @@
 // KeyValueStore: string settings by key, kept in one file in the data
-// directory ("prefs.json"), replaced atomically on every Commit.
+// directory ("prefs.json"), replaced atomically on every Commit. The file
+// holds account data, so only the user who runs the app may read it (0600).
 #pragma once
 
 #include <filesystem>
@@ -11,9 +12,9 @@ namespace engine {
 class KeyValueStore {
 public:
     KeyValueStore() = default;
-    // Reads `file` when it exists. One that cannot be read or does not parse
-    // is kept aside (KeepAside: "prefs.json.bad", ...), logged once, and the
-    // store starts empty.
+    // Reads `file` when it exists, first taking others' access off it. One
+    // that cannot be read or does not parse is kept aside (KeepAside:
+    // "prefs.json.bad", ...), logged once, and the store starts empty.
     explicit KeyValueStore(std::filesystem::path file);
 
     std::string GetString(const std::string& key, const std::string& defaultValue = "") const;

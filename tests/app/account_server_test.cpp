@@ -1,5 +1,9 @@
 // The account load asks the game server about a stored account, and the
 // user id that comes back is stored and shown on the title's sign-in label.
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "app/app_fixture.h"
 #include "app/script_runner.h"
 #include "app/string_format.h"
@@ -85,4 +89,36 @@ TEST_F(AccountServerTest, ScriptsAnswerAndFailHeldRequests) {
         << missing.failure();
     ScriptRunner unsent(*app_, "never-sent");
     EXPECT_FALSE(unsent.Run("expect-request /user/regist\n"));
+}
+
+// The files that hold the account are the user's alone: the account file,
+// the settings store with the user id and account key, and the sign-in
+// settings with the client secret. New ones are made so, and one found
+// readable by others is put right at the next start.
+TEST_F(AccountServerTest, AccountFilesAreTheUsersAloneWhenMadeAndWhenFoundWider) {
+    // Under this umask a file created 0644 keeps 0644.
+    const mode_t umaskBefore = ::umask(022);
+    auto mode = [this](const char* name) {
+        struct stat info {};
+        return ::stat((dir_ / name).c_str(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0xFFFFu;
+    };
+    constexpr const char* files[] = {"vornika.acc", "prefs.json", "signin.json"};
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "signin.json") << R"({"timeout_seconds": 60})";
+    ::chmod((dir_ / "signin.json").c_str(), 0644);
+    Boot();
+    Message("UserAgreeOK");  // stores the account: its file and the settings store
+    RunFrames(1);
+    for (const char* name : files) EXPECT_EQ(mode(name), 0600u) << name;
+
+    for (const char* name : files) ::chmod((dir_ / name).c_str(), 0644);
+    ClearLog();
+    Restart();
+    RunFrames(1);
+    for (const char* name : files) EXPECT_EQ(mode(name), 0600u) << name << " after a restart";
+    EXPECT_EQ(LogCount("Account file " + (dir_ / "vornika.acc").string() +
+                       " could be read by others; it is now the user's alone"),
+              1);
+    EXPECT_FALSE(SaveData::Instance()->IsFirstLogin()) << "the account itself reads as before";
+    ::umask(umaskBefore);
 }

@@ -14,8 +14,10 @@
 #include "character/equip_position.h"
 #include "character/model_handler.h"
 #include "engine/media/png.h"
+#include "engine/render/window.h"
 #include "engine/scene/world.h"
 #include "engine/text/font.h"
+#include "engine/text/text_layout.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/scroll_rect.h"
@@ -49,6 +51,34 @@ int CountNotBackground(const engine::Image& frame, int x0, int y0, int x1, int y
             if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) > 24) ++count;
         }
     return count;
+}
+
+// How a text field is laid out in its rect after the last UI layout, as the
+// UI draws it, in reference pixels.
+struct LaidOutText {
+    std::string text;
+    int fontSize = 0;
+    bool fits = false;
+    int lines = 0;
+};
+LaidOutText LayOut(const std::string& path, const engine::Window& window) {
+    auto* object = engine::World::Get().Find(path);
+    if (!object) return {};
+    auto* text = object->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
+    auto* canvas = engine::World::Get().Find("Vornika/Title Canvas")->GetComponent<engine::ui::Canvas>();
+    if (!text || !canvas || !text->font()) return {};
+    auto rect = engine::ui::UiSystem::Get().ScreenRectOf(text->gameObject());
+    if (!rect) return {};
+    const float scale = canvas->ScaleFor(float(window.drawableWidth()), float(window.drawableHeight()));
+    engine::TextStyle style;
+    style.font = text->font().get();
+    style.fontSize = text->fontSize;
+    style.lineSpacing = text->lineSpacing;
+    style.wrap = text->wrap ? engine::Wrap::Words : engine::Wrap::No;
+    style.bestFit = text->bestFit;
+    style.minFontSize = text->minSize;
+    auto layout = engine::TextLayout::Build(text->text(), {0, 0, rect->w / scale, rect->h / scale}, style);
+    return {text->text(), layout.fontSize(), layout.fits(), layout.lineCount()};
 }
 
 }  // namespace
@@ -177,4 +207,53 @@ TEST_F(ScreensRender, DraggingTheItemListScrollsWithInertiaAndPressesNothing) {
     RunFrames(5);
     EXPECT_GT(scroll->offset.y, released) << "inertia carries the list on after the finger lifts";
     EXPECT_FALSE(SaveData::Instance()->IsEquipedPos(EquipPosition::Hair)) << "a drag must not press an item";
+}
+
+// The server gives every account a 32-digit id: the title's sign-in label
+// keeps its own size in every language (the id is shortened around an
+// ellipsis there), and the account panel shows the id whole.
+TEST_F(ScreensRender, TitleSignInLabelStaysReadableWithAServersUserId) {
+    const std::string id = "9f86d081884c7d659a2feaa0c55ad015";
+    for (const char* language : {"en", "ko", "ja"}) {
+        SCOPED_TRACE(language);
+        ClearData();
+        Boot(language);
+        Message("UserAgreeOK");
+        Message("LoginClose");
+        RunFrames(1);
+        ASSERT_EQ(State(), "Title");
+        SaveData::Instance()->SetUserEmail("mina@example.com.g");
+        SaveData::Instance()->SetUserID(id);
+        Context()->SetLoginState();
+        auto frame = app_->RunFrameAndCapture();
+        ASSERT_TRUE(frame);
+        app_->LayoutUi();
+
+        const LaidOutText title = LayOut("Vornika/Title Canvas/Title Panel/Login", *app_->window());
+        EXPECT_EQ(title.text, FormatIndexed(StyleDB::GetStringByIndex(21), {"9f86d081\xE2\x80\xA6"
+                                                                            "d015"}));
+        EXPECT_TRUE(title.fits);
+        EXPECT_EQ(title.lines, 1);
+        // The label is set at 40; the whole id pulled it down to about half.
+        EXPECT_GE(title.fontSize, 34) << title.text;
+
+        auto* label = engine::World::Get().Find("Vornika/Title Canvas/Title Panel/Login/Label");
+        ASSERT_NE(label, nullptr);
+        auto rect = engine::ui::UiSystem::Get().ScreenRectOf(*label);
+        ASSERT_TRUE(rect);
+        EXPECT_GT(CountNotBackground(*frame, int(rect->x), int(rect->y), int(rect->x + rect->w),
+                                     int(rect->y + rect->h)),
+                  300);
+        if (const char* out = std::getenv("VORNIKA_SHOT_DIR"))
+            (void)engine::SavePngFile(std::string(out) + "/title-signed-in-" + language + ".png", *frame);
+
+        Tap("Vornika/Title Canvas/Title Panel/Login");
+        ASSERT_EQ(State(), "Logout");
+        app_->LayoutUi();
+        const LaidOutText panel =
+            LayOut("Vornika/Title Canvas/Login Root/Logout Panel/User ID", *app_->window());
+        EXPECT_EQ(panel.text, id);
+        EXPECT_TRUE(panel.fits);
+        EXPECT_GE(panel.fontSize, 30);
+    }
 }

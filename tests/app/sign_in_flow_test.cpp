@@ -1,7 +1,8 @@
 // The whole sign-in through the built executables: the app under --script,
 // the reference game server, and a sign-in provider on loopback. From the
-// title's sign-in button to the account panel showing the user id, and again
-// after a restart on what the first run stored.
+// title's sign-in button to the account panel showing the user id, again
+// after a restart on what the first run stored, then a sign-out that a
+// further restart keeps.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -100,6 +101,32 @@ TEST(SignInFlow, TitleButtonToAccountPanelThroughTheExecutablesAndAgainAfterARes
                                 userId + "\n");
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_EQ(idp.tokenExchanges(), 1);  // the stored account needs no new sign-in
-    for (const auto* output : {&first.output, &second.output})
+
+    // Signing out is written at once: the next start is a guest's and asks the server nothing.
+    RunOutcome third = run("third",
+                           "http live\n"
+                           "frames 2\n"
+                           "wait-log User exist : \n"
+                           "frames 2\n"
+                           "message Login\n"
+                           "frames 1\n"
+                           "expect-state Logout\n"
+                           "dialog OK\n"
+                           "message Logout\n"
+                           "frames 1\n"
+                           "expect-log Set Logout State\n");
+    ASSERT_EQ(third.exitCode, 0) << third.output;
+    RunOutcome fourth = run("fourth",
+                            "http live\n"
+                            "frames 3\n"
+                            "expect-text Vornika/Title Canvas/Title Panel/Login Guest \xC2\xB7 Sign in\n"
+                            "message Login\n"
+                            "frames 1\n"
+                            "expect-state Login\n");
+    ASSERT_EQ(fourth.exitCode, 0) << fourth.output;
+    EXPECT_EQ(fourth.output.find("UserServerManager Initilize"), std::string::npos) << fourth.output;
+    for (const auto* output : {&first.output, &second.output, &third.output, &fourth.output}) {
         EXPECT_EQ(output->find("code-"), std::string::npos);
+        EXPECT_EQ(output->find("flow@example.com"), std::string::npos) << "an e-mail was logged in full";
+    }
 }

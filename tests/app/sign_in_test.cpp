@@ -2,8 +2,12 @@
 // loopback provider, and the sign-in and account screens with the script
 // playing the provider.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <atomic>
 #include <fstream>
+#include <limits>
+#include <thread>
 
 #include "app/app_fixture.h"
 #include "app/script_runner.h"
@@ -61,6 +65,13 @@ TEST(SignInPieces, IdTokenClaimsAreChecked) {
         {"no e-mail", with("email", nullptr), "no e-mail"},
         {"not a JWT", "abc", "not a JWT"},
         {"claims not JSON", "x." + TestIdentityProvider::Base64Url("{nope") + ".y", "not JSON"},
+        // Expiries far out of a clock's range are compared as the numbers they are.
+        {"expiry 1e300", with("exp", 1e300), ""},
+        {"expiry past 2^63", with("exp", 18446744073709551615ull), ""},
+        {"expiry -1e300", with("exp", -1e300), "expired"},
+        {"expiry of most negative seconds", with("exp", std::numeric_limits<std::int64_t>::min()), "expired"},
+        {"fractional expiry", with("exp", double(Now(600)) + 0.5), ""},
+        {"fractional expiry past", with("exp", double(Now(-600)) + 0.5), "expired"},
     };
     for (const Case& c : cases) {
         auto check = DesktopOAuth::CheckIdToken(c.token, iss, "cid", std::chrono::system_clock::now());
@@ -78,8 +89,14 @@ TEST(SignInPieces, PlainHttpOnlyOnLoopbackAndPkceChallenge) {
     for (const char* ok :
          {"https://oauth.test/token", "http://127.0.0.1:9/t", "http://localhost/t", "http://[::1]:4/"})
         EXPECT_TRUE(DesktopOAuth::AllowedEndpoint(ok)) << ok;
-    for (const char* bad : {"http://oauth.test/token", "http://127.0.0.1.evil.test/",
-                            "http://localhost.evil/", "ftp://127.0.0.1/", "https://", ""})
+    for (const char* bad :
+         {"http://oauth.test/token", "http://127.0.0.1.evil.test/", "http://localhost.evil/",
+          "ftp://127.0.0.1/", "https://", "",
+          // The host libcurl connects to follows the "@": these are not loopback.
+          "http://127.0.0.1:1@127.0.0.2:8080/token", "http://127.0.0.1@oauth.test/",
+          "http://localhost:x@oauth.test/", "http://[::1]@oauth.test/",
+          // A user name or password is refused in any endpoint.
+          "https://user:secret@oauth.test/token", "https://user@oauth.test/", "http://me@127.0.0.1:9/t"})
         EXPECT_FALSE(DesktopOAuth::AllowedEndpoint(bad)) << bad;
     // RFC 7636, appendix B.
     EXPECT_EQ(DesktopOAuth::CodeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
@@ -176,7 +193,11 @@ TEST_F(SignInAppTest, NewGoogleAccountRegistersAndTheLabelWaitsForTheUserId) {
     EXPECT_EQ(Platform().Prefs().GetString("UserEMail"), "new@example.com.g");  // saved
     EXPECT_EQ(Sent("/user/regist"), 1);
     EXPECT_EQ(Sent("/user/info"), 1);
-    EXPECT_EQ(LogCount("OnLogin Complete With Google new@example.com"), 1);
+    // The e-mail is masked as the server lines mask the account key.
+    EXPECT_EQ(LogCount("OnLogin Complete With Google n***@example.com"), 1);
+    EXPECT_EQ(LogCount("Welcome: n***@example.com!"), 1);
+    for (const auto& line : Logged(engine::LogLevel::Info))
+        EXPECT_EQ(line.find("new@"), std::string::npos) << "the e-mail was logged: " << line;
     EXPECT_EQ(Label(), guest);  // no user id yet
 
     AnswerInfo("uid-7");
@@ -231,6 +252,68 @@ TEST_F(SignInAppTest, FacebookSignOutAsksWithTheProfileNameAndTheSameAccountRegi
     ASSERT_TRUE(Script("sign-in facebook fan@example.com\nframes 1\n")) << failure_;
     EXPECT_EQ(Sent("/user/regist"), 2);  // the cleared key is new again
     EXPECT_EQ(SaveData::Instance()->LoginAccountType(), 2);
+}
+
+// Signing out clears the account on the device at once: the next start is
+// a guest's and asks the server nothing.
+TEST_F(SignInAppTest, SignOutIsStillInForceAfterARestart) {
+    BootToSignIn();
+    Message("GoogleLogin");
+    RunFrames(1);
+    ASSERT_TRUE(Script("sign-in google leaving@example.com\nframes 1\n")) << failure_;
+    AnswerInfo("uid-9");
+    Message("Login");
+    RunFrames(1);
+    ASSERT_EQ(State(), "Logout");
+    Message("Logout");
+    RunFrames(1);
+    ASSERT_TRUE(Platform().AnswerDialog("OK"));
+    RunFrames(1);
+    ASSERT_EQ(SaveData::Instance()->UserEmail(), "");
+
+    Restart();
+    RunFrames(2);
+    EXPECT_EQ(SaveData::Instance()->UserEmail(), "");
+    EXPECT_EQ(SaveData::Instance()->UserID(), "");
+    EXPECT_EQ(SaveData::Instance()->LoginAccountType(), 0);
+    EXPECT_EQ(Label(), StyleDB::GetStringByIndex(23));
+    EXPECT_TRUE(held().sent().empty()) << "a signed-out account asks the server nothing";
+    Message("Login");
+    RunFrames(1);
+    EXPECT_EQ(State(), "Login");
+}
+
+// The stored account asks for its user id at start; the user signs out
+// before the answer comes. The answer is about a key the account no longer
+// has, so it signs nobody back in, now or after a restart.
+TEST_F(SignInAppTest, AnAnswerArrivingAfterTheSignOutSignsNobodyIn) {
+    BootToSignIn();
+    Message("GoogleLogin");
+    RunFrames(1);
+    ASSERT_TRUE(Script("sign-in google early@example.com\nframes 1\n")) << failure_;
+    AnswerInfo("uid-3");
+    Restart();
+    RunFrames(1);
+    ASSERT_NE(held().FindPending("/user/info"), nullptr);
+    Message("Login");
+    RunFrames(1);
+    ASSERT_EQ(State(), "Logout");
+    Message("Logout");
+    RunFrames(1);
+    ASSERT_TRUE(Platform().AnswerDialog("OK"));
+    RunFrames(1);
+
+    AnswerInfo("uid-3");
+    EXPECT_EQ(SaveData::Instance()->UserID(), "");
+    EXPECT_EQ(Platform().Prefs().GetString("UserID"), "");
+    EXPECT_EQ(Label(), StyleDB::GetStringByIndex(23));
+    EXPECT_EQ(LogCount("User exist : uid-3"), 0);
+    Restart();
+    RunFrames(1);
+    EXPECT_EQ(SaveData::Instance()->UserID(), "");
+    Message("Login");
+    RunFrames(1);
+    EXPECT_EQ(State(), "Login") << "no user id: the sign-in panel, not the account panel";
 }
 
 TEST_F(SignInAppTest, CancelAndFailureAreOnlyLogged) {
@@ -295,6 +378,48 @@ TEST_F(SignInAppTest, DesktopFlowAgainstALoopbackProvider) {
     EXPECT_EQ(SaveData::Instance()->UserEmail(), "fb@example.com.fb");
     EXPECT_EQ(SocialLogin::Instance->fb->profileName(), "Test Person");
     EXPECT_EQ(idp.profileRequests(), 1);
+}
+
+// "http://127.0.0.1:1@127.0.0.2:PORT/token" starts like a loopback URL, but
+// libcurl reads "127.0.0.1:1" as a user name and password and connects to
+// 127.0.0.2: the code, the PKCE verifier and the client secret must never
+// travel there in clear.
+TEST_F(SignInAppTest, AnEndpointHidingItsHostBehindAUserNameIsRefused) {
+    httplib::Server other;
+    std::atomic<int> reached{0};
+    other.Post("/token", [&](const httplib::Request&, httplib::Response& r) {
+        ++reached;
+        r.set_content("{}", "application/json");
+    });
+    const int port = other.bind_to_any_port("127.0.0.2");
+    if (port <= 0) GTEST_SKIP() << "127.0.0.2 cannot be bound on this machine";
+    std::thread serving([&] { other.listen_after_bind(); });
+    const std::string hidden = "http://127.0.0.1:1@127.0.0.2:" + std::to_string(port) + "/token";
+
+    TestIdentityProvider idp;
+    for (auto& s : idp.Settings("google")) signIn_.push_back(s);
+    signIn_.push_back("google.client_secret=not-for-strangers");
+    signIn_.push_back("google.token_endpoint=" + hidden);
+    BootToSignIn();
+    // Refused as a setting: named, without its URL, and the earlier value stays.
+    EXPECT_EQ(LogCount("google.token_endpoint is refused: the URL carries a user name or password"), 1);
+    EXPECT_EQ(SignInSettings::Current().google.tokenEndpoint, idp.base() + "/token");
+
+    // Refused by the flow too, when it is handed one all the same.
+    SocialLogin::Instance->googler->configuration.tokenEndpoint = hidden;
+    Message("GoogleLogin");
+    RunFrames(1);
+    ASSERT_TRUE(Script("sign-in google victim@example.com\nframes 1\n")) << failure_;
+    EXPECT_EQ(reached.load(), 0) << "the code and the client secret went to 127.0.0.2";
+    EXPECT_EQ(
+        LogCount("Got Unexpected Exception?!?the token exchange failed: the endpoint is refused: the URL "
+                 "carries a user name or password"),
+        1);
+    EXPECT_EQ(SaveData::Instance()->UserEmail(), "");
+    for (const auto& line : Logged(engine::LogLevel::Info))
+        EXPECT_EQ(line.find("127.0.0.2"), std::string::npos) << line;
+    other.stop();
+    serving.join();
 }
 
 TEST_F(SignInAppTest, DesktopFlowFailuresChangeNothing) {

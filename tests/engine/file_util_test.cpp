@@ -192,3 +192,31 @@ TEST_F(FileUtil, KeptCopiesNeverReplaceEarlierOnes) {
 }
 
 }  // namespace
+
+TEST_F(FileUtil, OwnerOnlyFilesAndRestrictingOnesFoundWider) {
+    const mode_t before = ::umask(022);
+    auto mode = [](const fs::path& file) {
+        struct stat info {};
+        return ::lstat(file.c_str(), &info) == 0 ? unsigned(info.st_mode & 0777) : 0xFFFFu;
+    };
+    const fs::path secret = dir_ / "secret";
+    ASSERT_TRUE(WriteFileAtomic(secret, "k", FileAccess::OwnerOnly));
+    EXPECT_EQ(mode(secret), 0600u);
+    ::chmod(secret.c_str(), 0664);
+    ASSERT_TRUE(WriteFileAtomic(secret, "k2", FileAccess::OwnerOnly));
+    EXPECT_EQ(mode(secret), 0600u) << "a replacement does not take the old file's mode";
+    ASSERT_TRUE(WriteFileAtomic(dir_ / "plain", "p"));
+    EXPECT_EQ(mode(dir_ / "plain"), 0644u);
+
+    ::chmod(secret.c_str(), 0644);
+    EXPECT_EQ(RestrictToOwner(secret).value_or(false), true);
+    EXPECT_EQ(mode(secret), 0600u);
+    EXPECT_EQ(RestrictToOwner(secret).value_or(true), false) << "already the owner's alone";
+    EXPECT_EQ(RestrictToOwner(dir_ / "missing").value_or(true), false);
+    // A link in the file's place is left alone, and so is what it points at.
+    const fs::path target = dir_ / "plain";
+    fs::create_symlink(target, dir_ / "link");
+    EXPECT_EQ(RestrictToOwner(dir_ / "link").value_or(true), false);
+    EXPECT_EQ(mode(target), 0644u);
+    ::umask(before);
+}

@@ -22,7 +22,6 @@ TEST_F(AccountStore, FirstRunWritesDefaultsWithAbsentProperties) {
     ASSERT_TRUE(Exists("vornika.acc"));
 
     // The file as written, before the key-value store gave the properties a value.
-    AccountSave::Instance()->Reset();
     EXPECT_EQ(Bytes("vornika.acc"), SaveFileCodec::EncodeAccountInfo(AccountInfo{}));
     auto read = SaveFileCodec::DecodeAccountInfo(Bytes("vornika.acc"));
     ASSERT_TRUE(read) << read.error();
@@ -31,8 +30,8 @@ TEST_F(AccountStore, FirstRunWritesDefaultsWithAbsentProperties) {
     EXPECT_FALSE(read->IsUserAgreed);
     EXPECT_TRUE(read->BgmPlay && read->EffectPlay);
     EXPECT_EQ(read->loginAccountType, 0);
-    EXPECT_FALSE(AccountSave::Instance()->userID.has_value());
-    EXPECT_FALSE(AccountSave::Instance()->userEMail.has_value());
+    EXPECT_FALSE(read->userID.has_value());
+    EXPECT_FALSE(read->userEMail.has_value());
 }
 
 TEST_F(AccountStore, KeyValueEntriesWinOverTheAccountFile) {
@@ -44,7 +43,6 @@ TEST_F(AccountStore, KeyValueEntriesWinOverTheAccountFile) {
     platform_->Prefs().SetString("UserID", "from-store");
     platform_->Prefs().DeleteKey("UserEMail");
 
-    AccountSave::Instance()->Reset();
     save_->m_accountInfo.reset();
     save_->LoadAccount();
     EXPECT_EQ(save_->UserID(), "from-store");

@@ -59,14 +59,12 @@ protected:
         auto platform = std::make_unique<engine::ScriptedPlatform>(dataDir_);
         platform_ = platform.get();
         engine::Platform::SetCurrent(std::move(platform));
-        AccountSave::Instance()->Reset();
         host_ = engine::GameObject::Create("Host");
         save_ = host_->AddComponent<SaveData>();
     }
 
     void TearDown() override {
         engine::World::Get().Clear();
-        AccountSave::Instance()->Reset();
         dir_.Remove();
         // The scripted platform holds every HTTP request back: left installed,
         // it would stall the requests of the tests that run after this one.

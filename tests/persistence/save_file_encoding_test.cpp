@@ -226,8 +226,8 @@ TEST(SaveFileEncoding, EmptyItemTypeIsPresentWithZeroLength) {
 }
 
 TEST(SaveFileEncoding, TypedBlockOffsetsPointAtClosingBytes) {
-    AccountSave::Instance()->Reset();
-    AccountSave::Instance()->SetUserID("id-1");
+    AccountInfo account;
+    account.SetUserID("id-1");
     engine::Image picture(6, 4, 4);
     auto pictureBytes = SaveFileCodec::EncodePicture(picture);
     ASSERT_TRUE(pictureBytes) << pictureBytes.error();
@@ -240,7 +240,7 @@ TEST(SaveFileEncoding, TypedBlockOffsetsPointAtClosingBytes) {
     };
     // Per item state: two colour fields, two colour properties, position, rot and its eulerAngles.
     const Case cases[] = {{"look", SaveFileCodec::EncodeSaveContext(SampleLook()), Kind::Record, 40 * 7 + 3},
-                          {"account", SaveFileCodec::EncodeAccountInfo(AccountInfo{}), Kind::Record, 0},
+                          {"account", SaveFileCodec::EncodeAccountInfo(account), Kind::Record, 0},
                           {"picture", *pictureBytes, Kind::Picture, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +249,6 @@ TEST(SaveFileEncoding, TypedBlockOffsetsPointAtClosingBytes) {
         EXPECT_EQ(walker.pos, c.bytes.size());
         EXPECT_EQ(walker.blocks, c.blocks);
     }
-    AccountSave::Instance()->Reset();
 }
 
 TEST(SaveFileEncoding, LookRoundTripKeepsEveryMember) {
@@ -352,8 +351,6 @@ TEST(SaveFileEncoding, AccountRoundTripWithAndWithoutProperties) {
     written.IsUserAgreed = true;
     written.BgmPlay = false;
 
-    auto* account = AccountSave::Instance();
-    account->Reset();
     const Bytes withoutProperties = SaveFileCodec::EncodeAccountInfo(written);
     // Both properties absent: name, presence 0, at the very end.
     const Bytes tail = {6,   'U', 's', 'e', 'r', 'I', 'D', 0,   9, 'U',
@@ -361,29 +358,25 @@ TEST(SaveFileEncoding, AccountRoundTripWithAndWithoutProperties) {
     ASSERT_GE(withoutProperties.size(), tail.size());
     EXPECT_EQ(Bytes(withoutProperties.end() - tail.size(), withoutProperties.end()), tail);
 
-    account->SetUserID("u-42");
-    account->SetUserEmail("someone@example.com.fb");
-    const Bytes withProperties = SaveFileCodec::EncodeAccountInfo(written);
+    AccountInfo signedIn = written;
+    signedIn.SetUserID("u-42");
+    signedIn.SetUserEmail("someone@example.com.fb");
+    const Bytes withProperties = SaveFileCodec::EncodeAccountInfo(signedIn);
 
-    account->Reset();
     auto read = SaveFileCodec::DecodeAccountInfo(withProperties);
     ASSERT_TRUE(read) << read.error();
-    EXPECT_EQ(*read, written);
-    EXPECT_EQ(account->userID, "u-42");
-    EXPECT_EQ(account->userEMail, "someone@example.com.fb");
+    EXPECT_EQ(*read, signedIn);
+    EXPECT_EQ(read->userID, "u-42");
+    EXPECT_EQ(read->userEMail, "someone@example.com.fb");
 
     read = SaveFileCodec::DecodeAccountInfo(withoutProperties);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, written);
-    EXPECT_FALSE(account->userID.has_value());
-    EXPECT_FALSE(account->userEMail.has_value());
+    EXPECT_FALSE(read->userID.has_value());
+    EXPECT_FALSE(read->userEMail.has_value());
 
-    // A file that fails leaves AccountSave as it was.
-    account->SetUserID("kept");
     Bytes cut(withProperties.begin(), withProperties.end() - 3);
     EXPECT_FALSE(SaveFileCodec::DecodeAccountInfo(cut));
-    EXPECT_EQ(account->userID, "kept");
-    account->Reset();
 }
 
 TEST(SaveFileEncoding, PictureRoundTripKeepsPixelsAndWritesSamplingSettings) {
@@ -422,7 +415,6 @@ Bytes Patched(Bytes bytes, std::size_t at, std::initializer_list<std::uint8_t> w
 }
 
 TEST(SaveFileEncoding, EveryPrefixOfARealFileFailsCleanly) {
-    AccountSave::Instance()->Reset();
     engine::Image small(5, 3, 4);
     const auto picture = SaveFileCodec::EncodePicture(small);
     ASSERT_TRUE(picture);

@@ -37,8 +37,13 @@ protected:
         platform_ = platform.get();
         engine::Platform::SetCurrent(std::move(platform));
         ValidateServerManager::BaseUri = ValidateServerManager::DefaultBaseUri;
-        server_.OnUserInfoGet = [this](const std::string& id) { received_.push_back(id); };
+        // As the controller does: the user id goes into the account.
+        server_.OnUserInfoGet = [this](const std::string& id) {
+            received_.push_back(id);
+            account_->SetUserID(id);
+        };
         server_.utcOffset = [] { return 9h; };
+        server_.Initilize(account_);
     }
     void TearDown() override {
         engine::MainThread::Clear();
@@ -46,6 +51,12 @@ protected:
     }
 
     engine::HeldHttpTransport& held() { return platform_->heldHttp(); }
+    // The account signs in with `key` and the server client speaks for it.
+    void SignIn(const std::string& key, std::int32_t platform) {
+        account_->SetUserEmail(key);
+        account_->loginAccountType = platform;
+        server_.Initilize(account_);
+    }
     // Answers the oldest held request to `path` with 200 and the Base64 of `text`.
     void AnswerWith(const std::string& path, const std::string& text, int status = 200) {
         auto request = held().FindPending(path);
@@ -57,6 +68,7 @@ protected:
 
     test_support::TempDir temp_;
     engine::ScriptedPlatform* platform_ = nullptr;
+    std::shared_ptr<AccountInfo> account_ = std::make_shared<AccountInfo>();
     UserServerManager server_;
     std::vector<std::string> received_;
     test_support::LogCapture log_;
@@ -65,7 +77,7 @@ protected:
 }  // namespace
 
 TEST_F(UserServerManagerTest, GoogleRegistrationIsBase64JsonPostedAsApplicationJson) {
-    server_.Initilize("someone@example.com.g", 1);
+    SignIn("someone@example.com.g", 1);
     server_.RegistUser("someone@example.com.g", 1);
     ASSERT_EQ(held().pending().size(), 1u);
     const auto& request = *held().pending()[0];
@@ -83,7 +95,7 @@ TEST_F(UserServerManagerTest, GoogleRegistrationIsBase64JsonPostedAsApplicationJ
 
 TEST_F(UserServerManagerTest, TheOtherRequestsCarryTheirKindAndMembers) {
     ValidateServerManager::SetBaseUri("https://game.example.net:7070///");
-    server_.Initilize("fan@example.com.fb", 2);
+    SignIn("fan@example.com.fb", 2);
     server_.GetUserInfo();
     server_.GetServerTime();
     ASSERT_EQ(held().pending().size(), 2u);
@@ -100,7 +112,7 @@ TEST_F(UserServerManagerTest, TheOtherRequestsCarryTheirKindAndMembers) {
 }
 
 TEST_F(UserServerManagerTest, RegistrationOkAsksForTheUserInfoWithTheSameKeyAndType) {
-    server_.Initilize("new@example.com.g", 1);
+    SignIn("new@example.com.g", 1);
     server_.RegistUser("new@example.com.g", 1);
     AnswerWith("/user/regist", R"({"status":"ok","data":"registered"})");
     ASSERT_EQ(held().pending().size(), 1u);
@@ -108,10 +120,10 @@ TEST_F(UserServerManagerTest, RegistrationOkAsksForTheUserInfoWithTheSameKeyAndT
     EXPECT_EQ(BodyText(*held().pending()[0]), R"({"userkey":"new@example.com.g","platformid":1})");
     AnswerWith("/user/info", R"({"status":"ok","data":{"userid":"4f2a","platform":1}})");
     EXPECT_EQ(received_, std::vector<std::string>{"4f2a"});
-    EXPECT_EQ(server_.userID, "4f2a");
 }
 
 TEST_F(UserServerManagerTest, RegistrationRefusedIsLoggedAndAsksNothingMore) {
+    SignIn("new@example.com.g", 1);
     server_.RegistUser("new@example.com.g", 1);
     AnswerWith("/user/regist", R"({"status":"fail","data":"key taken"})");
     EXPECT_TRUE(held().pending().empty());
@@ -135,28 +147,53 @@ TEST_F(UserServerManagerTest, UserInfoAnswersInEveryWrittenFormGiveTheUserId) {
 }
 
 TEST_F(UserServerManagerTest, ErrorAnywhereInAUserInfoAnswerMeansAnUnknownAccount) {
-    server_.userID = "kept";
+    account_->SetUserID("kept");
     for (const char* answer : {R"({"status":"error","data":"unknown account"})",
                                R"({"status":"ok","data":{"userid":"error-7","platform":1}})"}) {
         server_.GetUserInfo();
         AnswerWith("/user/info", answer);
     }
     EXPECT_TRUE(received_.empty());
-    EXPECT_EQ(server_.userID, "kept");
+    EXPECT_EQ(account_->UserID(), "kept");
     EXPECT_EQ(log_.Count(LogLevel::Error), 2);
     EXPECT_TRUE(log_.Has(LogLevel::Error, "User Not exist : kept"));
 }
 
-TEST_F(UserServerManagerTest, WithoutAReceiverTheUserIdIsKeptAndTheGapLogged) {
+TEST_F(UserServerManagerTest, WithoutAReceiverTheGapIsLogged) {
     server_.OnUserInfoGet = nullptr;
     server_.GetUserInfo();
     AnswerWith("/user/info", R"({"status":"ok","data":{"userid":"id-2","platform":2}})");
-    EXPECT_EQ(server_.userID, "id-2");
+    EXPECT_EQ(account_->UserID(), "") << "the account is the receiver's to change";
     EXPECT_TRUE(log_.Has(LogLevel::Error, "UserInfo Callback not found!"));
 }
 
+// The client keeps no copy of the account: what a request carries, and
+// whether its answer still counts, follow the account as it is now.
+TEST_F(UserServerManagerTest, AnswersAboutAKeyTheAccountNoLongerHasAreDropped) {
+    SignIn("new@example.com.g", 1);
+    server_.RegistUser("new@example.com.g", 1);
+    server_.GetUserInfo();
+    account_->SetUserEmail("");  // signed out while both were in flight
+    account_->loginAccountType = 0;
+    AnswerWith("/user/regist", R"({"status":"ok","data":"registered"})");
+    AnswerWith("/user/info", R"({"status":"ok","data":{"userid":"stale","platform":1}})");
+    EXPECT_TRUE(held().pending().empty()) << "no user information is asked for a signed-out key";
+    EXPECT_TRUE(received_.empty());
+    EXPECT_EQ(account_->UserID(), "");
+    EXPECT_EQ(log_.CountContaining("no longer the account"), 2);
+
+    // Another account signs in: the next request carries its key and type.
+    account_->SetUserEmail("other@example.com.fb");
+    account_->loginAccountType = 2;
+    server_.GetUserInfo();
+    ASSERT_EQ(held().pending().size(), 1u);
+    EXPECT_EQ(BodyText(*held().pending()[0]), R"({"userkey":"other@example.com.fb","platformid":2})");
+    AnswerWith("/user/info", R"({"status":"ok","data":{"userid":"fresh","platform":2}})");
+    EXPECT_EQ(received_, std::vector<std::string>{"fresh"});
+}
+
 TEST_F(UserServerManagerTest, AnswersThatCannotBeReadAreLoggedAndDropped) {
-    server_.userID = "kept";
+    account_->SetUserID("kept");
     struct Case {
         const char* path;
         std::string body;  // as it arrives, already Base64 or not
@@ -172,6 +209,7 @@ TEST_F(UserServerManagerTest, AnswersThatCannotBeReadAreLoggedAndDropped) {
         {"/user/gettime", Base64Tool::Encode(R"({"userkey":"k"})")},
     };
     const auto timeBefore = server_.serverTime;
+    account_->SetUserEmail("k");
     for (const Case& c : cases) {
         log_.Clear();
         if (std::string_view(c.path) == "/user/info") server_.GetUserInfo();
@@ -183,7 +221,7 @@ TEST_F(UserServerManagerTest, AnswersThatCannotBeReadAreLoggedAndDropped) {
         EXPECT_TRUE(held().pending().empty()) << c.body;
     }
     EXPECT_TRUE(received_.empty());
-    EXPECT_EQ(server_.userID, "kept");
+    EXPECT_EQ(account_->UserID(), "kept");
     EXPECT_EQ(server_.serverTime, timeBefore);
 }
 
@@ -219,7 +257,7 @@ TEST_F(UserServerManagerTest, EveryOtherEndingIsLoggedAsItsTableSaysAndHandlesNo
         {HttpRequestState::ConnectionTimedOut, LogLevel::Error, "Connection Timed Out!"},
         {HttpRequestState::TimedOut, LogLevel::Error, "Processing the request Timed Out!"},
     };
-    server_.userID = "kept";
+    account_->SetUserID("kept");
     for (const Case& c : cases) {
         server_.GetUserInfo();
         held().Fail(held().pending().back(), c.state, "connection refused");
@@ -239,8 +277,23 @@ TEST_F(UserServerManagerTest, EveryOtherEndingIsLoggedAsItsTableSaysAndHandlesNo
         log_.Has(LogLevel::Warning,
                  "[CookieAuthentication] Request Finished Successfully, but the server sent an error. "
                  "Status Code: 500-Internal Server Error Message: boom"));
+
+    // A long error page is logged by its start only, cut between characters.
+    log_.Clear();
+    server_.GetUserInfo();
+    const std::string page = "<html>" + std::string(9000, 'x') + "\xED\x95\x9C</html>";
+    held().Answer(held().pending().back(), 502, "Bad Gateway", std::string(298, 'a') + "\xED\x95\x9C" + page);
+    engine::MainThread::Drain();
+    const auto warnings = log_.Texts(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_LT(warnings[0].size(), 600u) << "the whole body was logged";
+    EXPECT_NE(warnings[0].find("(" + std::to_string(298 + 3 + page.size()) + " bytes in all)"),
+              std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find(std::string(298, 'a') + "..."), std::string::npos)
+        << "cut before the character that straddles the limit";
     EXPECT_TRUE(received_.empty());
-    EXPECT_EQ(server_.userID, "kept");
+    EXPECT_EQ(account_->UserID(), "kept");
     EXPECT_TRUE(held().pending().empty());  // nothing is sent again
 }
 
@@ -275,7 +328,7 @@ TEST_F(UserServerManagerTest, TalksToTheReferenceServerOverHttp) {
             std::this_thread::sleep_for(5ms);
         }
     };
-    server_.Initilize("new@example.com.g", 1);
+    SignIn("new@example.com.g", 1);
     server_.RegistUser("new@example.com.g", 1);
     waitFor(1);
     ASSERT_EQ(received_.size(), 1u);
@@ -288,7 +341,7 @@ TEST_F(UserServerManagerTest, TalksToTheReferenceServerOverHttp) {
     EXPECT_GT(server_.serverTime.time_since_epoch().count(), 0);
 
     log_.Clear();
-    server_.Initilize("stranger@example.com.fb", 2);
+    SignIn("stranger@example.com.fb", 2);
     server_.GetUserInfo();
     for (int i = 0; i < 1000 && !log_.HasContaining("User Not exist"); ++i) {
         engine::MainThread::Drain();
