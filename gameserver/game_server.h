@@ -67,10 +67,9 @@ public:
     // Where log lines go (stderr by default); called from the worker threads.
     std::function<void(const std::string&)> logLine;
 
-    // The answer to one whole request.
-    RouteAnswer Handle(const RouteRequest& request);
-
 private:
+    // The answer to one whole request; called on the front's threads.
+    RouteAnswer Handle(const RouteRequest& request);
     RouteAnswer Regist(const std::string& body);
     RouteAnswer Info(const std::string& body);
     RouteAnswer GetTime(const std::string& body);

@@ -7,6 +7,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <exception>
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -116,7 +117,15 @@ void HttpSession::OnBody(const beast::error_code& error) {
     answerStart_ = std::chrono::steady_clock::now();
     auto& request = parser_->get();
     RouteRequest route{record_.method, record_.path, std::move(request.body())};
-    const RouteAnswer answer = settings_.handle(route);
+    RouteAnswer answer;
+    // Nothing a route throws may end the event loop's thread.
+    try {
+        answer = settings_.handle(route);
+    } catch (const std::exception& failure) {
+        answer = RouteAnswer{};
+        answer.status = 500;
+        answer.outcome = std::string("internal error: ") + failure.what();
+    }
     record_.keyHash = answer.keyHash;
     record_.outcome = answer.outcome;
     Reply(answer, request.version(), request.keep_alive() && !draining_);

@@ -524,6 +524,45 @@ TEST_F(GameServerTest, Http10RequestsAreAnsweredAs10) {
     }
 }
 
+// A client that asks before sending its body (as libcurl does for larger
+// bodies) is told to go on, then answered.
+TEST_F(GameServerTest, AClientThatAsksToContinueIsToldToAndAnswered) {
+    RawConnection connection(server_->port());
+    const std::string body = Key("asking@example.com.g");
+    connection.Send("POST /user/gettime HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n");
+    auto goOn = connection.ReadAnswer();
+    ASSERT_TRUE(goOn);
+    EXPECT_EQ(goOn->statusLine, "HTTP/1.1 100 Continue");
+    connection.Send(body);
+    auto answer = connection.ReadAnswer();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->statusLine, "HTTP/1.1 200 OK");
+}
+
+// Open connections are capped: one over the cap is closed on arrival, and
+// once one closes a new one is served again.
+TEST_F(GameServerTest, ConnectionsOverTheCapAreClosedOnArrival) {
+    Stop();
+    Start([](GameServerOptions& options) { options.maxConnections = 3; });
+    std::vector<std::unique_ptr<RawConnection>> open;
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(std::make_unique<RawConnection>(server_->port()));
+        open.back()->Send(RawPost("/user/gettime", Key("capped@example.com.g")));
+        ASSERT_TRUE(open.back()->ReadAnswer()) << "connection " << i;
+    }
+    RawConnection over(server_->port());
+    EXPECT_TRUE(over.ClosedByServer());
+    EXPECT_TRUE(Logged(std::regex("refused a connection: 3 connections are open")));
+    open.pop_back();
+    // The server learns of the close on its own time: ask until it answers.
+    int status = 0;
+    for (auto end = std::chrono::steady_clock::now() + HangGuard;
+         status != 200 && std::chrono::steady_clock::now() < end;)
+        status = Post("/user/gettime", R"({"userkey":"k@example.com.g"})").first;
+    EXPECT_EQ(status, 200);
+}
+
 TEST_F(GameServerTest, MalformedRequestsAreRefusedAndEndTheConnection) {
     struct Case {
         std::string request;
