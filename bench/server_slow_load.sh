@@ -26,9 +26,9 @@ cores=$(nproc)
 server_cpus=${SERVER_CPUS-0,1}
 client_cpus=${CLIENT_CPUS:-2,3}
 if [ "$cores" -lt 4 ]; then client_cpus=0-$((cores - 1)); fi
-pin() {  # cpus command...
+pin() {  # cpus command... (exec: a backgrounded pin's $! is the command itself)
   local cpus=$1; shift
-  if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi
+  if [ -n "$cpus" ]; then exec taskset -c "$cpus" "$@"; else exec "$@"; fi
 }
 
 work=$(mktemp -d /tmp/vornika-server-slow-XXXXXX)
@@ -41,7 +41,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pin "$server_cpus" "$server" --port 0 --threads "${THREADS:-8}" --db "$work/accounts.db" >"$work/out" 2>"$work/log" &
+(pin "$server_cpus" "$server" --port 0 --threads "${THREADS:-8}" --db "$work/accounts.db") >"$work/out" 2>"$work/log" &
 server_pid=$!
 for _ in $(seq 50); do grep -q listening "$work/out" 2>/dev/null && break; sleep 0.1; done
 port=$(sed -n 's/.*127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/out")
@@ -52,8 +52,8 @@ key_body=$(printf '{"userkey":"load-test@example.com.g","platformid":1}' | base6
 curl -sf --noproxy '*' -X POST -H 'Content-Type: application/json' --data "$key_body" "$url/user/regist" >/dev/null
 
 wrk_run() {  # connections seconds
-  LOAD_DIR=$here/server_load pin "$client_cpus" \
-    wrk -t2 -c"$1" -d"$2s" --timeout 2s -s "$here/server_load/info.lua" "$url/user/info" | grep '^RESULT'
+  (LOAD_DIR=$here/server_load pin "$client_cpus" \
+    wrk -t2 -c"$1" -d"$2s" --timeout 2s -s "$here/server_load/info.lua" "$url/user/info") | grep '^RESULT'
 }
 field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
 open_connections() { ss -Htn state established "( sport = :$port )" | wc -l; }
