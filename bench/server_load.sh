@@ -7,8 +7,8 @@
 #
 # Targets for user information: at least 20,000 requests per second, p99
 # under 5 ms, no errors. Prints a Markdown table. THREADS (server workers)
-# and CONNECTIONS (wrk) default to 8: the server gives each open
-# connection a worker of its own.
+# and CONNECTIONS (wrk) default to 8. bench/server_slow_load.sh measures
+# slow clients and many connections.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)

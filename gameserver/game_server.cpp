@@ -1,62 +1,69 @@
 #include "gameserver/game_server.h"
 
-#include <httplib.h>
-
-#include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
-#include <thread>
+#include <optional>
+#include <string_view>
 
+#include "gameserver/http_listener.h"
 #include "server/base64_tool.h"
 #include "server/server_messages.h"
 
 namespace {
 
-// What the handler learnt for the request's log line; set and read on the
-// worker thread that serves the request (the logger runs there after the handler).
-struct RequestNote {
-    std::string keyHash = "-";
-    std::string outcome;
-    std::chrono::steady_clock::time_point start;
-};
-thread_local RequestNote note;
-
-void Answer(httplib::Response& res, int status, const nlohmann::ordered_json& body) {
-    res.status = status;
-    res.set_content(Base64Tool::Encode(body.dump()), "text/plain");
+RouteAnswer Answer(int status, const nlohmann::ordered_json& body) {
+    RouteAnswer answer;
+    answer.status = status;
+    answer.body = Base64Tool::Encode(body.dump());
+    return answer;
 }
 
-void BadRequest(httplib::Response& res, const std::string& why) {
-    note.outcome = "bad request: " + why;
-    Answer(res, 400, ToJson(RecvUserInfoRegist{"error", "bad request: " + why}));
+RouteAnswer BadRequest(const std::string& why) {
+    RouteAnswer answer = Answer(400, ToJson(RecvUserInfoRegist{"error", "bad request: " + why}));
+    answer.outcome = "bad request: " + why;
+    return answer;
 }
 
-// The request's message, or nullopt after answering 400.
+// The request's message, or nullopt with `refusal` set to the 400 answer.
 template <class Message>
-std::optional<Message> ReadRequest(const httplib::Request& req, httplib::Response& res) {
-    std::optional<std::string> json = Base64Tool::Decode(req.body);
+std::optional<Message> ReadRequest(const std::string& body, RouteAnswer& refusal) {
+    std::optional<std::string> json = Base64Tool::Decode(body);
     if (!json) {
-        BadRequest(res, "the body is not Base64");
+        refusal = BadRequest("the body is not Base64");
         return std::nullopt;
     }
     std::string error;
     std::optional<Message> message = ParseMessage<Message>(*json, error);
     if (!message) {
-        BadRequest(res, error);
+        refusal = BadRequest(error);
         return std::nullopt;
     }
     if (message->userkey.empty() || message->userkey.size() > GameServer::MaxKeyBytes) {
-        BadRequest(res, "the account key is empty or too long");
+        refusal = BadRequest("the account key is empty or too long");
         return std::nullopt;
     }
     return message;
 }
 
-void Unavailable(httplib::Response& res) {
-    note.outcome = "database unavailable";
-    Answer(res, 503,
-           ToJson(RecvUserInfoRegist{"error", "the server cannot reach its accounts; try again later"}));
+RouteAnswer Unavailable(const std::string& keyHash) {
+    RouteAnswer answer = Answer(
+        503, ToJson(RecvUserInfoRegist{"error", "the server cannot reach its accounts; try again later"}));
+    answer.keyHash = keyHash;
+    answer.outcome = "database unavailable";
+    return answer;
+}
+
+std::string LogLine(const RequestRecord& record) {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::string line = std::string(stamp) + " " + record.remote + " " + record.method + " " + record.path +
+                       " " + (record.status ? std::to_string(record.status) : std::string("-")) +
+                       " key=" + record.keyHash + " " + std::to_string(record.elapsed.count()) + "us";
+    if (!record.outcome.empty()) line += " " + record.outcome;
+    return line;
 }
 
 }  // namespace
@@ -77,132 +84,121 @@ std::pair<int, int> IsoWeekAndDay(const std::tm& utc) {
 }
 
 GameServer::GameServer(AccountStore& store, GameServerOptions options)
-    : store_(store), options_(std::move(options)), http_(std::make_unique<httplib::Server>()) {
+    : store_(store), options_(std::move(options)) {
     logLine = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    Route();
+    HttpSessionSettings settings;
+    settings.idleTimeout = options_.keepAliveTimeout;
+    settings.requestTimeout = options_.requestTimeout;
+    settings.writeTimeout = options_.writeTimeout;
+    settings.maxBodyBytes = MaxBodyBytes;
+    settings.handle = [this](const RouteRequest& request) { return Handle(request); };
+    settings.record = [this](const RequestRecord& record) {
+        if (logLine) logLine(LogLine(record));
+    };
+    http_ = std::make_unique<HttpListener>(std::move(settings), options_.maxConnections,
+                                           [this](const std::string& line) {
+                                               if (logLine) logLine(line);
+                                           });
 }
 
 GameServer::~GameServer() = default;
 
-void GameServer::Route() {
-    httplib::Server& http = *http_;
-    const int threads = options_.threads;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    http.set_payload_max_length(MaxBodyBytes);
-    http.set_read_timeout(options_.readTimeout);
-    http.set_write_timeout(options_.writeTimeout);
-    http.set_keep_alive_timeout(options_.keepAliveTimeout.count());
-    http.set_keep_alive_max_count(10000);
-    // Headers and body go out in separate writes: without this, Nagle and the
-    // peer's delayed ACK hold every answer back by tens of milliseconds.
-    http.set_tcp_nodelay(true);
-
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        note = RequestNote{};
-        note.start = std::chrono::steady_clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        const auto elapsed = note.start == std::chrono::steady_clock::time_point{}
-                                 ? std::chrono::microseconds{0}
-                                 : std::chrono::duration_cast<std::chrono::microseconds>(
-                                       std::chrono::steady_clock::now() - note.start);
-        std::time_t now = std::time(nullptr);
-        std::tm utc{};
-        gmtime_r(&now, &utc);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-        std::string line = std::string(stamp) + " " + req.remote_addr + " " + req.method + " " + req.path +
-                           " " + std::to_string(res.status) + " key=" + note.keyHash + " " +
-                           std::to_string(elapsed.count()) + "us";
-        if (!note.outcome.empty()) line += " " + note.outcome;
-        note = RequestNote{};
-        if (logLine) logLine(line);
-    });
-
-    http.Post("/user/regist", [this](const httplib::Request& req, httplib::Response& res) {
-        auto message = ReadRequest<SendUerInfoRegist>(req, res);
-        if (!message) return;
-        note.keyHash = store_.KeyHash(message->userkey);
-        switch (store_.Register(message->userkey, message->platformid)) {
-            case RegisterOutcome::Registered:
-                note.outcome = "registered";
-                return Answer(res, 200, ToJson(RecvUserInfoRegist{"ok", "registered"}));
-            case RegisterOutcome::AlreadyRegistered:
-                note.outcome = "already registered";
-                return Answer(res, 200, ToJson(RecvUserInfoRegist{"ok", "already registered"}));
-            case RegisterOutcome::Failed:
-                return Unavailable(res);
+RouteAnswer GameServer::Handle(const RouteRequest& request) {
+    using Route = RouteAnswer (GameServer::*)(const std::string&);
+    static constexpr std::pair<std::string_view, Route> routes[] = {
+        {"/user/regist", &GameServer::Regist},
+        {"/user/info", &GameServer::Info},
+        {"/user/gettime", &GameServer::GetTime},
+    };
+    for (const auto& [path, route] : routes) {
+        if (request.path != path) continue;
+        if (request.method != "POST") {
+            RouteAnswer answer;
+            answer.status = 405;
+            answer.allow = "POST";
+            answer.outcome = "the routes take POST only";
+            return answer;
         }
-    });
-    http.Post("/user/info", [this](const httplib::Request& req, httplib::Response& res) {
-        auto message = ReadRequest<SendUserInfoGet>(req, res);
-        if (!message) return;
-        note.keyHash = store_.KeyHash(message->userkey);
-        bool failed = false;
-        std::optional<Account> account = store_.Find(message->userkey, failed);
-        if (failed) return Unavailable(res);
-        if (!account) {
-            note.outcome = "unknown account";
-            return Answer(res, 200, ToJson(RecvUserInfoRegist{"error", "unknown account"}));
-        }
-        Answer(res, 200, ToJson(RecvUserInfoGet{"ok", UserInfoGetData{account->userid, account->platform}}));
-    });
-    http.Post("/user/gettime", [this](const httplib::Request& req, httplib::Response& res) {
-        auto message = ReadRequest<SendUserTimeInfo>(req, res);
-        if (!message) return;
-        note.keyHash = store_.KeyHash(message->userkey);
-        std::time_t now = std::time(nullptr);
-        std::tm utc{};
-        gmtime_r(&now, &utc);
-        char date[32];
-        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &utc);
-        auto [week, weekday] = IsoWeekAndDay(utc);
-        Answer(res, 200, ToJson(RecvUserTimeInfo{message->userkey, date, week, weekday}));
-    });
-    // The routes take POST only.
-    for (const char* path : {"/user/regist", "/user/info", "/user/gettime"}) {
-        http.Get(path, [](const httplib::Request&, httplib::Response& res) {
-            res.status = 405;
-            res.set_header("Allow", "POST");
-        });
+        return (this->*route)(request.body);
     }
+    RouteAnswer answer;
+    answer.status = 404;
+    return answer;
+}
+
+RouteAnswer GameServer::Regist(const std::string& body) {
+    RouteAnswer refusal;
+    auto message = ReadRequest<SendUerInfoRegist>(body, refusal);
+    if (!message) return refusal;
+    const std::string keyHash = store_.KeyHash(message->userkey);
+    RouteAnswer answer;
+    switch (store_.Register(message->userkey, message->platformid)) {
+        case RegisterOutcome::Registered:
+            answer = Answer(200, ToJson(RecvUserInfoRegist{"ok", "registered"}));
+            answer.outcome = "registered";
+            break;
+        case RegisterOutcome::AlreadyRegistered:
+            answer = Answer(200, ToJson(RecvUserInfoRegist{"ok", "already registered"}));
+            answer.outcome = "already registered";
+            break;
+        case RegisterOutcome::Failed:
+            return Unavailable(keyHash);
+    }
+    answer.keyHash = keyHash;
+    return answer;
+}
+
+RouteAnswer GameServer::Info(const std::string& body) {
+    RouteAnswer refusal;
+    auto message = ReadRequest<SendUserInfoGet>(body, refusal);
+    if (!message) return refusal;
+    const std::string keyHash = store_.KeyHash(message->userkey);
+    bool failed = false;
+    std::optional<Account> account = store_.Find(message->userkey, failed);
+    if (failed) return Unavailable(keyHash);
+    RouteAnswer answer;
+    if (!account) {
+        answer = Answer(200, ToJson(RecvUserInfoRegist{"error", "unknown account"}));
+        answer.outcome = "unknown account";
+    } else {
+        answer =
+            Answer(200, ToJson(RecvUserInfoGet{"ok", UserInfoGetData{account->userid, account->platform}}));
+    }
+    answer.keyHash = keyHash;
+    return answer;
+}
+
+RouteAnswer GameServer::GetTime(const std::string& body) {
+    RouteAnswer refusal;
+    auto message = ReadRequest<SendUserTimeInfo>(body, refusal);
+    if (!message) return refusal;
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &utc);
+    auto [week, weekday] = IsoWeekAndDay(utc);
+    RouteAnswer answer = Answer(200, ToJson(RecvUserTimeInfo{message->userkey, date, week, weekday}));
+    answer.keyHash = store_.KeyHash(message->userkey);
+    return answer;
 }
 
 bool GameServer::Bind(std::string& error) {
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(options_.bind.c_str());
-        if (port_ <= 0) {
-            error = "cannot listen on " + options_.bind;
-            return false;
-        }
-        return true;
-    }
-    if (!http_->bind_to_port(options_.bind.c_str(), options_.port)) {
-        error = "cannot listen on " + options_.bind + ":" + std::to_string(options_.port) +
-                " (in use, or not an address of this machine)";
-        return false;
-    }
-    port_ = options_.port;
-    return true;
+    return http_->Bind(options_.bind, options_.port, error);
+}
+
+int GameServer::port() const {
+    return http_->port();
 }
 
 bool GameServer::Listen() {
-    listenCalled_ = true;
-    bool served = true;
-    if (!stopRequested_) served = http_->listen_after_bind();
-    listenEnded_ = true;
-    return served;
+    return http_->Run(options_.threads);
 }
 
 void GameServer::Stop() {
-    stopRequested_ = true;
-    if (!listenCalled_) return;
-    // httplib ignores a stop until its loop runs: wait for that (or for Listen to end).
-    while (!listenEnded_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    http_->stop();
+    http_->Stop();
 }
 
 bool GameServer::IsRunning() const {
-    return http_->is_running();
+    return http_->IsRunning();
 }

@@ -9,12 +9,14 @@
 //                                               "weeknum": ISO week, "phase": ISO weekday 1..7}
 //
 // A body that is not Base64, not JSON or lacks a member is answered 400;
-// bodies over MaxBodyBytes 413; a database failure 503. Every request writes
-// one log line with a salted hash prefix of its account key, never the key.
+// bodies over MaxBodyBytes 413 (however they are sent); another method on
+// these paths 405 with "Allow: POST"; a database failure 503. Every request
+// writes one log line with a salted hash prefix of its account key, never
+// the key. The connections are HttpListener's; this class is the routes.
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -24,9 +26,9 @@
 
 #include "gameserver/account_store.h"
 
-namespace httplib {
-class Server;
-}
+class HttpListener;
+struct RouteAnswer;
+struct RouteRequest;
 
 // The ISO 8601 week number and weekday (1 Monday .. 7 Sunday) of a UTC
 // calendar date (tm_year, tm_yday and tm_wday are read): the time answer's
@@ -35,11 +37,12 @@ std::pair<int, int> IsoWeekAndDay(const std::tm& utc);
 
 struct GameServerOptions {
     std::string bind = "127.0.0.1";
-    int port = 7070;  // 0: any free port
-    int threads = 8;
-    std::chrono::seconds readTimeout{5};
-    std::chrono::seconds writeTimeout{5};
-    std::chrono::seconds keepAliveTimeout{5};
+    int port = 7070;                                   // 0: any free port
+    int threads = 8;                                   // serve any number of connections between them
+    std::size_t maxConnections = 1000;                 // open at once; more are closed on arrival
+    std::chrono::milliseconds requestTimeout{5000};    // a whole request, headers and body
+    std::chrono::milliseconds writeTimeout{5000};      // a whole answer
+    std::chrono::milliseconds keepAliveTimeout{5000};  // waiting for the next request
 };
 
 class GameServer {
@@ -53,11 +56,11 @@ public:
     // Binds the listening socket; false (with `error`) when it cannot.
     bool Bind(std::string& error);
     // The bound port (the one chosen when the options asked for 0).
-    int port() const { return port_; }
+    int port() const;
     // Serves until Stop(); requests in flight finish first.
     bool Listen();
-    // Thread-safe; returns once the server is told (it then ends Listen after
-    // the requests in flight). A Stop before Listen makes Listen return at once.
+    // Thread-safe; returns at once (Listen then ends after the requests in
+    // flight). A Stop before Listen makes Listen return at once.
     void Stop();
     bool IsRunning() const;
 
@@ -65,13 +68,13 @@ public:
     std::function<void(const std::string&)> logLine;
 
 private:
-    void Route();
+    // The answer to one whole request; called on the front's threads.
+    RouteAnswer Handle(const RouteRequest& request);
+    RouteAnswer Regist(const std::string& body);
+    RouteAnswer Info(const std::string& body);
+    RouteAnswer GetTime(const std::string& body);
 
     AccountStore& store_;
     GameServerOptions options_;
-    std::unique_ptr<httplib::Server> http_;
-    int port_ = 0;
-    std::atomic<bool> listenCalled_{false};
-    std::atomic<bool> listenEnded_{false};
-    std::atomic<bool> stopRequested_{false};
+    std::unique_ptr<HttpListener> http_;
 };

@@ -4,7 +4,8 @@
 //
 // Serves "/user/regist", "/user/info" and "/user/gettime" (see
 // game_server.h) from an SQLite database. SIGTERM or SIGINT stops it: the
-// requests in flight finish, then the database is closed.
+// requests in flight finish, idle connections are closed, then the database
+// is closed.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,7 +27,7 @@ const char* Usage() {
            "  --port N        TCP port (7070; 0 picks a free one and prints it)\n"
            "  --bind ADDRESS  address to listen on (127.0.0.1)\n"
            "  --db FILE       SQLite database of the accounts (vornika-server.db)\n"
-           "  --threads N     worker threads, one per open connection (8)\n";
+           "  --threads N     worker threads, shared by all open connections (8)\n";
 }
 
 // Request lines are collected and written by one thread in batches, so the

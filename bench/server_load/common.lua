@@ -17,8 +17,8 @@ end
 function summary_line(summary, latency)
   local errors = summary.errors.connect + summary.errors.read + summary.errors.write +
                  summary.errors.timeout + summary.errors.status
-  io.write(string.format("RESULT requests=%d seconds=%.2f rps=%.0f p50_ms=%.3f p99_ms=%.3f max_ms=%.3f errors=%d non2xx=%d\n",
+  io.write(string.format("RESULT requests=%d seconds=%.2f rps=%.0f p50_ms=%.3f p99_ms=%.3f max_ms=%.3f errors=%d non2xx=%d timeouts=%d\n",
     summary.requests, summary.duration / 1e6, summary.requests / (summary.duration / 1e6),
     latency:percentile(50) / 1000, latency:percentile(99) / 1000, latency.max / 1000,
-    errors, summary.errors.status))
+    errors, summary.errors.status, summary.errors.timeout))
 end
