@@ -54,17 +54,9 @@ void ModelHandler::SetCameraPreset(int32_t index, bool resetUserSetting) {
     curSelectedCameraPreset = *preset;
     CameraControl* control = cameraControl();
     if (!control) engine::Log::Error("SetCameraPreset : the character has no CameraControl");
-    if (isHideMainMenu) {
-        if (control)
-            control->SetCamera(preset->pos_x2, preset->pos_y2, preset->pos_z2, preset->orbiterHeight2_y,
-                               resetUserSetting);
-        ModelOffsetY_CameraMode = preset->modelHeight2_y;
-    } else {
-        if (control)
-            control->SetCamera(preset->pos_x1, preset->pos_y1, preset->pos_z1, preset->orbiterHeight1_y,
-                               resetUserSetting);
-        ModelOffsetY_CameraMode = preset->modelHeight1_y;
-    }
+    const auto set = isHideMainMenu ? CameraControl::MenuSet::Hidden : CameraControl::MenuSet::Shown;
+    if (control) control->SetCamera(CameraControl::SetOf(*preset, set), resetUserSetting);
+    ModelOffsetY_CameraMode = isHideMainMenu ? preset->modelHeight2_y : preset->modelHeight1_y;
     PlaceBodyHeight();
 }
 
@@ -76,7 +68,7 @@ void ModelHandler::SetMenuHide(bool hidden) {
 // ---- screenshot framing -------------------------------------------------------------------
 
 void ModelHandler::SetScreenShotMode() {
-    if (CameraControl* control = cameraControl()) control->BackupCamera();
+    if (CameraControl* control = cameraControl()) control->PushCamera();
     prevMenuHide = isHideMainMenu;
     isHideMainMenu = true;
     SetCameraPreset(kScreenShotPreset, true);
@@ -85,7 +77,7 @@ void ModelHandler::SetScreenShotMode() {
 void ModelHandler::RestoreScreenShotMode() {
     isHideMainMenu = prevMenuHide;
     // NOTE: her height stays that of preset 0 until the next preset is applied.
-    if (CameraControl* control = cameraControl()) control->RestoreCamera();
+    if (CameraControl* control = cameraControl()) control->PopCamera();
 }
 
 // ---- makeup close-up -----------------------------------------------------------------------
@@ -103,8 +95,8 @@ void ModelHandler::SetMakeUpMode() {
     }
     // NOTE: pressing "makeup" again while the close-up is on frames her
     // afresh but keeps the view from before the close-up as the one to go
-    // back to; backing up the close-up itself would strand the camera there.
-    if (CameraControl* control = cameraControl(); control && !makeUpModeOn_) control->BackupCamera();
+    // back to; pushing the close-up itself would strand the camera there.
+    if (CameraControl* control = cameraControl(); control && !makeUpModeOn_) control->PushCamera();
     makeUpModeOn_ = true;
     SetCameraPreset(kMakeUpPreset, true);
 }
@@ -115,8 +107,9 @@ void ModelHandler::RestoreMakeUpMode() {
         if (prevHairStyle != -1) AttachItem(prevHairStyle, "hair");
     }
     if (engine::GameObject* hat = currentHat()) hat->SetActive(true);
+    // Only the close-up's own push is popped: a leave without an entry keeps the view.
+    if (CameraControl* control = cameraControl(); control && makeUpModeOn_) control->PopCamera();
     makeUpModeOn_ = false;
-    if (CameraControl* control = cameraControl()) control->RestoreCamera();
 }
 
 // ---- looking at the camera -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "camera/camera_control.h"
 #include "engine/core/log.h"
 #include "engine/platform/file_util.h"
 #include "engine/platform/platform.h"
@@ -236,10 +237,7 @@ bool SaveData::Load(const std::string& filePath) {
     auto record = ReadSaveFile(filePath, SaveFileCodec::DecodeSaveContext, &trouble);
     if (record) {
         saveData = std::make_unique<SaveContext>(std::move(*record));
-        if (engine::Camera* camera = engine::Camera::Main()) {
-            camera->transform().SetPosition(saveData->cameraPosition);
-            camera->transform().SetRotation(saveData->cameraRotation);
-        }
+        CameraControl::ApplySavedView(saveData->cameraPosition, saveData->cameraRotation);
         return true;
     }
     if (filePath == kWorkingLookFile) {

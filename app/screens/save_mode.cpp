@@ -112,6 +112,7 @@ void GameContext::SaveMode::SaveLoadAction(std::int32_t slotIndex) {
             save->LoadSlot(n, [this, &loaded] {
                 loaded = true;
                 context->InitItems();
+                context->ShowSavedCameraPreset();
             });
             if (!loaded && before) {
                 engine::Log::Error(
