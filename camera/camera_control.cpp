@@ -272,6 +272,33 @@ struct Fit {
 
 }  // namespace
 
+CameraControl* CameraControl::OnMainCamera() {
+    engine::Camera* main = engine::Camera::Main();
+    if (!main) return nullptr;
+    for (CameraControl* control : LiveControls())
+        if (control->camera() == main && control->gameObject().activeInHierarchy()) return control;
+    return nullptr;
+}
+
+std::optional<CameraControl::Pose> CameraControl::ViewToSave() {
+    engine::Camera* main = engine::Camera::Main();
+    if (!main) return std::nullopt;
+    CameraControl* control = OnMainCamera();
+    if (control && !control->pushedViews_.empty() && control->HasRig()) {
+        // Placed there and back within the frame: nothing is drawn between.
+        const View shown = control->CurrentView();
+        const Pose kept{main->transform().position(), main->transform().rotation()};
+        control->ApplyView(control->pushedViews_.front());
+        const Pose pose{main->transform().position(), main->transform().rotation()};
+        control->ApplyView(shown);
+        // The view shown may hold a drag the state rebuilds to within rounding; it stays exact.
+        main->transform().SetPosition(kept.position);
+        main->transform().SetRotation(kept.rotation);
+        return pose;
+    }
+    return Pose{main->transform().position(), main->transform().rotation()};
+}
+
 bool CameraControl::ApplySavedView(glm::vec3 position, glm::quat rotation) {
     const float length = glm::length(glm::vec4(rotation.x, rotation.y, rotation.z, rotation.w));
     if (!IsFinite(position) || !std::isfinite(length) || length < 1e-4f) {
@@ -283,10 +310,8 @@ bool CameraControl::ApplySavedView(glm::vec3 position, glm::quat rotation) {
         return false;
     }
     rotation = rotation / length;
+    if (CameraControl* control = OnMainCamera()) return control->ShowSavedView(position, rotation);
     engine::Camera* main = engine::Camera::Main();
-    for (CameraControl* control : LiveControls())
-        if (control->camera() == main && control->gameObject().activeInHierarchy())
-            return control->ShowSavedView(position, rotation);
     if (!main) return false;
     main->transform().SetPosition(position);
     main->transform().SetRotation(rotation);

@@ -149,6 +149,16 @@ public:
     // tells which), and with none the view is its own base, its distance
     // brought within the pinch limits.
     bool ShowSavedView(glm::vec3 position, glm::quat rotation);
+    // Where the main camera stands, and how it is turned.
+    struct Pose {
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    // The pose a look is saved with: that of the view every framing goes
+    // back to (the play screen's, not the makeup close-up's); the main
+    // camera's own when no character's camera is on it; nothing without a
+    // main camera.
+    static std::optional<Pose> ViewToSave();
     // The preset row whose set the last saved view stands on; -1 when it
     // stands on its own (or none was shown).
     int32_t SavedViewPreset() const { return savedViewPreset_; }
@@ -194,4 +204,6 @@ private:
     std::vector<View> pushedViews_;
     int32_t savedViewPreset_ = -1;
     void ApplyView(const View& view);
+    // The live control on the main camera, or nullptr.
+    static CameraControl* OnMainCamera();
 };

@@ -12,7 +12,6 @@
 #include "engine/core/log.h"
 #include "engine/platform/file_util.h"
 #include "engine/platform/platform.h"
-#include "engine/scene/camera.h"
 #include "engine/scene/transform.h"
 #include "persistence/save_file_codec.h"
 
@@ -225,9 +224,9 @@ bool SaveData::Save(const std::string& filePath) {
         engine::Log::Warning(fmt::format("SaveData - no look to write to {}", filePath));
         return false;
     }
-    if (engine::Camera* camera = engine::Camera::Main()) {
-        saveData->cameraPosition = camera->transform().position();
-        saveData->cameraRotation = camera->transform().rotation();
+    if (auto pose = CameraControl::ViewToSave()) {
+        saveData->cameraPosition = pose->position;
+        saveData->cameraRotation = pose->rotation;
     }
     return WriteSaveFile(filePath, SaveFileCodec::EncodeSaveContext(*saveData));
 }

@@ -99,6 +99,12 @@ TEST_F(CameraViews, SavingASlotOnTheMakeupTabLeavesTheViewFromBeforeMakeupToCome
     ExpectNear(Position(), before, 1e-3f);
     EXPECT_NEAR(control_->UserRotateX_Accum, 20.0f, 1e-3f);
     EXPECT_EQ(control_->PushedViewCount(), 0u);
+
+    // The slot keeps the view of the play screen, not the close-up's.
+    Preset(0);
+    LoadSlotZero();
+    ExpectNear(Position(), before, 1e-3f);
+    EXPECT_EQ(Label(), "3");
 }
 
 TEST_F(CameraViews, LeavingCameraModeGivesBackTheViewItWasEnteredFrom) {
@@ -217,4 +223,21 @@ TEST_F(CameraViews, ASlotWhoseCameraIsNoViewLeavesTheCameraAndALookWithoutMember
         const glm::quat now = control_->camera()->transform().rotation();
         EXPECT_NEAR(glm::dot(now, rotation), 1.0f, 1e-5f);
     }
+}
+
+TEST_F(CameraViews, AViewThatStandsOnNoPresetIsShownAsItIsAndTheLabelSaysSo) {
+    // High above her, looking steeply down at her waist: no preset's pitch reaches it.
+    const glm::vec3 eye{0.0f, 16.0f, -9.0f}, pivot{0.0f, 4.0f, 0.0f};
+    SaveContext look = *SaveData::Instance()->saveData;
+    look.cameraPosition = eye;
+    look.cameraRotation = glm::quatLookAtLH(glm::normalize(pivot - eye), glm::vec3(0, 1, 0));
+    WriteSlotZero(SaveFileCodec::EncodeSaveContext(look));
+    LoadSlotZero();
+    ExpectNear(Position(), eye, 1e-3f);
+    ExpectNear(Pivot(), pivot, 1e-3f);
+    EXPECT_EQ(control_->SavedViewPreset(), -1);
+    EXPECT_EQ(Label(), "-");
+    Message("CameraModeChange");
+    EXPECT_EQ(Label(), "1");
+    EXPECT_EQ(handler_->curSelectedCameraPreset.index, 0);
 }
