@@ -153,6 +153,11 @@ public:
     void SetCameraByDB(std::int32_t dbIndex);
     // The next preset, wrapping, and its number on labelPresetNumber.
     void PresetCameraButtonClicked();
+    // (app/screens/camera_mode.cpp) currentCameraIndex and labelPresetNumber say preset
+    // `index` is shown; -1: a view that stands on no preset ("-").
+    void ShowCameraPresetNumber(std::int32_t index);
+    // After a look with its camera was loaded: the preset its view stands on is the chosen one.
+    void ShowSavedCameraPreset();
 
     // ---- item browser (app/screens/item_browser.cpp) -------------------------------------------
     // Puts the saved look on a newly made character; the record is not changed.

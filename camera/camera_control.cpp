@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "camera/camera_settings.h"
+#include "catalogue/camera_db.h"
+#include "catalogue/style_db.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/gesture_service.h"
@@ -21,6 +23,28 @@ constexpr glm::vec3 kWorldUp{0.0f, 1.0f, 0.0f};
 
 bool IsFinite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Every live control, so that a saved view finds the character's camera.
+std::vector<CameraControl*>& LiveControls() {
+    static std::vector<CameraControl*> controls;
+    return controls;
+}
+
+// Degrees in (-180, 180].
+float Wrapped(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d > 180.0f) d -= 360.0f;
+    if (d <= -180.0f) d += 360.0f;
+    return d;
+}
+
+// About the up axis, clockwise seen from above: the turn that brings +z onto `v`.
+float Azimuth(glm::vec3 v) {
+    return glm::degrees(std::atan2(v.x, v.z));
+}
+float Elevation(glm::vec3 v) {
+    return glm::degrees(std::asin(glm::clamp(v.y, -1.0f, 1.0f)));
 }
 
 }  // namespace
@@ -56,7 +80,12 @@ void CameraControl::Start() {
     if (!isInitDone) InitFirstOrbit();
 }
 
+CameraControl::~CameraControl() {
+    std::erase(LiveControls(), this);
+}
+
 void CameraControl::OnDestroy() {
+    std::erase(LiveControls(), this);
     if (auto* service = engine::GestureService::Instance()) {
         service->RemoveGesture(DragGesture);
         service->RemoveGesture(PanGesture);
@@ -73,6 +102,7 @@ void CameraControl::InitFirstOrbit() {
         return;
     }
     mainCamera_ = main;
+    sceneFieldOfView_ = main->fieldOfView;
     // The rig named by the scene or prefab when it holds the main camera;
     // the main camera's parent otherwise.
     Orbiter = main->gameObject().parent();
@@ -93,6 +123,7 @@ void CameraControl::InitFirstOrbit() {
     target->transform().SetPosition(kFirstOrbitTargetPosition);
     OrbitTarget = target;
     isInitDone = true;
+    LiveControls().push_back(this);
 }
 
 engine::Camera* CameraControl::camera() const {
@@ -126,23 +157,38 @@ void CameraControl::RaiseTargetAndRig(float amount) {
 
 // ---- presets ----------------------------------------------------------------
 
-bool CameraControl::IsUsablePreset(glm::vec3 distFromTarget, float orbiterHeight) const {
+CameraControl::PresetSet CameraControl::SetOf(const CameraDB& row, MenuSet set) {
+    if (set == MenuSet::Hidden) return {{row.pos_x2, row.pos_y2, row.pos_z2}, row.orbiterHeight2_y, row.fov2};
+    return {{row.pos_x1, row.pos_y1, row.pos_z1}, row.orbiterHeight1_y, row.fov1};
+}
+
+bool CameraControl::IsWithinLimits(const PresetSet& set) {
+    const float distance = glm::length(set.distFromTarget);
+    const bool lens =
+        set.fieldOfView == 0.0f || (set.fieldOfView >= kMinFieldOfView && set.fieldOfView <= kMaxFieldOfView);
+    // A hundredth of slack: a row is written to two decimals.
+    return IsFinite(set.distFromTarget) && std::isfinite(set.orbiterHeight) && distance >= zoomMin - 0.01f &&
+           distance <= zoomMax + 0.01f && lens;
+}
+
+bool CameraControl::IsUsablePreset(glm::vec3 distFromTarget, float orbiterHeight, float fieldOfView) const {
     const float farClip = mainCamera_ ? mainCamera_->farClip : 0.0f;
     const float distance = glm::length(distFromTarget);
     return IsFinite(distFromTarget) && std::isfinite(orbiterHeight) && distance >= kMinPresetDistance &&
-           distance < farClip && std::abs(orbiterHeight) < farClip;
+           distance < farClip && std::abs(orbiterHeight) < farClip && std::isfinite(fieldOfView) &&
+           (fieldOfView == 0.0f || (fieldOfView > 0.0f && fieldOfView < 180.0f));
 }
 
-void CameraControl::SetCamera(glm::vec3 _distFromTarget, float _orbiterHeight, bool _resetUserSetting) {
+void CameraControl::SetCamera(glm::vec3 _distFromTarget, float _orbiterHeight, bool _resetUserSetting,
+                              float _fieldOfView) {
     // 1. The first preset may come before Start.
     if (!isInitDone) InitFirstOrbit();
     if (!HasRig()) return;
-    if (!IsUsablePreset(_distFromTarget, _orbiterHeight)) {
-        engine::Log::Error(
-            fmt::format("CameraControl.SetCamera : distance ({}, {}, {}) and orbiter height {} cannot frame "
-                        "the character; "
-                        "the view is kept",
-                        _distFromTarget.x, _distFromTarget.y, _distFromTarget.z, _orbiterHeight));
+    if (!IsUsablePreset(_distFromTarget, _orbiterHeight, _fieldOfView)) {
+        engine::Log::Error(fmt::format(
+            "CameraControl.SetCamera : distance ({}, {}, {}), orbiter height {} and lens {} cannot "
+            "frame the character; the view is kept",
+            _distFromTarget.x, _distFromTarget.y, _distFromTarget.z, _orbiterHeight, _fieldOfView));
         return;
     }
     engine::Transform& target = OrbitTarget->transform();
@@ -154,9 +200,12 @@ void CameraControl::SetCamera(glm::vec3 _distFromTarget, float _orbiterHeight, b
     target.SetPosition({0.0f, _orbiterHeight, 0.0f});
     cam.SetPosition(target.position() - _distFromTarget);
     cam.LookAt(target.position(), kWorldUp);
-    // 4.
+    // 4. The lens belongs to the preset: the far presets see her whole from
+    // within the pinch's reach through a wider one.
     DistFromTarget = _distFromTarget;
     OrbiterHeight = _orbiterHeight;
+    FieldOfView = _fieldOfView;
+    mainCamera_->fieldOfView = _fieldOfView > 0.0f ? _fieldOfView : sceneFieldOfView_;
     // 5.
     if (_resetUserSetting) {
         UserRotateX_Accum = 0.0f;
@@ -173,29 +222,166 @@ void CameraControl::SetCamera(glm::vec3 _distFromTarget, float _orbiterHeight, b
     if (UserSpanHeight != 0.0f) RaiseTargetAndRig(UserSpanHeight);
 }
 
-void CameraControl::BackupCamera() {
-    Backup_DistFromTarget = DistFromTarget;
-    Backup_OrbiterHeight = OrbiterHeight;
-    Backup_UserRotateX_Accum = UserRotateX_Accum;
-    Backup_UserRotateY_Accum = UserRotateY_Accum;
-    Backup_UserZoom_Accum = UserZoom_Accum;
-    Backup_UserSpanHeight = UserSpanHeight;
+// ---- nested framings ------------------------------------------------------------
+
+CameraControl::View CameraControl::CurrentView() const {
+    return {DistFromTarget, OrbiterHeight,  UserRotateX_Accum, UserRotateY_Accum,
+            UserZoom_Accum, UserSpanHeight, FieldOfView};
 }
 
-void CameraControl::RestoreCamera() {
-    if (!isInitDone) InitFirstOrbit();
-    // A backup SetCamera would refuse (one never taken holds (1, 1, 1)) must
-    // not leave the offsets of one view on top of another.
-    if (!HasRig()) return;
-    if (!IsUsablePreset(Backup_DistFromTarget, Backup_OrbiterHeight)) {
-        engine::Log::Error("CameraControl.RestoreCamera : the backup holds no usable view; the view is kept");
+void CameraControl::ApplyView(const View& view) {
+    UserRotateX_Accum = view.UserRotateX_Accum;
+    UserRotateY_Accum = view.UserRotateY_Accum;
+    UserZoom_Accum = view.UserZoom_Accum;
+    UserSpanHeight = view.UserSpanHeight;
+    SetCamera(view.DistFromTarget, view.OrbiterHeight, false, view.FieldOfView);
+}
+
+void CameraControl::PushCamera() {
+    pushedViews_.push_back(CurrentView());
+}
+
+void CameraControl::PopCamera() {
+    if (pushedViews_.empty()) {
+        engine::Log::Error("CameraControl.PopCamera : no view was pushed; the view is kept");
         return;
     }
-    UserRotateX_Accum = Backup_UserRotateX_Accum;
-    UserRotateY_Accum = Backup_UserRotateY_Accum;
-    UserZoom_Accum = Backup_UserZoom_Accum;
-    UserSpanHeight = Backup_UserSpanHeight;
-    SetCamera(Backup_DistFromTarget, Backup_OrbiterHeight, false);
+    const View view = pushedViews_.back();
+    pushedViews_.pop_back();
+    if (!isInitDone) InitFirstOrbit();
+    // A view SetCamera would refuse (one pushed before any preset holds
+    // (1, 1, 1)) must not leave the offsets of one view on top of another.
+    if (!HasRig()) return;
+    if (!IsUsablePreset(view.DistFromTarget, view.OrbiterHeight, view.FieldOfView)) {
+        engine::Log::Error("CameraControl.PopCamera : the pushed view cannot frame her; the view is kept");
+        return;
+    }
+    ApplyView(view);
+}
+
+// ---- views saved with a look ------------------------------------------------------
+
+namespace {
+
+// How far a saved view is from the plain preset set it is fitted on: the
+// turn, the tilt, the pan and the pinch, each against its own range.
+struct Fit {
+    CameraControl::View view;
+    float offset = 0.0f;
+};
+
+}  // namespace
+
+CameraControl* CameraControl::OnMainCamera() {
+    engine::Camera* main = engine::Camera::Main();
+    if (!main) return nullptr;
+    for (CameraControl* control : LiveControls())
+        if (control->camera() == main && control->gameObject().activeInHierarchy()) return control;
+    return nullptr;
+}
+
+std::optional<CameraControl::Pose> CameraControl::ViewToSave() {
+    engine::Camera* main = engine::Camera::Main();
+    if (!main) return std::nullopt;
+    CameraControl* control = OnMainCamera();
+    if (control && !control->pushedViews_.empty() && control->HasRig()) {
+        // Placed there and back within the frame: nothing is drawn between.
+        const View shown = control->CurrentView();
+        const Pose kept{main->transform().position(), main->transform().rotation()};
+        control->ApplyView(control->pushedViews_.front());
+        const Pose pose{main->transform().position(), main->transform().rotation()};
+        control->ApplyView(shown);
+        // The view shown may hold a drag the state rebuilds to within rounding; it stays exact.
+        main->transform().SetPosition(kept.position);
+        main->transform().SetRotation(kept.rotation);
+        return pose;
+    }
+    return Pose{main->transform().position(), main->transform().rotation()};
+}
+
+bool CameraControl::ApplySavedView(glm::vec3 position, glm::quat rotation) {
+    const float length = glm::length(glm::vec4(rotation.x, rotation.y, rotation.z, rotation.w));
+    if (!IsFinite(position) || !std::isfinite(length) || length < 1e-4f) {
+        engine::Log::Error(
+            fmt::format("CameraControl : the saved camera pose (position ({}, {}, {}), rotation ({}, {}, {}, "
+                        "{})) is not a "
+                        "view; the camera stays",
+                        position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w));
+        return false;
+    }
+    rotation = rotation / length;
+    if (CameraControl* control = OnMainCamera()) return control->ShowSavedView(position, rotation);
+    engine::Camera* main = engine::Camera::Main();
+    if (!main) return false;
+    main->transform().SetPosition(position);
+    main->transform().SetRotation(rotation);
+    return true;
+}
+
+bool CameraControl::ShowSavedView(glm::vec3 position, glm::quat rotation) {
+    if (!isInitDone) InitFirstOrbit();
+    if (!HasRig()) return false;
+    const glm::vec3 forward = glm::normalize(rotation * glm::vec3(0.0f, 0.0f, 1.0f));
+    const float across = forward.x * forward.x + forward.z * forward.z;
+    // The pivot: the point of the orbit axis nearest the line of sight.
+    const float along = across > 1e-6f ? -(position.x * forward.x + position.z * forward.z) / across : -1.0f;
+    if (!IsFinite(forward) || !std::isfinite(along) || along < kMinPresetDistance) {
+        engine::Log::Error(
+            fmt::format("CameraControl : the saved view from ({}, {}, {}) does not look at the orbit axis; "
+                        "the camera stays",
+                        position.x, position.y, position.z));
+        return false;
+    }
+    const float pivotHeight = position.y + along * forward.y;
+
+    std::optional<Fit> best;
+    savedViewPreset_ = -1;
+    const auto& presets = StyleDB::CameraSettings();
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        for (MenuSet menu : {MenuSet::Shown, MenuSet::Hidden}) {
+            const PresetSet set = SetOf(presets[i], menu);
+            const float baseDistance = glm::length(set.distFromTarget);
+            if (!IsUsablePreset(set.distFromTarget, set.orbiterHeight, set.fieldOfView)) continue;
+            const glm::vec3 baseForward = set.distFromTarget / baseDistance;
+            Fit fit;
+            fit.view = {set.distFromTarget, set.orbiterHeight, 0.0f, 0.0f, -1.0f, 0.0f, set.fieldOfView};
+            fit.view.UserRotateX_Accum = Wrapped(Azimuth(forward) - Azimuth(baseForward));
+            // A positive pitch raises the camera: she is seen more from above.
+            fit.view.UserRotateY_Accum = Elevation(baseForward) - Elevation(forward);
+            fit.view.UserSpanHeight = pivotHeight - set.orbiterHeight;
+            if (std::abs(along - baseDistance) > 0.01f) fit.view.UserZoom_Accum = along;
+            const float pitch = fit.view.UserRotateY_Accum, span = fit.view.UserSpanHeight;
+            if (pitch < RotateDownLimit - 0.01f || pitch > RotateUpLimit + 0.01f) continue;
+            if (span < minPanValue - 0.01f || span > maxPanValue + 0.01f) continue;
+            if (fit.view.UserZoom_Accum != -1.0f && (along < zoomMin - 0.01f || along > zoomMax + 0.01f))
+                continue;
+            fit.view.UserRotateY_Accum = glm::clamp(pitch, RotateDownLimit, RotateUpLimit);
+            fit.view.UserSpanHeight = glm::clamp(span, minPanValue, maxPanValue);
+            fit.offset = std::abs(fit.view.UserRotateX_Accum) / 180.0f + std::abs(pitch) / RotateUpLimit +
+                         std::abs(span) / maxPanValue +
+                         (fit.view.UserZoom_Accum == -1.0f ? 0.0f : std::abs(along - baseDistance) / zoomMax);
+            if (!best || fit.offset < best->offset - 1e-4f) {
+                best = fit;
+                savedViewPreset_ = presets[i].index;
+            }
+        }
+    }
+    if (!best) {
+        // No preset holds it: the view stands on its own, within the pinch's reach.
+        const float distance = glm::clamp(along, zoomMin, zoomMax);
+        best = Fit{{distance * forward, pivotHeight, 0.0f, 0.0f, -1.0f, 0.0f, FieldOfView}, 0.0f};
+        engine::Log::Warning(fmt::format(
+            "CameraControl : the saved view stands on no preset; it is shown on its own, {} from its pivot",
+            distance));
+    }
+    if (!pushedViews_.empty()) {
+        // A framing is on (the makeup close-up): it stays, and the loaded
+        // view is the one every framing goes back to in the end.
+        pushedViews_.front() = best->view;
+        return true;
+    }
+    ApplyView(best->view);
+    return true;
 }
 
 // ---- gestures ---------------------------------------------------------------
@@ -243,8 +429,12 @@ void CameraControl::ScaleGesture_Updated(engine::GestureRecognizer& gesture) {
     if (!gesture.IsExecuting()) return;
     auto* scale = dynamic_cast<engine::ScaleGestureRecognizer*>(&gesture);
     if (!scale) return;
-    const float m = scale->ScaleMultiplier();
-    if (!std::isfinite(m) || m <= -1.0f || m >= 3.0f) return;
+    // A step is at most one multiplier range long: a fast wheel spin (six
+    // notches or more in a frame) or a fast pinch zooms by the most one step
+    // may, rather than not at all.
+    const float reported = scale->ScaleMultiplier();
+    if (!std::isfinite(reported)) return;
+    const float m = glm::clamp(reported, kMinScaleMultiplier, kMaxScaleMultiplier);
     if (!HasRig()) return;
     engine::Transform& cam = mainCamera_->transform();
     const glm::vec3 pivot = OrbitTarget->transform().position();

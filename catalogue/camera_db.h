@@ -1,7 +1,8 @@
 // CameraDB: one camera preset. Set 1 applies while the main menu is shown,
 // set 2 while it is hidden. The camera stands at the orbit pivot minus
 // (pos_x, pos_y, pos_z); the pivot is at (0, orbiterHeight, 0); the model
-// height raises the character during seated poses.
+// height raises the character during seated poses; the lens (fov, vertical
+// degrees) is the set's own, 0 or missing for the scene camera's.
 #pragma once
 
 #include <string>
@@ -19,4 +20,6 @@ struct CameraDB {
     float modelHeight1_y = 0.0f;
     float orbiterHeight2_y = 0.0f;
     float modelHeight2_y = 0.0f;
+    float fov1 = 0.0f;
+    float fov2 = 0.0f;
 };

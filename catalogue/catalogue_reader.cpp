@@ -163,6 +163,8 @@ void ReadRecord(const Row& row, CameraDB& r) {
     row.Read("modelHeight1_y", r.modelHeight1_y);
     row.Read("orbiterHeight2_y", r.orbiterHeight2_y);
     row.Read("modelHeight2_y", r.modelHeight2_y);
+    row.Read("fov1", r.fov1);
+    row.Read("fov2", r.fov2);
 }
 
 }  // namespace

@@ -46,17 +46,9 @@ void ModelHandler::SetCameraPreset(int32_t index, bool resetUserSetting) {
     curSelectedCameraPreset = *preset;
     CameraControl* control = cameraControl();
     if (!control) engine::Log::Error("SetCameraPreset : the character has no CameraControl");
-    if (isHideMainMenu) {
-        if (control)
-            control->SetCamera(preset->pos_x2, preset->pos_y2, preset->pos_z2, preset->orbiterHeight2_y,
-                               resetUserSetting);
-        ModelOffsetY_CameraMode = preset->modelHeight2_y;
-    } else {
-        if (control)
-            control->SetCamera(preset->pos_x1, preset->pos_y1, preset->pos_z1, preset->orbiterHeight1_y,
-                               resetUserSetting);
-        ModelOffsetY_CameraMode = preset->modelHeight1_y;
-    }
+    const auto set = isHideMainMenu ? CameraControl::MenuSet::Hidden : CameraControl::MenuSet::Shown;
+    if (control) control->SetCamera(CameraControl::SetOf(*preset, set), resetUserSetting);
+    ModelOffsetY_CameraMode = isHideMainMenu ? preset->modelHeight2_y : preset->modelHeight1_y;
     PlaceBodyHeight();
 }
 
@@ -70,7 +62,7 @@ void ModelHandler::SetMenuHide(bool hidden) {
 // ---- screenshot framing -------------------------------------------------------------------
 
 void ModelHandler::SetScreenShotMode() {
-    if (CameraControl* control = cameraControl()) control->BackupCamera();
+    if (CameraControl* control = cameraControl()) control->PushCamera();
     prevMenuHide = isHideMainMenu;
     isHideMainMenu = true;
     if (makeUpModeOn_) ReconcileLook();  // the picture shows her own hair
@@ -81,7 +73,7 @@ void ModelHandler::RestoreScreenShotMode() {
     isHideMainMenu = prevMenuHide;
     if (makeUpModeOn_) ReconcileLook();
     // NOTE: her height stays that of preset 0 until the next preset is applied.
-    if (CameraControl* control = cameraControl()) control->RestoreCamera();
+    if (CameraControl* control = cameraControl()) control->PopCamera();
 }
 
 // ---- makeup close-up -----------------------------------------------------------------------
@@ -91,8 +83,8 @@ void ModelHandler::RestoreScreenShotMode() {
 void ModelHandler::SetMakeUpMode() {
     // NOTE: pressing "makeup" again while the close-up is on frames her
     // afresh but keeps the view from before the close-up as the one to go
-    // back to; backing up the close-up itself would strand the camera there.
-    if (CameraControl* control = cameraControl(); control && !makeUpModeOn_) control->BackupCamera();
+    // back to; pushing the close-up itself would strand the camera there.
+    if (CameraControl* control = cameraControl(); control && !makeUpModeOn_) control->PushCamera();
     makeUpModeOn_ = true;
     ReconcileLook();
     SetCameraPreset(kMakeUpPreset, true);
@@ -101,11 +93,13 @@ void ModelHandler::SetMakeUpMode() {
 void ModelHandler::RestoreMakeUpMode() {
     // Off the close-up she shows the record as it is now, whatever was
     // loaded, reset or picked meanwhile. A character that never was in it
-    // (a new one, not yet dressed) has nothing to give back.
+    // (a new one, not yet dressed) has nothing to give back, and a leave
+    // without an entry keeps the view: only the close-up's own push is popped.
     const bool wasOn = makeUpModeOn_;
     makeUpModeOn_ = false;
-    if (wasOn) ReconcileLook();
-    if (CameraControl* control = cameraControl()) control->RestoreCamera();
+    if (!wasOn) return;
+    ReconcileLook();
+    if (CameraControl* control = cameraControl()) control->PopCamera();
 }
 
 // ---- looking at the camera -------------------------------------------------------------------

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "camera/camera_control.h"
 #include "character/look_rules.h"
 #include "engine/core/log.h"
 #include "engine/platform/file_util.h"
 #include "engine/platform/platform.h"
-#include "engine/scene/camera.h"
 #include "engine/scene/transform.h"
 #include "persistence/account_save.h"
 #include "persistence/save_file_codec.h"
@@ -214,9 +214,9 @@ bool SaveData::Save(const std::string& filePath) {
         engine::Log::Warning(fmt::format("SaveData - no look to write to {}", filePath));
         return false;
     }
-    if (engine::Camera* camera = engine::Camera::Main()) {
-        saveData->cameraPosition = camera->transform().position();
-        saveData->cameraRotation = camera->transform().rotation();
+    if (auto pose = CameraControl::ViewToSave()) {
+        saveData->cameraPosition = pose->position;
+        saveData->cameraRotation = pose->rotation;
     }
     return WriteSaveFile(filePath, SaveFileCodec::EncodeSaveContext(*saveData));
 }
@@ -226,10 +226,7 @@ bool SaveData::Load(const std::string& filePath) {
     auto record = ReadSaveFile(filePath, SaveFileCodec::DecodeSaveContext, &trouble);
     if (record) {
         saveData = std::make_unique<SaveContext>(std::move(*record));
-        if (engine::Camera* camera = engine::Camera::Main()) {
-            camera->transform().SetPosition(saveData->cameraPosition);
-            camera->transform().SetRotation(saveData->cameraRotation);
-        }
+        CameraControl::ApplySavedView(saveData->cameraPosition, saveData->cameraRotation);
         return true;
     }
     if (filePath == kWorkingLookFile) {

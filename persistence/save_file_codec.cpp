@@ -20,6 +20,8 @@ namespace {
 using savefile::Assign;
 using savefile::Member;
 using savefile::MemberKind;
+// Every field of a look is written with it; a look without one is damaged.
+constexpr auto Required = savefile::MemberNeed::Required;
 using savefile::RecordMember;
 
 // A decoded value is one whole file: nothing may follow it.
@@ -33,12 +35,12 @@ Result<T> Whole(SaveFileReader& reader, engine::Status status, T value) {
 // ---- look record ------------------------------------------------------------
 
 constexpr RecordMember<ItemState> kItemStateMembers[] = {
-    Member<&ItemState::equipItemType>("equipItemType"),
-    Member<&ItemState::equipItemID>("equipItemID"),
-    Member<&ItemState::color1>("color1"),
-    Member<&ItemState::color2>("color2"),
-    Member<&ItemState::position>("position"),
-    Member<&ItemState::rot>("rot"),
+    Member<&ItemState::equipItemType>("equipItemType", MemberKind::Field, Required),
+    Member<&ItemState::equipItemID>("equipItemID", MemberKind::Field, Required),
+    Member<&ItemState::color1>("color1", MemberKind::Field, Required),
+    Member<&ItemState::color2>("color2", MemberKind::Field, Required),
+    Member<&ItemState::position>("position", MemberKind::Field, Required),
+    Member<&ItemState::rot>("rot", MemberKind::Field, Required),
     // The colour accessors' properties: the same two colours again.
     Member<&ItemState::color1>("Color1", MemberKind::Property),
     Member<&ItemState::color2>("Color2", MemberKind::Property),
@@ -73,12 +75,12 @@ struct savefile::ValueCodec<std::array<ItemState, kEquipSlotCount>> {
 namespace {
 
 constexpr RecordMember<SaveContext> kSaveContextMembers[] = {
-    Member<&SaveContext::SaveVersion>("SaveVersion"),
-    Member<&SaveContext::itemStates>("itemStates"),
-    Member<&SaveContext::cameraPosition>("cameraPosition"),
-    Member<&SaveContext::cameraRotation>("cameraRotation"),
-    Member<&SaveContext::hairPaletteIndex>("hairPaletteIndex"),
-    Member<&SaveContext::browPaletteIndex>("browPaletteIndex"),
+    Member<&SaveContext::SaveVersion>("SaveVersion", MemberKind::Field, Required),
+    Member<&SaveContext::itemStates>("itemStates", MemberKind::Field, Required),
+    Member<&SaveContext::cameraPosition>("cameraPosition", MemberKind::Field, Required),
+    Member<&SaveContext::cameraRotation>("cameraRotation", MemberKind::Field, Required),
+    Member<&SaveContext::hairPaletteIndex>("hairPaletteIndex", MemberKind::Field, Required),
+    Member<&SaveContext::browPaletteIndex>("browPaletteIndex", MemberKind::Field, Required),
 };
 
 // ---- account record -----------------------------------------------------------

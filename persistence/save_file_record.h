@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/core/color.h"
 #include "engine/core/result.h"
@@ -90,12 +91,16 @@ struct ValueCodec<engine::Color> {
 };
 
 enum class MemberKind { Field, Property };
+// A record without a required member is damaged; an optional one the file
+// lacks leaves the value the record started with.
+enum class MemberNeed { Optional, Required };
 
 // One row of a record's table.
 template <typename Record>
 struct RecordMember {
     std::string_view name;
     MemberKind kind;
+    MemberNeed need;
     void (*write)(SaveFileWriter& out, const Record& record);
     // Reads the value into the record: true, or the error.
     engine::Result<bool> (*read)(SaveFileReader& in, Record& record);
@@ -112,9 +117,10 @@ struct MemberPointerTraits<T R::*> {
 // The row of the data member `field`, written and read by its type's codec.
 // `Record` is the table's record type: the member's class or one derived from it.
 template <auto field, typename Record = typename MemberPointerTraits<decltype(field)>::Record>
-constexpr RecordMember<Record> Member(std::string_view name, MemberKind kind = MemberKind::Field) {
+constexpr RecordMember<Record> Member(std::string_view name, MemberKind kind = MemberKind::Field,
+                                      MemberNeed need = MemberNeed::Optional) {
     using Value = typename MemberPointerTraits<decltype(field)>::Value;
-    return {name, kind,
+    return {name, kind, need,
             [](SaveFileWriter& out, const Record& record) { ValueCodec<Value>::Write(out, record.*field); },
             [](SaveFileReader& in, Record& record) {
                 return Assign(ValueCodec<Value>::Read(in), record.*field);
@@ -148,13 +154,24 @@ void WriteRecord(SaveFileWriter& out, const Record& record, std::span<const Reco
 
 // Reads a record value into `record`, each member by its name wherever it
 // stands (field or property); a name the table lacks fails the read.
+// A required member the record lacks fails the read once the record is read.
 template <typename Record>
 engine::Status ReadRecord(SaveFileReader& in, Record& record, std::span<const RecordMember<Record>> table) {
-    return in.Record([&](std::string_view name) -> engine::Result<bool> {
-        for (const auto& member : table)
-            if (member.name == name) return member.read(in, record);
+    std::vector<bool> seen(table.size(), false);
+    auto status = in.Record([&](std::string_view name) -> engine::Result<bool> {
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (table[i].name != name) continue;
+            seen[i] = true;
+            return table[i].read(in, record);
+        }
         return false;
     });
+    if (!status) return status;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].need == MemberNeed::Required && !seen[i])
+            return engine::Error{std::string("record lacks its member \"") + std::string(table[i].name) +
+                                 "\""};
+    return status;
 }
 
 }  // namespace savefile

@@ -5,10 +5,12 @@
 #include "app/notify_popup_panel.h"
 #include "app/string_format.h"
 #include "app/ui_helpers.h"
+#include "camera/camera_control.h"
 #include "capture/gif_screenshot.h"
 #include "catalogue/style_db.h"
 #include "character/model_handler.h"
 #include "engine/core/log.h"
+#include "engine/ui/text.h"
 
 namespace {
 // Localised texts of camera mode.
@@ -29,6 +31,10 @@ void GameContext::CameraMode::Enter() {
     context->ShowPlayUI_WithCameraMode(false);
     ModelHandler* handler = context->modelHandler.get();
     backupState_HideMenu = handler ? handler->isHideMainMenu : false;
+    backupState_CameraIndex = context->currentCameraIndex;
+    // The view of the play screen (a close-up of her face on the makeup
+    // tab, say) is kept to go back to, whatever presets are chosen here.
+    if (CameraControl* control = handler ? handler->cameraControl() : nullptr) control->PushCamera();
     if (handler) handler->SetMenuHide(true);
 }
 
@@ -38,7 +44,15 @@ void GameContext::CameraMode::Exit() {
     SceneBase::Exit();
     SetShown(context->cameraPanel, false);
     context->ShowPlayUI_WithCameraMode(true);
-    if (ModelHandler* handler = context->modelHandler.get()) handler->SetMenuHide(backupState_HideMenu);
+    ModelHandler* handler = context->modelHandler.get();
+    if (!handler) return;
+    if (context->currentCameraIndex != backupState_CameraIndex) {
+        // A preset chosen here is let go with the view: the one from before is chosen again.
+        if (backupState_CameraIndex >= 0) handler->curSelectedIndexCameraPreset = backupState_CameraIndex;
+        context->ShowCameraPresetNumber(backupState_CameraIndex);
+    }
+    handler->SetMenuHide(backupState_HideMenu);
+    if (CameraControl* control = handler->cameraControl()) control->PopCamera();
 }
 
 void GameContext::CameraMode::HandleMessage(const std::string& msg) {
@@ -146,4 +160,23 @@ void GameContext::OnStartSaveScreenShot() {
 void GameContext::OnEndSaveScreenShot() {
     ShowUICamera();
     if (ModelHandler* handler = modelHandler.get()) handler->RestoreScreenShotMode();
+}
+
+// ---- controller operations for the camera's preset number ------------------------------------
+
+void GameContext::ShowCameraPresetNumber(std::int32_t index) {
+    currentCameraIndex = index;
+    if (auto* label = labelPresetNumber ? labelPresetNumber->GetComponent<engine::ui::Text>() : nullptr)
+        label->SetText(index >= 0 ? std::to_string(index + 1) : "-");
+}
+
+void GameContext::ShowSavedCameraPreset() {
+    ModelHandler* handler = modelHandler.get();
+    CameraControl* control = handler ? handler->cameraControl() : nullptr;
+    if (!control) return;
+    const std::int32_t preset = control->SavedViewPreset();
+    // The view keeps its offsets on that preset: showing or hiding the
+    // menu moves it to the other set of the same preset.
+    if (preset >= 0) handler->curSelectedIndexCameraPreset = preset;
+    ShowCameraPresetNumber(preset);
 }

@@ -26,6 +26,8 @@ public:
     void OnProgressRecording(float progress);
 
     bool backupState_HideMenu = false;
+    // The preset chosen on entry: leaving gives back the view from before.
+    std::int32_t backupState_CameraIndex = -1;
     bool doShare = false;
 
 private:

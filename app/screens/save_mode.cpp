@@ -111,7 +111,10 @@ void GameContext::SaveMode::SaveLoadAction(std::int32_t slotIndex) {
             if (!save) return;
             // A slot that cannot be read (its file vanished or is damaged)
             // leaves the record, and so her, as they were; the user is told.
-            if (!save->LoadSlot(n, [this] { context->InitItems(); })) {
+            if (!save->LoadSlot(n, [this] {
+                    context->InitItems();
+                    context->ShowSavedCameraPreset();
+                })) {
                 engine::Log::Error(fmt::format("Slot {} was not loaded; the look worn before stays on", n));
                 loadFailedNotice_ = true;
             }

@@ -1,5 +1,5 @@
 // CameraControl: the gesture handlers with their clamps, the presets with and
-// without the user's offsets, backup and restore, unusable presets, the first
+// without the user's offsets, nested framings (push and pop), unusable presets, the first
 // initialisation, tuning mode and the scene settings.
 #include "camera/camera_control.h"
 
@@ -73,8 +73,11 @@ TEST_F(CameraControlTest, GesturesAndPresetsMoveTheCameraAsTheirRulesSay) {
         {"at 5.5 a pinch step of a = +1 ends exactly on 4.8", 5.5f, pinch(1.5f), 0, 0, 4.8f, 0, 4.8f, 4.5f},
         {"from 25 away the first step out jumps in to 18", 25, pinch(0.5f), 0, 0, 18, 0, 18, 4.5f},
         {"from 25 away a step in moves by a", 25, pinch(1.5f), 0, 0, 24, 0, 24, 4.5f},
-        {"multipliers of 3 or more, or of -1 or less, are ignored", 10,
-         steps({pinch(3.0f), pinch(-1.0f), pinch(7.0f), pinch(-3.0f)}), 0, 0, -1, 0, 10, 4.5f},
+        // A wheel spun six notches in a frame reports 1 + (1.1^6 - 1) x 3, about 3.3.
+        {"a multiplier of 3 or more zooms in by the most one step may (a = 4)", 10, pinch(3.31f), 0, 0, 6, 0,
+         6, 4.5f},
+        {"one of -1 or less zooms out by as much", 10, pinch(-3.0f), 0, 0, 14, 0, 14, 4.5f},
+        {"a clamped step still stops on the limits", 6, pinch(7.0f), 0, 0, 4.8f, 0, 4.8f, 4.5f},
         {"deltas and multipliers that are not finite are ignored", 10,
          steps({drag(kNan, 10), drag(kInf, 0), drag(0, -kInf), panUpdate(kNan, 30), panUpdate(kInf, 30),
                 pan(kNan), pinch(kNan), pinch(kInf)}),
@@ -85,10 +88,17 @@ TEST_F(CameraControlTest, GesturesAndPresetsMoveTheCameraAsTheirRulesSay) {
          5.0f},
         {"a preset kept twice raises the view once", 10,
          steps({offsets, preset(12, 5.0f, false), preset(12, 5.0f, false)}), 20, 5, 9, 1, 9, 5.0f},
-        {"backup, then presets and gestures, then restore gives back the saved view", 10,
-         steps({offsets, [](CameraRigTest& t) { t.control_->BackupCamera(); }, preset(14, 6.0f, true),
+        {"push, then presets and gestures, then pop gives back the pushed view", 10,
+         steps({offsets, [](CameraRigTest& t) { t.control_->PushCamera(); }, preset(14, 6.0f, true),
                 drag(100, 30), pinch(0.5f), pan(-1.0f), preset(8, 7.0f, false),
-                [](CameraRigTest& t) { t.control_->RestoreCamera(); }}),
+                [](CameraRigTest& t) { t.control_->PopCamera(); }}),
+         20, 5, 9, 1, 9, 4.5f},
+        {"framings nest: the inner pop gives back the inner view, the outer pop the first", 10,
+         steps({offsets, [](CameraRigTest& t) { t.control_->PushCamera(); }, preset(14, 6.0f, true),
+                [](CameraRigTest& t) { t.control_->PushCamera(); }, preset(8, 7.0f, true), drag(60, 0),
+                [](CameraRigTest& t) { t.control_->PopCamera(); },
+                [](CameraRigTest& t) { EXPECT_NEAR(t.Distance(), 14.0f, 1e-4); },
+                [](CameraRigTest& t) { t.control_->PopCamera(); }}),
          20, 5, 9, 1, 9, 4.5f},
     };
     for (const Case& c : cases) {
@@ -174,12 +184,11 @@ TEST_F(CameraControlTest, UnusablePresetsAreLoggedAndKeepTheView) {
         EXPECT_EQ(control_->UserRotateX_Accum, 20.0f);  // not reset either
     }
 
-    // A restore with no backup taken (the backup's (1, 1, 1)) keeps the view and the offsets.
+    // A pop with nothing pushed keeps the view and the offsets.
     test_support::LogCapture log(test_support::LogCapture::ErrorsOnly());
     control_->UserRotateX_Accum = 20.0f;
-    control_->RestoreCamera();
-    EXPECT_EQ(log.Count("CameraControl.RestoreCamera : the backup holds no usable view; the view is kept"),
-              1);
+    control_->PopCamera();
+    EXPECT_EQ(log.Count("CameraControl.PopCamera : no view was pushed; the view is kept"), 1);
     ExpectNear(CameraPosition(), camera, 0.0f);
     EXPECT_EQ(control_->UserRotateX_Accum, 20.0f);
 }
@@ -291,4 +300,40 @@ TEST(CameraControlAlone, WithoutAMainCameraItLogsAndMovesNothing) {
     EXPECT_EQ(control->UserSpanHeight, 0.0f);
     EXPECT_EQ(control->DistFromTarget, glm::vec3(1, 1, 1));
     EXPECT_EQ(engine::World::Get().Find("cameraOrbitTarget"), nullptr);
+}
+
+TEST_F(CameraControlTest, ASavedViewBecomesTheOrbitsOwnStateAndAPoseThatIsNoViewIsNeverApplied) {
+    // No catalogue here: the view stands on its own, its pivot where it meets the axis.
+    StartWithPreset();
+    struct Case {
+        const char* name;
+        glm::vec3 position;
+        glm::quat rotation;
+    };
+    const glm::quat plain(1, 0, 0, 0);  // looking along +z
+    const Case refused[] = {
+        {"a rotation of no length", {0, 6, -12}, glm::quat(0, 0, 0, 0)},
+        {"a rotation that is not a number", {0, 6, -12}, glm::quat(kNan, 0, 0, 1)},
+        {"a position that is not a number", {0, kInf, -12}, plain},
+        {"looking away from the axis", {0, 6, 12}, plain},
+    };
+    const glm::vec3 camera = CameraPosition();
+    const glm::vec3 forward = camera_->transform().forward();
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        test_support::LogCapture log(test_support::LogCapture::ErrorsOnly());
+        EXPECT_FALSE(CameraControl::ApplySavedView(c.position, c.rotation));
+        EXPECT_EQ(log.Texts().size(), 1u);
+        ExpectNear(CameraPosition(), camera, 0.0f);
+        ExpectNear(camera_->transform().forward(), forward, 0.0f);
+    }
+
+    // 30 away: the pinch's farthest is 18, so the view is brought to 18 along its line.
+    ASSERT_TRUE(CameraControl::ApplySavedView({0, 6, -30}, glm::quat(2, 0, 0, 0)));  // any length
+    ExpectNear(TargetPosition(), {0, 6, 0}, 1e-4f);
+    ExpectNear(CameraPosition(), {0, 6, -18}, 1e-4f);
+    EXPECT_EQ(control_->SavedViewPreset(), -1);
+    EXPECT_EQ(control_->UserZoom_Accum, -1.0f);
+    Pinch(1.5f);
+    EXPECT_NEAR(Distance(), 17.0f, 1e-4f);
 }

@@ -66,6 +66,11 @@ TEST(CatalogCheck, BrokenLinksIconsSpritesAndIndicesAreNamed) {
         rows[1]["icon_name"] = "icon_nowhere";
     });
     Edit(db / "category.json", [](nlohmann::json& rows) { rows[0]["select_img"] = "Btn_Nowhere"; });
+    Edit(db / "camera.json", [](nlohmann::json& rows) {
+        rows[0]["pos_z1"] = -25.0;  // beyond the pinch's 18
+        rows[1]["pos_z2"] = -4.0;   // inside its 4.8
+        rows[2]["fov2"] = 170.0;
+    });
     Edit(db / "Palette.json", [](nlohmann::json& rows) {
         rows[1]["index"] = 7;
         rows[2]["ui_color"] = "#f80";  // a short form: fine
@@ -80,6 +85,10 @@ TEST(CatalogCheck, BrokenLinksIconsSpritesAndIndicesAreNamed) {
     EXPECT_NE(all.find("DB/Palette: row 1 has index 7"), std::string::npos) << all;
     EXPECT_NE(all.find("DB/Palette: row 3: colour \"#f8\" does not parse"), std::string::npos) << all;
     EXPECT_EQ(all.find("#f80"), std::string::npos) << all;
+    for (const char* row : {"DB/camera: row 0 set 1: distance 25.", "DB/camera: row 1 set 2: distance 4.",
+                            "DB/camera: row 2 set 2: distance 8.10 (the pinch keeps 4.8 to 18) or lens 170"})
+        EXPECT_NE(all.find(row), std::string::npos) << row << "\n" << all;
+    EXPECT_EQ(all.find("DB/camera: row 3"), std::string::npos) << all;
 }
 
 namespace {

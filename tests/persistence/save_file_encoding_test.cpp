@@ -439,6 +439,14 @@ TEST(SaveFileEncoding, EveryPrefixOfARealFileFailsCleanly) {
     }
 }
 
+// A look record holding "SaveVersion" 0 and nothing else.
+Bytes SaveVersionAlone() {
+    Bytes bytes{0x01, 1, 0, 0, 0, 11};
+    for (char c : std::string("SaveVersion")) bytes.push_back(static_cast<std::uint8_t>(c));
+    for (std::uint8_t b : {0x01, 0, 0, 0, 0, /* no properties */ 0, 0, 0, 0}) bytes.push_back(b);
+    return bytes;
+}
+
 TEST(SaveFileEncoding, CorruptLookFilesFailWithAReason) {
     const Bytes good = SaveFileCodec::EncodeSaveContext(SaveContext{});
     ASSERT_TRUE(SaveFileCodec::DecodeSaveContext(good));
@@ -473,6 +481,9 @@ TEST(SaveFileEncoding, CorruptLookFilesFailWithAReason) {
          Patched(good, firstBlock + 1, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff})},
         {"wrong entry marker", Patched(good, firstBlock + 9, {0x63})},
         {"trailing byte", trailing},
+        // A look needs every member it is written with: the camera pose among them.
+        {"a record with no members", {0x01, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"a record with its version alone", SaveVersionAlone()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,6 +491,9 @@ TEST(SaveFileEncoding, CorruptLookFilesFailWithAReason) {
         ASSERT_FALSE(read);
         EXPECT_FALSE(read.error().empty());
     }
+    auto bare = SaveFileCodec::DecodeSaveContext(SaveVersionAlone());
+    ASSERT_FALSE(bare);
+    EXPECT_EQ(bare.error(), "record lacks its member \"itemStates\"");
 }
 
 TEST(SaveFileEncoding, PictureWithABogusSizeFailsBeforeDecoding) {

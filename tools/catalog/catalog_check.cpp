@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "camera/camera_control.h"
 #include "catalogue/html_color.h"
 #include "catalogue/item_categories.h"
 #include "catalogue/style_db.h"
@@ -98,5 +99,19 @@ std::vector<CatalogProblem> CheckCatalog(const std::set<std::pair<std::string, s
         if (cameras[i].index != static_cast<int>(i))
             report("DB/camera", fmt::format("row {} has index {}", i, cameras[i].index));
     if (cameras.size() < 2) report("DB/camera", "presets 0 (screenshot) and 1 (makeup) are needed");
+    // A set the pinch cannot reach jumps her nearer (or farther) at the first pinch.
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        for (auto set : {CameraControl::MenuSet::Shown, CameraControl::MenuSet::Hidden}) {
+            const CameraControl::PresetSet values = CameraControl::SetOf(cameras[i], set);
+            if (CameraControl::IsWithinLimits(values)) continue;
+            report("DB/camera",
+                   fmt::format("row {} set {}: distance {:.2f} (the pinch keeps {} to {}) or lens {} (0, or "
+                               "{} to {}) is out of reach",
+                               i, set == CameraControl::MenuSet::Shown ? 1 : 2,
+                               glm::length(values.distFromTarget), CameraControl::zoomMin,
+                               CameraControl::zoomMax, values.fieldOfView, CameraControl::kMinFieldOfView,
+                               CameraControl::kMaxFieldOfView));
+        }
+    }
     return problems;
 }
