@@ -200,7 +200,7 @@ TEST_F(CameraViews, ASlotWhoseCameraIsNoViewLeavesTheCameraAndALookWithoutMember
     LoadSlotZero();
     EXPECT_EQ(data->GetItemState(EquipPosition::Hair)->equipItemID, 26);
     ExpectNear(Position(), position, 1e-5f);
-    EXPECT_EQ(LogCount("Slot 0 was not loaded; the look worn before is put back"), 1);
+    EXPECT_EQ(LogCount("Slot 0 was not loaded; the look worn before stays on"), 1);
 
     // A whole look whose camera pose is no view: the look is loaded, the camera stays.
     struct Case {
