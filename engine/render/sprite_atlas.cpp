@@ -31,7 +31,11 @@ Result<std::shared_ptr<SpriteAtlas>> SpriteAtlas::FromJson(std::string_view json
     auto atlas = std::make_shared<SpriteAtlas>();
     atlas->texture_ = texture;
     const float tw = float(texture->width()), th = float(texture->height());
-    for (const auto& [name, entry] : doc["sprites"].items()) {
+    for (const auto& item : doc["sprites"].items()) {
+        // Plain references rather than a structured binding: clang before 16 cannot capture a
+        // binding in a lambda.
+        const std::string& name = item.key();
+        const nlohmann::json& entry = item.value();
         auto number = [&](const char* key) -> std::optional<float> {
             if (!entry.is_object() || !entry.contains(key) || !entry[key].is_number()) return std::nullopt;
             return entry[key].get<float>();

@@ -10,8 +10,44 @@
 #include "engine/core/log.h"
 #include "engine/render/texture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VORNIKA_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORNIKA_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef VORNIKA_LEAK_CHECKS
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <string_view>
+#endif
+
 namespace engine {
 namespace {
+
+// Sanitizer builds only. The GL driver unloads its DRI module before the
+// process ends, and LeakSanitizer's end-of-process check could then no longer
+// tell the driver's leftovers (suppressed by module in
+// cmake/lsan_suppressions.txt) from ours. Once a context exists, the loaded
+// DRI modules are marked never to unload, so the check still sees their names.
+void KeepTheDriverLoadedForLeakChecks() {
+#ifdef VORNIKA_LEAK_CHECKS
+    std::vector<std::string> modules;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) -> int {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string_view::npos ||
+                name.find("libgallium") != std::string_view::npos)
+                static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+            return 0;
+        },
+        &modules);
+    for (const std::string& module : modules) dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
 
 bool DisplayReachable() {
     const char* x11 = std::getenv("DISPLAY");
@@ -108,6 +144,7 @@ Result<std::unique_ptr<Window>> Window::Create(const WindowSettings& settings) {
         return Error{fmt::format("no OpenGL 3.3 or GLES 3.0 context: {}", lastError)};
     }
 
+    KeepTheDriverLoadedForLeakChecks();
     SDL_GL_MakeCurrent(window->window_, window->context_);
     Texture::OnNewContext();
     GLint buffers = 0, got = 0;

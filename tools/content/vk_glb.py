@@ -126,9 +126,17 @@ def repack(doc, binary, arrays):
 
 def _sparse(acc, values, add):
     """Writes a morph target's accessor as the rows that move (a pose shape
-    moves part of a garment) when that is smaller; answers whether it did."""
+    moves part of a garment) when that is smaller; answers whether it did.
+    A target that moves no vertex of this primitive gets no data at all: an
+    accessor without a buffer view reads as zeros, while a sparse one must
+    name at least one row. The target itself stays, so the target indices
+    keep matching the mesh's target names."""
     rows = np.asarray(values).reshape(acc["count"], -1)
     moving = np.nonzero(np.any(rows != 0, axis=1))[0]
+    if len(moving) == 0:
+        acc.pop("bufferView", None)
+        acc.pop("sparse", None)
+        return True
     if len(moving) * 2 > len(rows):
         return False
     wide = acc["count"] > 65535
