@@ -56,7 +56,10 @@ void ModelHandler::SetMenuHide(bool hidden) {
     isHideMainMenu = hidden;
     // The close-up's short hair only stands in while the menu frames her face.
     if (makeUpModeOn_) ReconcileLook();
-    SetCameraPreset(curSelectedIndexCameraPreset, false);
+    // NOTE: on the makeup tab the panel shown again frames her face again;
+    // hidden, she stands whole on the user's preset like everywhere else.
+    const bool closeUp = makeUpModeOn_ && !isHideMainMenu;
+    SetCameraPreset(closeUp ? kMakeUpPreset : curSelectedIndexCameraPreset, closeUp);
 }
 
 // ---- screenshot framing -------------------------------------------------------------------

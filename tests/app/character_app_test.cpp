@@ -298,8 +298,10 @@ TEST_F(CharacterApp, EveryWholeBodyFramingFromTheMakeupTabShowsHerOwnHair) {
     // The item panel closed, and opened again.
     Message("ItemListToggle");
     EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_LongBangs01");
+    EXPECT_EQ(Handler()->curSelectedCameraPreset.index, 0) << "framed whole on her preset";
     Message("ItemListToggle");
     EXPECT_EQ(AttachedName(EquipPosition::Hair), "Hair_TiedBack01");
+    EXPECT_EQ(Handler()->curSelectedCameraPreset.index, 1) << "the panel back frames her face again";
 
     // Camera mode, where photos and GIFs are taken, and back.
     Message("CameraButton");
