@@ -57,6 +57,8 @@ protected:
         options.scripted = true;
         options.language = language_;
         options.signIn = signIn_;
+        options.width = windowSize_.width;
+        options.height = windowSize_.height;
         app_ = VornikaApp::Create(options);
         ASSERT_NE(app_, nullptr);
         ASSERT_NE(app_->scriptedPlatform(), nullptr);
@@ -123,6 +125,10 @@ protected:
     std::unique_ptr<VornikaApp> app_;
     // `--sign-in` settings the app boots with.
     std::vector<std::string> signIn_;
+    // The window the app boots with, in pixels.
+    struct WindowSize {
+        int width = 540, height = 960;
+    } windowSize_;
 
 private:
     test_support::TempDir temp_;

@@ -67,6 +67,13 @@ void AddButtons(AtlasBuilder& atlas) {
               {64, 64, 64, 64});
     atlas.Add("Btn_Round", CircleSprite(
                                144, [](Vec2) { return Color::White(); }, 10, 0.25f));
+    // The plate under a side button's caption: the caption stands over the
+    // room, dark or light, so it gets its own near-opaque pill (a hint of the
+    // room shows through) with the buttons' soft shadow. Ends stay round.
+    atlas.Add("Plate_Caption",
+              RoundedSprite(
+                  120, 72, 28, [](Vec2) { return kPanel.WithAlpha(0.9f); }, 8, 0.22f),
+              {36, 36, 36, 36});
 
     const char* icons[] = {"Settings", "Camera", "Save",   "Palette", "Reset", "Look",  "Items",
                            "Close",    "Back",   "Prev",   "Next",    "Share", "Photo", "Gif",
