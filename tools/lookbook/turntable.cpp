@@ -88,9 +88,10 @@ std::vector<Turntable::Sheet> HairSheets(std::string_view only) {
     return sheets;
 }
 
-// The room a seated look is seen in: the studio's plain ground, clear of
-// her from every view of the sheet, shows the cloth best.
-constexpr std::string_view kSeatedRoom = "BG_Studio01";
+// The room a seated look is seen in: the park is open all round, where the
+// studio's floor edge hides her legs from behind and the rooms' walls do.
+constexpr std::string_view kSeatedRoom = "BG_Park01";
+constexpr float kSeatedZoom = 8.0f;  // within the pinch's reach (CameraControl::zoomMin..zoomMax)
 
 std::vector<Turntable::Sheet> SeatedSheets(std::string_view only) {
     int room = -1;
@@ -107,12 +108,16 @@ std::vector<Turntable::Sheet> SeatedSheets(std::string_view only) {
             Turntable::Sheet sheet{"seated-" + name, {}};
             for (const ItemDB* pose : poses) {
                 const std::string what = fmt::format("{} {}", pose->prefab_name, name);
-                std::vector<Turntable::View> views;
+                // Seated she fills a third of the whole-body frame: the cloth
+                // is seen pinched in, as near as a player brings her.
+                std::vector<Turntable::View> views{{kWholeBody, 0.0f, 0.0f, what + "  whole body"}};
                 for (float yaw : {0.0f, 45.0f, 90.0f, 180.0f})
-                    views.push_back({kWholeBody, yaw, 0.0f, fmt::format("{}  yaw {}", what, int(yaw))});
-                views.push_back({kThreeQuarterLow, 0.0f, 0.0f, what + "  3/4 low"});
+                    views.push_back(
+                        {kWholeBody, yaw, 0.0f, fmt::format("{}  yaw {} near", what, int(yaw)), kSeatedZoom});
                 views.push_back({kWholeBody, 0.0f, CameraControl::RotateDownLimit,
-                                 fmt::format("{}  {}", what, Pitch(CameraControl::RotateDownLimit))});
+                                 fmt::format("{}  {} near", what, Pitch(CameraControl::RotateDownLimit)),
+                                 kSeatedZoom});
+                views.push_back({kThreeQuarterLow, 0.0f, 0.0f, what + "  3/4 low"});
                 Turntable::Row row;
                 row.label = what;
                 row.dress = [id = garment->index, type = std::string(type), poseId = pose->index,
@@ -220,6 +225,7 @@ engine::Image Turntable::Render(const Sheet& sheet) {
             if (control) {
                 control->UserRotateX_Accum = view.yaw;
                 control->UserRotateY_Accum = view.pitch;
+                control->UserZoom_Accum = view.zoom;
                 handler.SetCameraPreset(view.preset, false);
             }
             if (moved) studio_.Settle(row.settleFrames);

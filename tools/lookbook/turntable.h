@@ -6,9 +6,9 @@
 //
 //   Hair    one sheet per hairstyle: the upper-body preset at 8 yaws
 //   Seated  one sheet per skirt and one-piece: a row per seated pose, the
-//           whole-body preset from the front, 45, 90 and 180 degrees, the
-//           low three-quarter preset and the front at the orbit's lowest
-//           pitch, in the studio room
+//           whole-body preset, then pinched in on her lap from the front,
+//           45, 90 and 180 degrees and the orbit's lowest pitch, then the
+//           low three-quarter preset; in the park (no wall in the way)
 //   Rooms   one sheet per room: the whole-body preset at 8 yaws, a row at
 //           the orbit's level and one at each of its pitch limits
 //   Faces   one sheet: a row per expression, the makeup close-up from the
@@ -50,6 +50,7 @@ public:
         float yaw = 0.0f;    // degrees, as a drag adds them
         float pitch = 0.0f;  // degrees, within the orbit's limits
         std::string label;
+        float zoom = -1.0f;  // the pinch's distance to the pivot; -1: the preset's own
     };
     // One row: what she wears (put on over her default look) and from where.
     struct Row {
