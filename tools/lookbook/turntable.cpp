@@ -41,7 +41,7 @@ std::vector<Turntable::View> AllRound(int preset, float pitch, std::string_view 
     for (int step = 0; step < 8; ++step) {
         const float yaw = 45.0f * float(step);
         std::string label = fmt::format("{}  yaw {}", what, int(yaw));
-        if (pitch != 0.0f) label += " " + Pitch(pitch);
+        if (pitch != 0.0f) label += fmt::format(" {}", Pitch(pitch));
         views.push_back({preset, yaw, pitch, std::move(label)});
     }
     return views;
@@ -82,8 +82,8 @@ std::vector<Turntable::Sheet> HairSheets(std::string_view only) {
     for (const ItemDB* hair : ItemsOf("hair")) {
         const std::string name = NameOf(*hair);
         if (!Holds(name, only)) continue;
-        sheets.push_back(
-            {"hair-" + name, {DressedIn(name, hair->index, "hair", AllRound(kUpperBody, 0.0f, name))}});
+        sheets.push_back({fmt::format("hair-{}", name),
+                          {DressedIn(name, hair->index, "hair", AllRound(kUpperBody, 0.0f, name))}});
     }
     return sheets;
 }
@@ -105,7 +105,7 @@ std::vector<Turntable::Sheet> SeatedSheets(std::string_view only) {
         for (const ItemDB* garment : ItemsOf(type)) {
             const std::string name = NameOf(*garment);
             if (!Holds(name, only)) continue;
-            Turntable::Sheet sheet{"seated-" + name, {}};
+            Turntable::Sheet sheet{fmt::format("seated-{}", name), {}};
             for (const ItemDB* pose : poses) {
                 const std::string what = fmt::format("{} {}", pose->prefab_name, name);
                 // Seated she fills a third of the whole-body frame: the cloth
@@ -139,7 +139,7 @@ std::vector<Turntable::Sheet> RoomSheets(std::string_view only) {
     for (const ItemDB* room : ItemsOf("bg")) {
         const std::string name = NameOf(*room);
         if (!Holds(name, only)) continue;
-        Turntable::Sheet sheet{"room-" + name, {}};
+        Turntable::Sheet sheet{fmt::format("room-{}", name), {}};
         for (float pitch : {0.0f, CameraControl::RotateUpLimit, CameraControl::RotateDownLimit}) {
             Turntable::Row row = DressedIn(name, room->index, "bg", AllRound(kWholeBody, pitch, name));
             // A room piece that fades as the camera comes round is given the
