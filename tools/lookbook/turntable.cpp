@@ -153,17 +153,20 @@ std::vector<Turntable::Sheet> RoomSheets(std::string_view only) {
 }
 
 std::vector<Turntable::Sheet> FaceSheets(std::string_view only) {
+    // The close-up is the makeup tab's: the item panel is shown under her face.
+    constexpr auto kPanel = CameraControl::MenuSet::Shown;
     // Whole frames: a lash corner or a lid's curve is a few pixels of the close-up.
     Turntable::Sheet sheet{"faces", {}, 1};
     if (const auto* rows = StyleDB::Expressions())
         for (const ExpressionDB& expression : *rows) {
             const std::string name = ExpressionName(expression);
             if (!Holds(name, only)) continue;
-            sheet.rows.push_back(DressedIn(name, expression.index, "facial",
-                                           {{kMakeUp, 0.0f, 0.0f, name + "  close-up"},
-                                            {kMakeUp, -35.0f, 0.0f, name + "  close-up yaw -35"},
-                                            {kMakeUp, 35.0f, 0.0f, name + "  close-up yaw 35"},
-                                            {kUpperBody, 0.0f, 0.0f, name + "  upper body"}}));
+            sheet.rows.push_back(
+                DressedIn(name, expression.index, "facial",
+                          {{kMakeUp, 0.0f, 0.0f, name + "  close-up", -1.0f, kPanel},
+                           {kMakeUp, -35.0f, 0.0f, name + "  close-up yaw -35", -1.0f, kPanel},
+                           {kMakeUp, 35.0f, 0.0f, name + "  close-up yaw 35", -1.0f, kPanel},
+                           {kUpperBody, 0.0f, 0.0f, name + "  upper body"}}));
         }
     if (sheet.rows.empty()) return {};
     return {std::move(sheet)};
@@ -215,12 +218,14 @@ engine::Image Turntable::Render(const Sheet& sheet) {
     for (const Row& row : sheet.rows) {
         studio_.ResetLook();
         if (row.dress) row.dress(studio_);
-        handler.isHideMainMenu = true;  // set 2: the whole frame is hers
         int preset = -1;
+        bool menuHidden = false;
         std::size_t column = 0;
         for (const View& view : row.views) {
             // A preset also sets her height: the springs settle again after it moves her.
-            const bool moved = view.preset != preset;
+            const bool hidden = view.menu == CameraControl::MenuSet::Hidden;
+            const bool moved = view.preset != preset || hidden != menuHidden;
+            handler.isHideMainMenu = hidden;
             handler.SetCameraPreset(view.preset);
             if (control) {
                 control->UserRotateX_Accum = view.yaw;
@@ -231,6 +236,7 @@ engine::Image Turntable::Render(const Sheet& sheet) {
             if (moved) studio_.Settle(row.settleFrames);
             if (row.viewFrames > 0) studio_.Settle(row.viewFrames);
             preset = view.preset;
+            menuHidden = hidden;
             caption_.SetText(view.label);
             auto frame = studio_.CaptureRoom();
             if (!frame || frame->empty()) return {};

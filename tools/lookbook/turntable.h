@@ -11,11 +11,12 @@
 //           low three-quarter preset; in the park (no wall in the way)
 //   Rooms   one sheet per room: the whole-body preset at 8 yaws, a row at
 //           the orbit's level and one at each of its pitch limits
-//   Faces   one sheet: a row per expression, the makeup close-up from the
-//           front and from either side, and the upper-body preset
+//   Faces   one sheet: a row per expression, the makeup close-up as the
+//           makeup tab frames it (above the item panel) from the front and
+//           from either side, and the upper-body preset
 //
 // Each look is put on and settled, then held still while the camera goes
-// round, so every column shows the same pose.
+// round, so every column shows the same pose. The item panel is never drawn.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "camera/camera_control.h"
 #include "engine/core/result.h"
 #include "engine/media/image.h"
 
@@ -51,6 +53,9 @@ public:
         float pitch = 0.0f;  // degrees, within the orbit's limits
         std::string label;
         float zoom = -1.0f;  // the pinch's distance to the pivot; -1: the preset's own
+        // The preset's set: with the item panel shown (the frame above it is
+        // hers), or hidden (the whole frame is).
+        CameraControl::MenuSet menu = CameraControl::MenuSet::Hidden;
     };
     // One row: what she wears (put on over her default look) and from where.
     struct Row {
