@@ -26,6 +26,12 @@ void ContactSheet::Add(const engine::Image& picture) {
     cells_.push_back(std::move(cell));
 }
 
+void ContactSheet::AddBlank() {
+    engine::Image cell(cellW_, cellH_, 3);
+    std::fill(cell.pixels.begin(), cell.pixels.end(), std::uint8_t(48));
+    cells_.push_back(std::move(cell));
+}
+
 engine::Image ContactSheet::Compose() const {
     constexpr int kGutter = 4;
     const int columns = std::max(1, std::min(columns_, int(cells_.size())));

@@ -15,6 +15,8 @@ public:
     // Adds a picture, scaled (box filter) to the cell size when it is a whole
     // multiple of it, cropped or padded otherwise.
     void Add(const engine::Image& picture);
+    // An empty cell in the gutter's colour, to start the next picture on a new row.
+    void AddBlank();
     // The sheet: RGB, a 4 px gutter between cells.
     engine::Image Compose() const;
     int count() const { return int(cells_.size()); }

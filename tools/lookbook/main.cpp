@@ -2,15 +2,21 @@
 // One sheet per browser sub-category: every item of it worn on her, seen
 // from the front and from three-quarter with the app's camera presets (the
 // makeup close-up for the face items), every expression, every pose and
-// every background with her in it. The build does not run it.
+// every background with her in it. With --turntable it makes the turntable
+// sheets instead (turntable.h): her all the way round, by hairstyle, seated
+// garment, room or expression. The build does not run it.
 //
 //   SDL_VIDEODRIVER=offscreen vornika-lookbook [--content ROOT] [--out DIR]
 //                                              [--only SUBCATEGORY]...
+//   SDL_VIDEODRIVER=offscreen vornika-lookbook --turntable hair|seated|rooms|faces|all
+//                                              [--content ROOT] [--out DIR] [--only NAME]
 //
 // Writes DIR/<sub-category>.png (default DIR: ./lookbook) and prints each
-// sheet's path with the order of its items.
+// sheet's path with the order of its items; a turntable writes
+// DIR/<kind>-<name>.png, and --only keeps the looks whose name holds NAME.
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -23,11 +29,9 @@
 #include "character/model_handler.h"
 #include "contact_sheet.h"
 #include "engine/media/png.h"
-#include "engine/scene/game_object.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/text.h"
+#include "frame_caption.h"
 #include "studio.h"
+#include "turntable.h"
 
 namespace {
 
@@ -81,14 +85,46 @@ Views ViewsOf(const std::string& type) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vornika-lookbook [--content ROOT] [--out DIR] [--only SUBCATEGORY]...\n"
+    "       vornika-lookbook --turntable hair|seated|rooms|faces|all [--content ROOT] [--out DIR] [--only "
+    "NAME]\n";
+
+int MakeTurntables(studio::Studio& studio, const std::vector<lookbook::TurntableKind>& kinds,
+                   const std::filesystem::path& out, const std::string& only) {
+    lookbook::FrameCaption caption(lookbook::FrameCaption::Backing::Light);
+    lookbook::Turntable turntable(studio, caption);
+    for (lookbook::TurntableKind kind : kinds) {
+        const auto start = std::chrono::steady_clock::now();
+        auto written = turntable.Make(kind, out, only);
+        if (!written) {
+            std::fprintf(stderr, "vornika-lookbook: %s\n", written.error().c_str());
+            return 1;
+        }
+        int cells = 0;
+        for (const auto& sheet : *written) {
+            std::printf("%s: %d views\n", sheet.file.string().c_str(), sheet.cells);
+            cells += sheet.cells;
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("vornika-lookbook: %s turntable, %zu sheets, %d views in %.0f s\n",
+                    std::string(lookbook::NameOf(kind)).c_str(), written->size(), cells, took.count());
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::filesystem::path root = VORNIKA_CONTENT_ROOT, out = "lookbook";
     std::set<std::string> only;
+    std::vector<lookbook::TurntableKind> turntables;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
-            std::fprintf(stderr,
-                         "usage: vornika-lookbook [--content ROOT] [--out DIR] [--only SUBCATEGORY]...\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
         if (arg == "--content") {
@@ -97,31 +133,36 @@ int main(int argc, char** argv) {
             out = argv[++i];
         } else if (arg == "--only") {
             only.insert(argv[++i]);
+        } else if (arg == "--turntable") {
+            const std::string name = argv[++i];
+            if (name == "all") {
+                turntables = {lookbook::TurntableKind::Hair, lookbook::TurntableKind::Seated,
+                              lookbook::TurntableKind::Rooms, lookbook::TurntableKind::Faces};
+            } else if (auto kind = lookbook::ParseTurntableKind(name)) {
+                turntables.push_back(*kind);
+            } else {
+                std::fprintf(stderr, "vornika-lookbook: no turntable \"%s\"\n%s", name.c_str(), kUsage);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "vornika-lookbook: unknown option %s\n", arg.c_str());
             return 2;
         }
     }
+    if (!turntables.empty() && only.size() > 1) {
+        std::fprintf(stderr, "vornika-lookbook: a turntable takes one --only\n");
+        return 2;
+    }
     auto studio = studio::Studio::Create(root, studio::Camera::Room, {kFrameWidth, kFrameHeight});
     if (!studio) return 1;
+    if (!turntables.empty())
+        return MakeTurntables(*studio, turntables, out, only.empty() ? "" : *only.begin());
     std::filesystem::create_directories(out);
     ModelHandler& handler = studio->handler();
     CameraControl* control = handler.cameraControl();
 
     // A caption over the top of every frame: what she wears.
-    auto* canvasObject = engine::GameObject::Create("Lookbook Canvas");
-    canvasObject->AddComponent<engine::ui::Canvas>()->referenceResolution = {1080, 1920};
-    canvasObject->AddComponent<engine::ui::RectTransform>();
-    auto* captionObject = engine::GameObject::Create("Caption", canvasObject);
-    auto* rect = captionObject->AddComponent<engine::ui::RectTransform>();
-    rect->anchorMin = {0.0f, 0.0f};
-    rect->anchorMax = {1.0f, 0.0f};
-    rect->pivot = {0.5f, 0.0f};
-    rect->sizeDelta = {-40.0f, 110.0f};
-    rect->anchoredPosition = {0.0f, 20.0f};
-    auto* caption = captionObject->AddComponent<engine::ui::Text>();
-    caption->fontSize = 54.0f;
-    caption->color = engine::Color{0.16f, 0.1f, 0.2f, 1.0f};
+    lookbook::FrameCaption caption(lookbook::FrameCaption::Backing::None);
 
     int sheets = 0;
     for (const std::string& sub : BrowserSubCategories()) {
@@ -137,7 +178,7 @@ int main(int argc, char** argv) {
             if (sub == "eyeshadow_color") studio->Dress(12, "eyeshadow");
             if (sub == "cheek_color") studio->Dress(20, "cheek");
             studio->Dress(entry.id, entry.type);
-            caption->SetText(fmt::format("{} {}  {}", entry.type, entry.id, entry.icon));
+            caption.SetText(fmt::format("{} {}  {}", entry.type, entry.id, entry.icon));
             handler.isHideMainMenu = true;  // set 2: the whole frame is hers
             // Front, then three-quarter.
             const Views views = ViewsOf(sub);
