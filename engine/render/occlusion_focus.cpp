@@ -84,14 +84,18 @@ void OcclusionFocus::RemapReferences(const ObjectMap& map) {
     follow = map.Map(follow);
 }
 
-std::array<glm::vec3, 27> OcclusionFocus::SightPoints() const {
+std::array<glm::vec3, OcclusionFocus::kSightPoints> OcclusionFocus::SightPoints() const {
     const GameObject* anchor = follow.get() ? follow.get() : &gameObject();
-    const glm::vec3 middle = anchor->transform().position() + center;
-    std::array<glm::vec3, 27> points;
+    const glm::vec3 low = anchor->transform().position() + center - 0.5f * size;
+    std::array<glm::vec3, kSightPoints> points;
     std::size_t n = 0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            for (int z = -1; z <= 1; ++z) points[n++] = middle + 0.5f * size * glm::vec3(x, y, z);
+    for (int x = 0; x < kSightGrid[0]; ++x)
+        for (int y = 0; y < kSightGrid[1]; ++y)
+            for (int z = 0; z < kSightGrid[2]; ++z) {
+                const glm::vec3 step{float(x) / float(kSightGrid[0] - 1), float(y) / float(kSightGrid[1] - 1),
+                                     float(z) / float(kSightGrid[2] - 1)};
+                points[n++] = low + step * size;
+            }
     return points;
 }
 

@@ -31,9 +31,12 @@ public:
     glm::vec3 center{0.0f};
     Ref<GameObject> follow;
 
-    // The points the lines of sight end at: the box's corners, edge middles,
-    // face centres and centre (a 3x3x3 grid), in the world.
-    std::array<glm::vec3, 27> SightPoints() const;
+    // The points the lines of sight end at: a grid through the box, in the
+    // world, kSightGrid points along each axis (finer up her height, so a
+    // small thing near the camera cannot slip between two lines).
+    static constexpr int kSightGrid[3] = {5, 9, 5};
+    static constexpr std::size_t kSightPoints = std::size_t(kSightGrid[0] * kSightGrid[1] * kSightGrid[2]);
+    std::array<glm::vec3, kSightPoints> SightPoints() const;
 
     // True when a segment from `eye` to any sight point of any active focus
     // crosses the world box [boxMin, boxMax].

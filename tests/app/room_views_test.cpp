@@ -126,21 +126,15 @@ protected:
 };
 
 TEST_F(RoomViews, NoRoomHidesAnyOfHerFromAnyOrbitAngle) {
-    std::vector<Silhouette> views;
-    for (const View& v : kViews)
-        for (const float yaw : kYaws) {
-            Look(v.preset, yaw, v.pitch);
-            views.push_back(Bare(fmt::format("preset {} yaw {} pitch {}", v.preset, yaw, v.pitch)));
-            ASSERT_GT(views.back().pixels.size(), 1000u) << views.back().name;
-        }
     for (const ItemDB& room : *rooms_) {
         SCOPED_TRACE(room.prefab_name);
         PutOnRoom(room);
-        std::size_t i = 0;
         for (const View& v : kViews)
             for (const float yaw : kYaws) {
                 Look(v.preset, yaw, v.pitch);
-                const Silhouette& her = views[i++];
+                // Drawn without the room and with it in the same pose, one frame apart.
+                const Silhouette her = Bare(fmt::format("preset {} yaw {} pitch {}", v.preset, yaw, v.pitch));
+                ASSERT_GT(her.pixels.size(), 1000u) << her.name;
                 EXPECT_LE(HiddenShare(her), 0.005) << her.name;
             }
     }

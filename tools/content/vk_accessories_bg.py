@@ -689,7 +689,9 @@ def room_stage(k):
     for x in (-2.0, 2.0):
         k.use("Spot%+.1f" % x)
         k.cylinder((x, 0.5, 2.7), 0.15, 0.25, toon("#2B2A30"), 12, r_top=0.1)
-    k.use("Shell", cut=False)
+    # The pool of light under her: a sheer disc, which a camera dipped under
+    # the boards would see over her legs.
+    k.use("SpotPool")
     k.disc((0, 0.1, 0.004), 1.0, C.make_material("Mtl_BG_Spot", "toon_alpha", {"_Color": [1, 0.97, 0.85, 0.25]},
                                                   alpha=True), 40)
     seat(k, "#B0203A", "#E8C36A")
