@@ -619,11 +619,13 @@ def room_night_city(k):
                                               picture("Skyline", pic_skyline), alpha=True), z0=-0.2)
     k.disc((0, 0, 0.0), 9.0, unlit("Roof", lambda: pic_tiles("#5A5A68", "#4E4E5C", 6), tiled=True), 40, tile=2.0)
     rail = toon("#B8BCC8", 0.5)
-    k.use("Railing")
+    # The railing in bays of its own, so only the bay behind her is cut away.
     for i in range(13):
         x = -3.6 + 0.6 * i
+        k.use("Railing%d" % i)
         k.cylinder((x, -2.0, 0.0), 0.025, 1.0, rail, 6)
-    k.box((0.0, -2.0, 1.0), (7.4, 0.05, 0.05), rail)
+        if i < 12:
+            k.box((x + 0.3, -2.0, 1.0), (0.62 if i < 11 else 0.65, 0.05, 0.05), rail)
     for x in (-3.0, 3.0):
         k.use("Lamp%+.1f" % x)
         k.cylinder((x, -1.2, 0.0), 0.05, 2.6, toon("#2B2A30"), 8)
@@ -641,12 +643,15 @@ def room_garden(k):
     k.sky_cylinder(9.0, 7.0, unlit("GardenSky", lambda: pic_sky("#7CC3EE", "#E3F5FB", seed=8)), top="#7CC3EE")
     k.disc((0, 0, 0.0), 9.0, unlit("GardenGrass", pic_grass, tiled=True), 40, tile=2.0)
     hedge = toon("#4E9A52")
-    k.use("HedgeL")
-    k.box((-3.3, -2.4, 0.6), (4.4, 0.8, 1.2), hedge)
-    k.use("HedgeR")
-    k.box((3.3, -2.4, 0.6), (4.4, 0.8, 1.2), hedge)
-    k.use("HedgeBack")
-    k.box((0.0, -2.9, 0.35), (2.4, 0.6, 0.7), hedge)
+    # The hedges in clipped blocks of their own, so only the block behind
+    # her is cut away.
+    for side in (-1, 1):
+        for i in range(4):
+            k.use("Hedge%+d_%d" % (side, i))
+            k.box((side * (1.65 + 1.1 * i), -2.4, 0.6), (1.1, 0.8, 1.2), hedge)
+    for i in range(2):
+        k.use("HedgeBack%d" % i)
+        k.box((-0.6 + 1.2 * i, -2.9, 0.35), (1.2, 0.6, 0.7), hedge)
     k.use("Arch")
     rose = toon("#F07090", 0.4)
     white = toon("#F4F0E8")
