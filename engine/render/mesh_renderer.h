@@ -43,7 +43,8 @@ public:
     // for the frames it would; glTF node extras {"occlusion": "cutAway"}.
     enum class Occlusion { Stays, CutAway };
     Occlusion occlusion = Occlusion::Stays;
-    // The mesh bounds in the world (the bind pose for a skinned mesh).
+    // The mesh bounds carried by its object into the world (a skinned mesh
+    // as if unskinned: its bind pose at the object).
     void WorldBounds(glm::vec3& boundsMin, glm::vec3& boundsMax) const;
 
     // Active and enabled renderers, in the order they were enabled.

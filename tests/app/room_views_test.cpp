@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/game_context.h"
+#include "app/script_runner.h"
 #include "app_fixture.h"
 #include "camera/camera_control.h"
 #include "catalogue/style_db.h"
@@ -22,7 +23,9 @@
 #include "engine/media/image.h"
 #include "engine/render/mesh_contact_shadow.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
+#include "engine/ui/ui_system.h"
 
 namespace {
 
@@ -181,6 +184,27 @@ TEST_F(RoomViews, InTheChairPoseEveryRoomsStoolIsUnderHerSeat) {
             EXPECT_NEAR(bottom, hi.y, 0.03f * kMetre);
             // The stool reaches the floor it stands on.
             EXPECT_LT(lo.y, 0.0f);
+        }
+    }
+}
+
+// A drag tilts the camera down until it is just above the floor and no
+// further: under the floor, drawn one-sided, the room would show no ground
+// under her feet.
+TEST_F(RoomViews, ATiltNeverTakesTheCameraUnderTheFloor) {
+    Context()->ShowUICamera();
+    app_->LayoutUi();
+    ASSERT_EQ(engine::ui::UiSystem::Get().HitTest({270, 400}), nullptr);
+    for (const int preset : {0, 3, 4}) {
+        SCOPED_TRACE(preset);
+        handler_->SetCameraPreset(preset, true);
+        for (const char* drag : {"drag 270 400 0 300", "drag 270 400 0 -300", "drag 270 400 0 -300"}) {
+            SCOPED_TRACE(drag);
+            ScriptRunner runner(*app_, "tilt.vks");
+            ASSERT_TRUE(runner.Run(drag)) << runner.failure();
+            EXPECT_GE(control_->camera()->transform().position().y, CameraControl::kFloorClearance - 1e-3f);
+            EXPECT_GE(control_->UserRotateY_Accum, CameraControl::RotateDownLimit);
+            EXPECT_LE(control_->UserRotateY_Accum, CameraControl::RotateUpLimit);
         }
     }
 }
