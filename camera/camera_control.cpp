@@ -404,8 +404,28 @@ void CameraControl::OneTouchDragGestureUpdated(engine::GestureRecognizer& gestur
         float a = deltaY * -0.25f;
         if (a < 0.0f && UserRotateY_Accum + a < RotateDownLimit) a = RotateDownLimit - UserRotateY_Accum;
         if (a > 0.0f && UserRotateY_Accum + a > RotateUpLimit) a = RotateUpLimit - UserRotateY_Accum;
+        // The camera stays above the floor she stands on: a tilt that would
+        // take it under stops where it comes within kFloorClearance of it.
+        const glm::vec3 right = cam.right();
+        const glm::vec3 from = cam.position();
+        const glm::quat turned = cam.rotation();
+        auto heightAfter = [&](float angle) {
+            cam.RotateAround(pivot, right, angle);
+            const float y = cam.position().y;
+            cam.SetPosition(from);
+            cam.SetRotation(turned);
+            return y;
+        };
+        if (heightAfter(a) < kFloorClearance && heightAfter(a) < from.y) {
+            float lo = 0.0f, hi = 1.0f;
+            for (int step = 0; step < 12; ++step) {
+                const float mid = 0.5f * (lo + hi);
+                (heightAfter(a * mid) < kFloorClearance ? hi : lo) = mid;
+            }
+            a *= lo;
+        }
         UserRotateY_Accum += a;
-        cam.RotateAround(pivot, cam.right(), a);
+        cam.RotateAround(pivot, right, a);
     }
 }
 

@@ -67,6 +67,9 @@ public:
     static constexpr float minPanValue = -1.5f;
     static constexpr float zoomMin = 4.8f;
     static constexpr float zoomMax = 18.0f;
+    // How far above the room's floor (world y 0) a tilt leaves the camera:
+    // under it the floor, drawn one-sided, would vanish from under her feet.
+    static constexpr float kFloorClearance = 0.3f;
     // The range of one pinch update's multiplier; one beyond it counts as its end.
     static constexpr float kMinScaleMultiplier = -1.0f;
     static constexpr float kMaxScaleMultiplier = 3.0f;

@@ -220,6 +220,7 @@ void ModelHandler::AttachItem(int32_t itemID, const std::string& itemType) {
     if (itemType == "animation") {
         ModelOffsetY_Animation = row->offset_y;
         isSittingMotion = row->index == 5 || row->index == 6;
+        isChairMotion = row->index == 5;
         PlaceBodyHeight();
         SetAnimation(row->prefab_name);
     } else if (isEyeball) {
@@ -362,6 +363,7 @@ void ModelHandler::PlaceAttachedModel(GameObject& object, EquipPosition slot, co
             }
             // Without a location the background stays where it was made, at the scene's root.
             if (background_loc) object.SetParent(background_loc.get(), engine::KeepWorld::Yes);
+            PlaceSeat();
             break;
         default:
             parentTo(baseBody.get(), false);

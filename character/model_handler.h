@@ -85,6 +85,7 @@ public:
     float ModelOffsetY_Animation = 0.0f;
     float ModelOffsetY_CameraMode = 0.0f;
     bool isSittingMotion = false;
+    bool isChairMotion = false;  // the chair pose: she sits on the room's "Seat"
     bool prevMenuHide = false;
     CameraDB curSelectedCameraPreset;
     int32_t curSelectedIndexCameraPreset = 0;
@@ -178,6 +179,17 @@ public:
     void Awake() override;
     void OnDestroy() override;
     void Deserialize(const nlohmann::json& data, engine::SceneReader& reader) override;
+
+    // The room's stool ("Seat" in the background model) under her seat in
+    // the chair pose, at the height her body stands at now; hidden in any
+    // other pose.
+    void PlaceSeat();
+    // Her seat on a chair sits this far under her hip joints (8.5 cm of her,
+    // in world units).
+    static constexpr float kSeatBelowHipJoints = 0.48f;
+    // The stool's centre stands this far in front of the hip joints, under
+    // the backs of the thighs (world units).
+    static constexpr float kSeatForward = 0.2f;
 
 private:
     void PlaceBodyHeight();

@@ -42,6 +42,27 @@ void ModelHandler::PlaceBodyHeight() {
     glm::vec3 position = baseBody->transform().localPosition();
     position.y = ModelOffsetY_Animation + (isSittingMotion ? ModelOffsetY_CameraMode : 0.0f);
     baseBody->transform().SetLocalPosition(position);
+    PlaceSeat();
+}
+
+void ModelHandler::PlaceSeat() {
+    GameObject* room = GetCurrentItem(EquipPosition::Background);
+    GameObject* seat = room ? room->FindDeep("Seat") : nullptr;
+    if (!seat) {
+        if (isChairMotion && room)
+            engine::Log::Error(fmt::format("background {} has no Seat; she sits on air", room->name()));
+        return;
+    }
+    GameObject* left = baseBody ? baseBody->FindDeep("UpperLeg.L") : nullptr;
+    GameObject* right = baseBody ? baseBody->FindDeep("UpperLeg.R") : nullptr;
+    const bool seated = isChairMotion && left && right;
+    seat->SetActive(seated);
+    if (!seated) return;
+    // The pose just chosen stands on the bones before the frame's animation step does.
+    if (auto* animator = AnimatorOf(baseBody.get()); animator && animator->runtimeAnimatorController())
+        animator->Update(0.0f);
+    const glm::vec3 hips = 0.5f * (left->transform().position() + right->transform().position());
+    seat->transform().SetPosition(hips + glm::vec3(0.0f, -kSeatBelowHipJoints, kSeatForward));
 }
 
 void ModelHandler::SetAnimation(const std::string& stateName) {
@@ -51,6 +72,7 @@ void ModelHandler::SetAnimation(const std::string& stateName) {
     if (auto* animator = AnimatorOf(baseBody.get()); animator && animator->runtimeAnimatorController())
         animator->Play(stateName, -1, 0.0f);
     SyncAnimationAll();
+    PlaceSeat();
     // A new pose is a jump, not a motion: chains left where the last pose
     // had them would swing through her (a skirt's hem into the thighs when
     // she sits); they start again from rest on the new pose.

@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_contact_shadow.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/occlusion_focus.h"
 #include "engine/render/texture.h"
 #include "engine/scene/game_object.h"
 
@@ -253,6 +254,14 @@ void MeshPass::Draw(const CameraView& view) {
     std::vector<Skin> skins;
     for (MeshRenderer* renderer : MeshRenderer::ActiveRenderers()) {
         if (!renderer->mesh || renderer->mesh->subMeshes.empty()) continue;
+        if (renderer->occlusion == MeshRenderer::Occlusion::CutAway) {
+            glm::vec3 lo, hi;
+            renderer->WorldBounds(lo, hi);
+            if (OcclusionFocus::IsHiddenBy(view.position, lo, hi)) {
+                ++stats_.cutAway;
+                continue;
+            }
+        }
         auto* skinned = dynamic_cast<SkinnedMeshRenderer*>(renderer);
         const bool isSkinned = skinned && skinned->isSkinned();
         if (isSkinned) {

@@ -4,6 +4,8 @@
 //   2. inverted-hull outlines of opaque materials with _OutlineWidth > 0
 //   3. contact shadows (soft discs on the ground)
 //   4. transparent submeshes ("toon_alpha"), back to front, no depth writes
+// Renderers marked to be cut away are left out while they stand between the
+// camera and an OcclusionFocus.
 // Lighting is a key light, a fill light and an ambient term (SceneLighting),
 // from the scene's Light components where it has them.
 // The pass draws into whatever framebuffer is bound (the camera's target,
@@ -44,6 +46,7 @@ public:
 
     struct Stats {
         int opaque = 0, outlines = 0, shadows = 0, transparent = 0;
+        int cutAway = 0;  // renderers left out because they hid an OcclusionFocus
         int drawCalls() const { return opaque + outlines + shadows + transparent; }
     };
     const Stats& stats() const { return stats_; }

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
@@ -22,7 +23,8 @@ std::vector<MeshRenderer*>& Registry() {
 // ---------------------------------------------------------------------------
 // MeshRenderer
 
-MeshRenderer::MeshRenderer(const MeshRenderer& other) : Component(other), mesh(other.mesh) {
+MeshRenderer::MeshRenderer(const MeshRenderer& other)
+    : Component(other), mesh(other.mesh), occlusion(other.occlusion) {
     CopyMaterialsFrom(other);
 }
 
@@ -47,6 +49,20 @@ glm::vec3 MeshRenderer::WorldCenter() const {
     if (!mesh) return transform().position();
     glm::vec3 local = 0.5f * (mesh->boundsMin + mesh->boundsMax);
     return glm::vec3(ModelMatrix() * glm::vec4(local, 1.0f));
+}
+
+void MeshRenderer::WorldBounds(glm::vec3& boundsMin, glm::vec3& boundsMax) const {
+    const glm::mat4 model = MeshRenderer::ModelMatrix();
+    const glm::vec3 lo = mesh ? mesh->boundsMin : glm::vec3(0.0f),
+                    hi = mesh ? mesh->boundsMax : glm::vec3(0.0f);
+    boundsMin = glm::vec3(std::numeric_limits<float>::max());
+    boundsMax = -boundsMin;
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 local{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+        const glm::vec3 world = glm::vec3(model * glm::vec4(local, 1.0f));
+        boundsMin = glm::min(boundsMin, world);
+        boundsMax = glm::max(boundsMax, world);
+    }
 }
 
 void MeshRenderer::OnEnable() {

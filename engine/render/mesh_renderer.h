@@ -38,6 +38,15 @@ public:
     // The first material, or nullptr.
     Material* material() const { return materials.empty() ? nullptr : materials.front().get(); }
 
+    // A renderer that may stand between the camera and what an
+    // OcclusionFocus keeps in view (a room's wall or counter) is cut away
+    // for the frames it would; glTF node extras {"occlusion": "cutAway"}.
+    enum class Occlusion { Stays, CutAway };
+    Occlusion occlusion = Occlusion::Stays;
+    // The mesh bounds carried by its object into the world (a skinned mesh
+    // as if unskinned: its bind pose at the object).
+    void WorldBounds(glm::vec3& boundsMin, glm::vec3& boundsMax) const;
+
     // Active and enabled renderers, in the order they were enabled.
     static const std::vector<MeshRenderer*>& ActiveRenderers();
 

@@ -867,6 +867,15 @@ private:
     void AddExtrasComponents(const tinygltf::Node& node, GameObject& object) {
         const nlohmann::json extras = ToJson(node.extras);
         if (!extras.is_object()) return;
+        if (auto it = extras.find("occlusion"); it != extras.end()) {
+            auto* renderer = object.GetComponent<MeshRenderer>();
+            if (renderer && *it == "cutAway") {
+                renderer->occlusion = MeshRenderer::Occlusion::CutAway;
+            } else {
+                Log::Warning(fmt::format("node \"{}\": occlusion {} is not \"cutAway\" on a mesh; it stays",
+                                         node.name, it->dump()));
+            }
+        }
         if (auto it = extras.find("collider"); it != extras.end() && it->is_object()) {
             auto* collider = object.AddComponent<SpringBoneCollider>();
             collider->radius = std::max(0.0f, it->value("radius", collider->radius));

@@ -5,6 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_contact_shadow.h"
+#include "engine/render/occlusion_focus.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/component_registry.h"
 #include "engine/ui/button.h"
@@ -41,6 +42,7 @@ void RegisterEngineComponents() {
     ComponentRegistry::Register<ColorPicker>("ColorPicker");
     ComponentRegistry::Register<Light>("Light");
     ComponentRegistry::Register<ContactShadow>("ContactShadow");
+    ComponentRegistry::Register<OcclusionFocus>("OcclusionFocus");
     ComponentRegistry::Register<LookAtSolver>("LookAtSolver");
     ComponentRegistry::Register<SpringBoneCollider>("SpringBoneCollider");
     AudioSource::RegisterLoader();

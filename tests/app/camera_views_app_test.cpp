@@ -129,7 +129,8 @@ TEST_F(CameraViews, LeavingCameraModeGivesBackTheViewItWasEnteredFrom) {
 
 TEST_F(CameraViews, ALoadedSlotsViewIsTheOrbitsOwnStateAndTheLabelNamesItsPreset) {
     Preset(3);
-    ASSERT_TRUE(Run("drag 270 400 40 -30")) << failure_;
+    // Tilted down by as much as the low preset leaves before the floor.
+    ASSERT_TRUE(Run("drag 270 400 40 -16")) << failure_;
     const glm::vec3 saved = Position();
     ASSERT_TRUE(SaveData::Instance()->Save(SaveData::MakeSaveDataName(0)));
     Preset(0);
@@ -143,7 +144,7 @@ TEST_F(CameraViews, ALoadedSlotsViewIsTheOrbitsOwnStateAndTheLabelNamesItsPreset
     const CameraDB& row = StyleDB::CameraSettings()[3];
     ExpectNear(control_->DistFromTarget, {row.pos_x1, row.pos_y1, row.pos_z1}, 1e-4f);
     EXPECT_NEAR(control_->UserRotateX_Accum, 20.0f, 1e-2f);
-    EXPECT_NEAR(control_->UserRotateY_Accum, -7.5f, 1e-2f);
+    EXPECT_NEAR(control_->UserRotateY_Accum, -4.0f, 1e-2f);
     EXPECT_NEAR(Aim(), 1.0f, 1e-5f);
 
     // The first wheel step moves her nearer along the view: she stays ahead.

@@ -9,6 +9,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_contact_shadow.h"
+#include "engine/render/occlusion_focus.h"
 #include "engine/scene/scene.h"
 #include "engine/scene/scene_reader.h"
 #include "engine/scene/world.h"
@@ -71,6 +72,51 @@ TEST_F(SceneComponents3d, ReadTheirSettingsAndReferencesFromSceneFiles) {
     EXPECT_EQ(odd->kind, LightKind::Key);
     EXPECT_FLOAT_EQ(odd->intensity, 0.0f);
     EXPECT_EQ(ErrorsWith("Light kind \"spot\" is not key, fill or ambient"), 1);
+}
+
+// The focus box follows its object; what stands between an eye and any part
+// of the box hides it, what stands beside, behind or beyond the eye does not.
+TEST_F(SceneComponents3d, AFocusIsHiddenOnlyByWhatStandsBetweenTheEyeAndIt) {
+    const json document = json::parse(R"({"objects": [{"name": "Room", "children": [
+      {"name": "Girl", "position": [0, 0.5, 0], "children": [{"name": "Body", "position": [1, 0, 0]}],
+       "components": [{"type": "OcclusionFocus", "size": [1, 2, 1], "center": [0, 1, 0], "follow": "./Body"}]},
+      {"name": "Odd", "components": [{"type": "OcclusionFocus", "size": [1, "tall", 1], "center": [0, 1]}]}]}]})");
+    SceneReader reader("room");
+    auto roots = reader.Build(document);
+    ASSERT_EQ(roots.size(), 1u);
+    auto scene = std::make_unique<Scene>("Room");
+    GameObject* room = roots[0].get();
+    scene->AddRoot(std::move(roots[0]));
+    reader.ResolveReferences({room});
+    World::Get().ReplaceActiveScene(std::move(scene));
+    EXPECT_EQ(ErrorsWith("OcclusionFocus : \"size\" is not three numbers"), 1);
+    EXPECT_EQ(ErrorsWith("OcclusionFocus : \"center\" is not three numbers"), 1);
+    room->Find("Odd")->SetActive(false);
+
+    auto* focus = room->Find("Girl")->GetComponent<OcclusionFocus>();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->follow.get(), room->Find("Girl/Body"));
+    // The box: x 0.5..1.5, y 0.5..2.5, z -0.5..0.5.
+    const glm::vec3 eye{1, 1.5f, 10};
+    struct Case {
+        const char* what;
+        glm::vec3 lo, hi;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"a wall between", {-5, 0, 4}, {5, 4, 4.1f}, true},
+        {"a post before her knees", {0.9f, 0.6f, 3}, {1.1f, 0.9f, 3.2f}, true},
+        {"a post beside the lines", {3, 0, 3}, {3.2f, 4, 3.2f}, false},
+        {"a wall behind her", {-5, 0, -2}, {5, 4, -1.9f}, false},
+        {"a wall behind the eye", {-5, 0, 11}, {5, 4, 11.1f}, false},
+        {"the floor she stands on", {-5, 0.4f, -5}, {5, 0.4f, 12}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OcclusionFocus::IsHiddenBy(eye, c.lo, c.hi), c.hides);
+    }
+    room->Find("Girl")->SetActive(false);
+    EXPECT_FALSE(OcclusionFocus::IsHiddenBy(eye, cases[0].lo, cases[0].hi)) << "no focus, nothing hides";
 }
 
 }  // namespace

@@ -6,13 +6,18 @@ BG_LOC_BEHIND scene units behind her spot, and the scene is measured in
 SCENE_SCALE units per metre of her (the camera presets of the catalogue
 frame her that way). So a room is authored in metres round her feet, the
 camera's side towards +Y, and moved and scaled into BG_Loc's frame at the
-end. Walls face inwards only, so an orbiting camera that passes behind one
-sees through it. Big surfaces are unlit with their light painted in; props
-are toon-shaded with a thin outline.
+end. Walls face inwards only, and every wall and prop is a part of its own
+that the engine cuts away while it stands between the orbiting camera and
+her; floors, ceilings and side walls run on behind the back wall past the
+orbit's reach, so no view finds an edge with nothing under it. Each room has
+a stool ("Seat") that the app shows under her in the chair pose. Big
+surfaces are unlit with their light painted in; props are toon-shaded with a
+thin outline.
 
 Sections: [pictures] [kit] [rooms] [table]"""
 import math
 
+import bpy
 import numpy as np
 
 import vk_accessories_common as C
@@ -231,11 +236,20 @@ def toon(hex_color, outline=0.8):
 
 # ---------------------------------------------------------------- [kit]
 class Kit:
-    """Mesh builder with material slots by name."""
+    """Mesh builder with material slots by name, in parts: each part is its own
+    mesh in the file. A part that may stand between the orbiting camera and
+    her (a wall, a counter, a tree) is cut away by the engine while it would;
+    the shell (floors, skies, rugs, ceilings) always stays."""
 
     def __init__(self):
-        self.mb = C.MeshBuilder()
-        self.mats = []
+        self.parts = {}
+        self.use("Shell", cut=False)
+
+    def use(self, part, cut=True):
+        """Later geometry goes into `part` (made on first use)."""
+        if part not in self.parts:
+            self.parts[part] = (C.MeshBuilder(), [], cut)
+        self.mb, self.mats, _ = self.parts[part]
 
     def slot(self, mat):
         for i, m in enumerate(self.mats):
@@ -333,16 +347,43 @@ class Kit:
                               (r * math.cos(a1) / tile, r * math.sin(a1) / tile)], self.slot(mat), False)
 
 
-def box_room(k, wall_mat, floor_mat, x=4.0, back=-1.5, front=5.0, height=3.0, ceiling=None, side_mat=None,
+# How far behind her the floor, the ceiling and the side walls go on past the
+# back wall: beyond the farthest the orbit takes the camera (18 scene units),
+# so a camera that passes behind the back wall still stands in the room and
+# sees no edge with nothing under it.
+BEHIND = -4.6
+
+
+def box_room(k, wall_mat, floor_mat, x=4.0, back=-1.5, front=5.0, height=3.4, ceiling=None, side_mat=None,
              front_mat=None, floor_tile=1.0):
-    """Floor, four inward walls and a ceiling."""
-    k.floor(-x, x, back, front, 0.0, floor_mat, floor_tile)
-    k.wall((x, back), (-x, back), 0.0, height, wall_mat)
-    k.wall((-x, back), (-x, front), 0.0, height, side_mat or wall_mat)
-    k.wall((x, front), (x, back), 0.0, height, side_mat or wall_mat)
-    k.wall((-x, front), (x, front), 0.0, height, front_mat or side_mat or wall_mat)
+    """Floor, four inward walls and a ceiling; the walls are parts of their own."""
+    k.use("Shell", cut=False)
+    k.floor(-x, x, BEHIND, front, 0.0, floor_mat, floor_tile)
     if ceiling is not None:
-        k.floor(-x, x, back, front, height, ceiling, 2.0, down=True)
+        k.floor(-x, x, BEHIND, front, height, ceiling, 2.0, down=True)
+    k.use("WallBack")
+    k.wall((x, back), (-x, back), 0.0, height, wall_mat)
+    k.use("WallLeft")
+    k.wall((-x, BEHIND), (-x, front), 0.0, height, side_mat or wall_mat)
+    k.use("WallRight")
+    k.wall((x, front), (x, BEHIND), 0.0, height, side_mat or wall_mat)
+    k.use("WallFront")
+    k.wall((-x, front), (x, front), 0.0, height, front_mat or side_mat or wall_mat)
+
+
+def seat(k, cushion, legs, radius=0.2):
+    """The stool she sits on in the chair pose: its top at the part's origin,
+    where the engine puts it under her, and legs that run on down through the
+    floor, so it stands on the floor however high the framing lifts her."""
+    k.use("Seat", cut=False)
+    cushion = toon(cushion)
+    legs = toon(legs)
+    k.cylinder((0.0, 0.0, -0.07), radius, 0.07, cushion, 24, r_top=radius - 0.015)
+    k.cylinder((0.0, 0.0, -0.1), radius - 0.02, 0.03, legs, 24, caps=False)
+    for i in range(4):
+        a = math.pi / 4 + math.pi / 2 * i
+        k.cylinder((0.72 * radius * math.cos(a), 0.72 * radius * math.sin(a), -1.3), 0.018, 1.2, legs, 8)
+    k.cylinder((0.0, 0.0, -0.45), 0.62 * radius, 0.02, legs, 20)
 
 
 # ---------------------------------------------------------------- [rooms]
@@ -356,6 +397,7 @@ def room_dressing(k):
     gold = toon("#E8C36A")
     glass = unlit("Mirror", pic_mirror)
     # The mirror on the back wall, bulbs round it.
+    k.use("Mirror")
     k.box((0.0, -1.46, 1.45), (1.3, 0.06, 1.7), frame)
     k.box((0.0, -1.42, 1.45), (1.1, 0.02, 1.5), glass, skip=("-y",))
     for i in range(10):
@@ -363,9 +405,11 @@ def room_dressing(k):
         for s in (1, -1):
             k.ball((s * 0.62, -1.4, 0.75 + 1.4 * t), (0.045, 0.045, 0.045), toon("#FFF4C8", 0.3), 10, 6)
     # The dresser in a dusky rose, so her pale legs stand out against it.
+    k.use("Dresser")
     k.box((0.0, -1.25, 0.38), (1.6, 0.45, 0.76), toon("#C99AB0"))
     k.box((0.0, -1.25, 0.77), (1.7, 0.5, 0.04), gold)
     # A clothes rail with garments on her left (camera's right is -X here).
+    k.use("Rail")
     for s in (-1, 1):
         k.cylinder((-2.6 + s * 0.8, -0.9, 0.0), 0.025, 1.7, gold, 8)
     k.cylinder((-2.6, -0.9, 1.68), 0.025, 0.0, gold, 8, caps=False)
@@ -374,17 +418,23 @@ def room_dressing(k):
         x = -3.25 + i * 0.32
         k.box((x, -0.9, 1.2), (0.26, 0.08, 0.85), toon(col))
     # A round rug under her, a plant and a stool.
+    k.use("Shell", cut=False)
     k.disc((0.0, 0.2, 0.005), 1.2, unlit("Rug", lambda: pic_dots("#F7C6D3", "#FFFFFF", 8, lit=False), tiled=True), 40)
+    k.use("Plant")
     k.cylinder((2.8, -1.0, 0.0), 0.22, 0.45, toon("#D98E6A"), 16)
     for i, (dx, dz, r) in enumerate(((0, 0.75, 0.28), (0.15, 0.95, 0.22), (-0.14, 0.92, 0.2), (0.02, 1.1, 0.18))):
         k.ball((2.8 + dx, -1.0, dz), (r, r, r * 0.9), toon("#6FB36A"), 12, 8)
+    k.use("Stool")
     k.cylinder((1.8, -0.8, 0.0), 0.2, 0.45, toon("#F4F0E8"), 16)
+    seat(k, "#F2A7B8", "#E8C36A")
 
 
 def room_studio(k):
     """Background 0: a photo studio: a seamless paper sweep and two softboxes."""
     paper = unlit("StudioPaper", lambda: pic_backdrop("#C9C4E6", "#EBDDE8"))
-    k.floor(-5, 5, -1.6, 5, 0.0, unlit("StudioFloor", lambda: pic_wall("#D9CCDD")))
+    k.floor(-5, 5, BEHIND, 5, 0.0, unlit("StudioFloor", lambda: pic_wall("#D9CCDD")))
+    k.floor(-5, 5, BEHIND, 5, 4.0, unlit("StudioCeil", lambda: pic_wall("#5A5F6E")), 2.0, down=True)
+    k.use("Sweep")
     # The sweep: the floor curving up into the back wall.
     n = 8
     for i in range(n):
@@ -394,11 +444,15 @@ def room_studio(k):
         y1, z1 = -1.6 - r * math.sin(a1), r - r * math.cos(a1)
         k.quad(np.array((-5, y0, z0)), np.array((5, y0, z0)), np.array((5, y1, z1)), np.array((-5, y1, z1)), paper)
     k.wall((5, -2.6), (-5, -2.6), 1.0, 4.0, paper)
-    k.wall((-5, -2.6), (-5, 5), 0.0, 4.0, unlit("StudioSide", lambda: pic_wall("#8A90A0")))
-    k.wall((5, 5), (5, -2.6), 0.0, 4.0, unlit("StudioSide", lambda: pic_wall("#8A90A0")))
+    k.use("WallLeft")
+    k.wall((-5, BEHIND), (-5, 5), 0.0, 4.0, unlit("StudioSide", lambda: pic_wall("#8A90A0")))
+    k.use("WallRight")
+    k.wall((5, 5), (5, BEHIND), 0.0, 4.0, unlit("StudioSide", lambda: pic_wall("#8A90A0")))
+    k.use("WallFront")
     k.wall((-5, 5), (5, 5), 0.0, 4.0, unlit("StudioSide", lambda: pic_wall("#8A90A0")))
     black = toon("#2B2A30")
     for s in (1, -1):
+        k.use("Softbox" + ("L" if s > 0 else "R"))
         x = s * 2.2
         k.cylinder((x, 0.8, 0.0), 0.02, 1.9, black, 6)
         for a in range(3):
@@ -406,8 +460,10 @@ def room_studio(k):
             k.box((x + 0.25 * math.cos(ang), 0.8 + 0.25 * math.sin(ang), 0.02), (0.3, 0.03, 0.03), black)
         k.box((x, 0.8, 2.05), (0.7, 0.35, 0.7), black)
         k.box((x - s * 0.0, 0.8 - 0.18, 2.05), (0.62, 0.02, 0.62), toon("#FFFDF5", 0.0), skip=("+y",))
+    k.use("Shell", cut=False)
     k.floor(-0.25, 0.25, 0.15, 0.2, 0.004, toon("#F2C14E", 0.0))
     k.floor(-0.025, 0.025, -0.05, 0.4, 0.004, toon("#F2C14E", 0.0))
+    seat(k, "#F4F0E8", "#2B2A30")
 
 
 def room_bedroom(k):
@@ -416,25 +472,31 @@ def room_bedroom(k):
              unlit("BedFloor", lambda: pic_planks("#D9B48F", "#C9A27C"), tiled=True),
              ceiling=unlit("BedCeil", lambda: pic_wall("#FFFFFF")), floor_tile=2.0)
     sky = unlit("BedSky", lambda: pic_sky("#8CC8F0", "#DFF1FB"))
+    k.use("Window")
     k.box((1.3, -1.46, 1.7), (1.4, 0.05, 1.2), toon("#FFFFFF"))
     k.box((1.3, -1.43, 1.7), (1.25, 0.02, 1.05), sky, skip=("-y",))
     curtain = unlit("BedCurtain", lambda: pic_curtain("#F7B9C8"), tiled=True)
     for s in (1, -1):
         k.box((1.3 + s * 0.85, -1.38, 1.55), (0.4, 0.05, 1.7), curtain)
+    k.use("Bed")
     k.box((-2.7, -0.5, 0.25), (2.0, 1.6, 0.5), toon("#FFFFFF"))
     k.box((-2.7, -0.45, 0.55), (2.0, 1.5, 0.12), toon("#A9CBEA"))
     k.box((-3.4, -0.45, 0.7), (0.45, 0.9, 0.2), toon("#FFF6F2"))
     k.box((-3.72, -0.5, 0.6), (0.08, 1.6, 1.1), toon("#C9A27C"))
+    k.use("Shelf")
     for i in range(3):
         k.box((3.2, -1.3, 0.5 + i * 0.55), (1.0, 0.35, 0.04), toon("#C9A27C"))
         for j, col in enumerate(("#E07A8F", "#6FA8DC", "#F2C14E", "#8FD3C1", "#B69AD8")):
             if (i + j) % 3 == 0:
                 continue
             k.box((2.85 + j * 0.16, -1.3, 0.65 + i * 0.55), (0.1, 0.24, 0.26), toon(col))
+    k.use("Lamp")
     k.cylinder((-1.3, -1.1, 0.0), 0.2, 0.55, toon("#F4F0E8"))
     k.cylinder((-1.3, -1.1, 0.55), 0.02, 0.3, toon("#C9A27C"), 6)
     k.cylinder((-1.3, -1.1, 0.85), 0.18, 0.22, toon("#FFE9A8", 0.3), 16, r_top=0.1)
+    k.use("Shell", cut=False)
     k.disc((0.3, 0.3, 0.005), 1.0, unlit("BedRug", lambda: pic_stripes("#FFFFFF", "#CFE2F3", 10, lit=False), tiled=True), 36)
+    seat(k, "#A9CBEA", "#C9A27C")
 
 
 def room_cafe(k):
@@ -444,22 +506,28 @@ def room_cafe(k):
              side_mat=unlit("CafeWall", lambda: pic_wall("#F4E6CF")),
              ceiling=unlit("CafeCeil", lambda: pic_planks("#8E6A4E", "#7A5A42"), tiled=True), floor_tile=2.0)
     wood = toon("#7A5238")
+    k.use("Counter")
     k.box((1.8, -1.0, 0.5), (3.0, 0.7, 1.0), wood)
     k.box((1.8, -1.0, 1.02), (3.1, 0.8, 0.05), toon("#EDE3D2"))
+    k.use("Board")
     k.box((-1.9, -1.46, 1.9), (1.5, 0.05, 1.0), unlit("CafeBoard", pic_board))
+    k.use("Shelves")
     for i in range(2):
         k.box((1.8, -1.42, 1.5 + i * 0.5), (2.6, 0.12, 0.04), wood)
         for j in range(6):
             k.cylinder((0.85 + j * 0.38, -1.4, 1.52 + i * 0.5), 0.06, 0.12, toon("#FFFFFF"), 10)
     for x in (-2.6, 2.8):
+        k.use("Table%+.1f" % x)
         k.cylinder((x, 1.0, 0.0), 0.04, 0.72, toon("#2B2A30"), 8)
         k.cylinder((x, 1.0, 0.72), 0.42, 0.04, toon("#F4F0E8"), 20)
         for s in (1, -1):
             k.cylinder((x + s * 0.6, 1.0, 0.0), 0.03, 0.45, toon("#2B2A30"), 6)
             k.cylinder((x + s * 0.6, 1.0, 0.45), 0.2, 0.05, toon("#C8344F"), 14)
     for x in (-1.2, 0.0, 1.2):
-        k.cylinder((x, -0.3, 2.4), 0.01, 0.6, toon("#2B2A30"), 4)
+        k.use("Pendant%+.1f" % x)
+        k.cylinder((x, -0.3, 2.4), 0.01, 1.0, toon("#2B2A30"), 4)
         k.cylinder((x, -0.3, 2.25), 0.2, 0.15, toon("#F2C14E", 0.3), 14, r_top=0.05)
+    seat(k, "#C8344F", "#2B2A30")
 
 
 def room_park(k):
@@ -469,10 +537,12 @@ def room_park(k):
     k.floor(-0.8, 0.8, -9.0, 9.0, 0.006, unlit("ParkPath", lambda: pic_tiles("#D9CBB0", "#CDBE9F", 4), tiled=True), 1.6)
     trunk = toon("#7A5238")
     for (x, y, s) in ((-3.2, -2.5, 1.0), (3.6, -3.0, 1.2), (-5.5, 1.5, 1.1), (5.2, 2.0, 0.9), (0.5, -6.0, 1.3)):
+        k.use("Tree%+.1f%+.1f" % (x, y))
         k.cylinder((x, y, 0.0), 0.12 * s, 1.6 * s, trunk, 8)
         for dx, dy, dz, r in ((0, 0, 2.0, 0.9), (0.5, 0.2, 1.7, 0.6), (-0.5, -0.1, 1.8, 0.65), (0.1, 0.3, 2.5, 0.6)):
             k.ball((x + dx * s, y + dy * s, dz * s), (r * s, r * s, r * s * 0.85), toon("#5FA85A"), 12, 8)
     wood = toon("#B07A4E")
+    k.use("Bench")
     for i in range(3):
         k.box((2.3, -0.8, 0.42 + i * 0.0), (1.5, 0.12, 0.04), wood)
         k.box((2.3, -0.6 - 0.14 * i, 0.42), (1.5, 0.1, 0.04), wood)
@@ -481,9 +551,11 @@ def room_park(k):
         k.box((2.3 + s * 0.65, -0.75, 0.21), (0.06, 0.5, 0.42), toon("#2B2A30"))
     for i, (x, y) in enumerate(((-1.5, 1.2), (-2.0, -0.8), (1.6, 1.8), (-1.2, -1.6), (3.5, 0.6))):
         col = ("#F49CB4", "#FFE07A", "#FFFFFF", "#C9A5F0", "#F49CB4")[i]
+        k.use("Flowers%d" % i)
         for j in range(5):
             a = 2 * math.pi * j / 5
             k.ball((x + 0.12 * math.cos(a), y + 0.12 * math.sin(a), 0.08), (0.06, 0.06, 0.05), toon(col, 0.3), 8, 5)
+    seat(k, "#B07A4E", "#7A5238")
 
 
 def room_classroom(k):
@@ -491,22 +563,27 @@ def room_classroom(k):
     box_room(k, unlit("ClassWall", lambda: pic_wall("#F3EDE1")),
              unlit("ClassFloor", lambda: pic_planks("#C9A27C", "#B98F68"), tiled=True),
              ceiling=unlit("ClassCeil", lambda: pic_tiles("#FFFFFF", "#F4F4F4", 4), tiled=True), floor_tile=2.0)
+    k.use("Blackboard")
     k.box((0.0, -1.46, 1.5), (3.2, 0.05, 1.2), toon("#7A5238"))
     k.box((0.0, -1.43, 1.5), (3.0, 0.02, 1.05), unlit("ClassBoard", pic_board), skip=("-y",))
     sky = unlit("ClassSky", lambda: pic_sky("#8CC8F0", "#E6F4FB"))
     for y in (-0.2, 1.6, 3.4):
+        k.use("Window%+.1f" % y)
         k.box((3.96, y, 1.6), (0.04, 1.4, 1.3), toon("#FFFFFF"))
         k.box((3.93, y, 1.6), (0.02, 1.28, 1.18), sky, skip=("+x",))
-    # Desks in two rows beside and behind her: the orbiting camera stands in
-    # front of her, so nothing tall comes between it and her.
+    # Desks in two rows beside and behind her, each its own part, so only the
+    # one an orbiting camera looks past her through is cut away.
     for row in range(2):
         for col in (-3.3, -2.2, 2.2, 3.3):
             y = -0.9 + row * 1.1
+            k.use("Desk%+.1f%+.1f" % (col, y))
             k.box((col, y, 0.72), (0.7, 0.5, 0.04), toon("#D9B48F"))
             for s in (1, -1):
                 k.box((col + s * 0.3, y, 0.36), (0.04, 0.45, 0.72), toon("#7D8A99"))
             k.box((col, y + 0.45, 0.44), (0.4, 0.38, 0.04), toon("#D9B48F"))
+    k.use("Clock")
     k.cylinder((-2.8, -1.47, 2.5), 0.2, 0.04, toon("#FFFFFF"), 20)
+    seat(k, "#D9B48F", "#7D8A99")
 
 
 def room_beach(k):
@@ -519,6 +596,7 @@ def room_beach(k):
     # The palm and the parasol stand behind her to either side, so both show
     # past her at the whole-body and upper-body framings.
     px, py = -0.9, -2.6
+    k.use("Palm")
     for i in range(8):
         k.cylinder((px + 0.05 * i, py, 0.35 * i), 0.12 - 0.006 * i, 0.36, trunk, 8)
     for j in range(7):
@@ -526,9 +604,12 @@ def room_beach(k):
         for t in range(4):
             k.ball((px + 0.4 + math.cos(a) * (0.35 + 0.3 * t), py + math.sin(a) * (0.35 + 0.3 * t),
                     2.9 - 0.12 * t * t), (0.22, 0.22, 0.06), toon("#4FA85A"), 8, 4)
+    k.use("Parasol")
     k.cylinder((1.4, -1.7, 0.0), 0.025, 1.6, toon("#F4F0E8"), 6)
     k.cylinder((1.4, -1.7, 1.3), 0.9, 0.32, toon("#F2708A"), 16, r_top=0.02)
+    k.use("Lounger")
     k.box((1.4, -1.3, 0.12), (0.7, 1.4, 0.08), toon("#FFE07A"))
+    seat(k, "#F2708A", "#F4F0E8")
 
 
 def room_night_city(k):
@@ -538,17 +619,23 @@ def room_night_city(k):
                                               picture("Skyline", pic_skyline), alpha=True), z0=-0.2)
     k.disc((0, 0, 0.0), 9.0, unlit("Roof", lambda: pic_tiles("#5A5A68", "#4E4E5C", 6), tiled=True), 40, tile=2.0)
     rail = toon("#B8BCC8", 0.5)
+    # The railing in bays of its own, so only the bay behind her is cut away.
     for i in range(13):
         x = -3.6 + 0.6 * i
+        k.use("Railing%d" % i)
         k.cylinder((x, -2.0, 0.0), 0.025, 1.0, rail, 6)
-    k.box((0.0, -2.0, 1.0), (7.4, 0.05, 0.05), rail)
+        if i < 12:
+            k.box((x + 0.3, -2.0, 1.0), (0.62 if i < 11 else 0.65, 0.05, 0.05), rail)
     for x in (-3.0, 3.0):
+        k.use("Lamp%+.1f" % x)
         k.cylinder((x, -1.2, 0.0), 0.05, 2.6, toon("#2B2A30"), 8)
         k.ball((x, -1.2, 2.65), (0.16, 0.16, 0.16), toon("#FFE9A8", 0.0), 12, 8)
     for i in range(12):
+        k.use("Bulb%d" % i)
         a = -math.pi * 0.1 + math.pi * 1.2 * i / 11
         k.ball((4.0 * math.cos(a), 4.0 * math.sin(a) - 1.0, 2.8 + 0.25 * math.sin(i * 1.7)), (0.05, 0.05, 0.05),
                toon(("#FFE07A", "#F49CB4", "#8FD3F0")[i % 3], 0.0), 6, 4)
+    seat(k, "#8FD3F0", "#B8BCC8")
 
 
 def room_garden(k):
@@ -556,9 +643,16 @@ def room_garden(k):
     k.sky_cylinder(9.0, 7.0, unlit("GardenSky", lambda: pic_sky("#7CC3EE", "#E3F5FB", seed=8)), top="#7CC3EE")
     k.disc((0, 0, 0.0), 9.0, unlit("GardenGrass", pic_grass, tiled=True), 40, tile=2.0)
     hedge = toon("#4E9A52")
-    k.box((-3.3, -2.4, 0.6), (4.4, 0.8, 1.2), hedge)
-    k.box((3.3, -2.4, 0.6), (4.4, 0.8, 1.2), hedge)
-    k.box((0.0, -2.9, 0.35), (2.4, 0.6, 0.7), hedge)
+    # The hedges in clipped blocks of their own, so only the block behind
+    # her is cut away.
+    for side in (-1, 1):
+        for i in range(4):
+            k.use("Hedge%+d_%d" % (side, i))
+            k.box((side * (1.65 + 1.1 * i), -2.4, 0.6), (1.1, 0.8, 1.2), hedge)
+    for i in range(2):
+        k.use("HedgeBack%d" % i)
+        k.box((-0.6 + 1.2 * i, -2.9, 0.35), (1.2, 0.6, 0.7), hedge)
+    k.use("Arch")
     rose = toon("#F07090", 0.4)
     white = toon("#F4F0E8")
     for s in (1, -1):
@@ -569,16 +663,19 @@ def room_garden(k):
         k.ball(p, (0.13, 0.13, 0.13), hedge, 8, 6)
         if i % 2 == 0:
             k.ball((p[0], p[1] + 0.1, p[2]), (0.07, 0.07, 0.07), rose, 8, 6)
+    k.use("Fountain")
     k.cylinder((3.2, -0.6, 0.0), 0.8, 0.4, toon("#D9D4CC"), 20)
     k.cylinder((3.2, -0.6, 0.4), 0.7, 0.02, unlit("Sea", pic_sea), 20)
     k.cylinder((3.2, -0.6, 0.4), 0.08, 0.8, toon("#D9D4CC"), 10)
     # Flower beds along the hedges, behind her and to the sides.
     for i in range(28):
         side = 1 if i < 14 else -1
+        k.use("Flower%d" % i)
         x = side * (1.5 + (i % 7) * 0.32)
         y = -1.7 + ((i // 7) % 2) * 0.35
         k.cylinder((x, y, 0.0), 0.01, 0.3, hedge, 4, caps=False)
         k.ball((x, y, 0.32), (0.06, 0.06, 0.05), toon(("#FFE07A", "#F49CB4", "#C9A5F0")[i % 3], 0.3), 8, 5)
+    seat(k, "#F07090", "#F4F0E8")
 
 
 def room_stage(k):
@@ -588,14 +685,21 @@ def room_stage(k):
              side_mat=unlit("StageSide", lambda: pic_curtain("#5A1020"), tiled=True),
              front_mat=unlit("StageDark", lambda: pic_wall("#1C1620")),
              ceiling=unlit("StageDark", lambda: pic_wall("#1C1620")), floor_tile=2.5)
+    k.use("Valance")
     k.box((0.0, -1.45, 2.8), (8.0, 0.1, 0.4), unlit("StageValance", lambda: pic_curtain("#D0304A"), tiled=True))
     for i in range(9):
+        k.use("Footlight%d" % i)
         x = -3.2 + 0.8 * i
         k.ball((x, 1.8, 0.05), (0.08, 0.08, 0.05), toon("#FFE9A8", 0.0), 8, 4)
     for x in (-2.0, 2.0):
+        k.use("Spot%+.1f" % x)
         k.cylinder((x, 0.5, 2.7), 0.15, 0.25, toon("#2B2A30"), 12, r_top=0.1)
+    # The pool of light under her: a sheer disc, which a camera dipped under
+    # the boards would see over her legs.
+    k.use("SpotPool")
     k.disc((0, 0.1, 0.004), 1.0, C.make_material("Mtl_BG_Spot", "toon_alpha", {"_Color": [1, 0.97, 0.85, 0.25]},
                                                   alpha=True), 40)
+    seat(k, "#B0203A", "#E8C36A")
 
 
 ROOMS = {
@@ -613,10 +717,26 @@ ROOMS = {
 
 
 def build(name):
-    """Builds one background: (root object, node extras), in BG_Loc's frame."""
+    """Builds one background: (root object, node extras), in BG_Loc's frame.
+    The root is an empty with each part under it; "Seat" keeps its own
+    origin (the stool's top), every other part sits at the root's."""
     k = Kit()
     ROOMS[name](k)
+    root = bpy.data.objects.new(name, None)
+    bpy.context.scene.collection.objects.link(root)
     shift = np.array((0.0, BG_LOC_BEHIND / SCENE_SCALE, 0.0))
-    k.mb.verts = [tuple((np.array(v) + shift) * SCENE_SCALE) for v in k.mb.verts]
-    ob = k.mb.build(name, k.mats)
-    return ob, {}
+    extras = {}
+    for part, (mb, mats, cut) in k.parts.items():
+        if not mb.verts:
+            continue
+        origin = shift if part != "Seat" else np.zeros(3)
+        mb.verts = [tuple((np.array(v) + origin) * SCENE_SCALE) for v in mb.verts]
+        node = "Seat" if part == "Seat" else name + "_" + part
+        ob = mb.build(node, mats)
+        ob.parent = root
+        if part == "Seat":
+            ob.location = tuple(shift * SCENE_SCALE)
+            ob.hide_render = False
+        if cut:
+            extras[node] = {"occlusion": "cutAway"}
+    return root, extras
