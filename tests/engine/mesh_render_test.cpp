@@ -3,7 +3,8 @@
 // toon tones, the outline ring and its screen-space width, GPU skinning and
 // blend shapes, material properties reaching uniforms, a JPEG picture on
 // the second UV set, the face's layers,
-// two-tone hair, alpha, the contact shadow. Every picture is also written
+// two-tone hair and its tinted sheen, skin in two warm bands under the
+// room's lights, a fine stripe's mip chain, alpha, the contact shadow. Every picture is also written
 // under the test's temporary root ("pictures/") to be looked at.
 #include <epoxy/gl.h>
 #include <fmt/format.h>
