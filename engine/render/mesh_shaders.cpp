@@ -131,6 +131,16 @@ void main() {
 #ifdef UNLIT
     fragColor = vec4(base.rgb, 1.0);
 #else
+#ifdef HAIR
+    // Root to tip: v runs from the root (0) down each lock, which starts in
+    // the darker tone and clears to _Color, so the layers part visibly.
+    float rootToTip = smoothstep(0.0, 0.4, vUv.y);
+    base.rgb = mix(mix(base.rgb, tex.rgb * _Color2.rgb, 0.45), base.rgb, rootToTip);
+#endif
+    // Two bands: the key light's terminator is the only edge. The fill only
+    // lifts the shade band, evenly, and the ambient lifts both: a fill
+    // gradient across the shade would be a third tone, and added to the lit
+    // band it would wash pale colours (skin) out to white.
     float ndl = dot(N, uKeyDir);
     float lit = smoothstep(_ShadeStep - _ShadeSoftness, _ShadeStep + _ShadeSoftness, ndl * 0.5 + 0.5);
 #ifdef HAIR
@@ -139,24 +149,35 @@ void main() {
 #else
     vec3 shadeTone = base.rgb * _ShadeColor.rgb;
 #endif
-    vec3 color = mix(shadeTone, base.rgb, lit) * uKeyColor;
-    color += base.rgb * uFillColor * max(dot(N, uFillDir), 0.0);
+    vec3 color = mix(shadeTone * (uKeyColor + 0.5 * uFillColor), base.rgb * uKeyColor, lit);
     color += base.rgb * uAmbient;
+    // The rim screens over the colour: it lifts dark edges and leaves light
+    // ones (lit skin) as they are, never adding up to a white line.
     float facing = max(dot(N, V), 0.0);
-    float rim = smoothstep(0.62, 0.8, 1.0 - facing) * _RimColor.a;
-    color += _RimColor.rgb * rim * (0.35 + 0.65 * lit);
+    float rim = smoothstep(0.6, 0.85, 1.0 - facing) * _RimColor.a * (0.35 + 0.65 * lit);
 #ifdef HAIR
-    // The band of light across the hair (the "angel ring"): strands run
-    // down the surface, so light glints where a strand lies across the half
-    // vector. The strand is world up projected onto the surface.
+    // Every lock has an edge of its own: at full strength the rims would
+    // outline each one in light.
+    rim *= 0.55;
+#endif
+    color += (1.0 - clamp(color, 0.0, 1.0)) * _RimColor.rgb * rim;
+#ifdef HAIR
+    // The ring of light across the hair: strands run down the surface, so
+    // light glints where a strand lies across the half vector. The strand is
+    // world up projected onto the surface. The ring takes the hair's own
+    // colour lifted toward _SpecularColor (a tinted sheen, not a white band),
+    // fades out softly at its edges and toward the tips.
     vec3 H = normalize(uKeyDir + V);
     vec3 strand = vec3(0.0, 1.0, 0.0) - N * N.y;
     float strandLength = length(strand);
     strand = strandLength > 1e-4 ? strand / strandLength : vec3(0.0, 0.0, 1.0);
     float across = abs(dot(strand, H) - _SpecularShift);
-    float band = 1.0 - smoothstep(_SpecularWidth * 0.6, _SpecularWidth, across);
-    band *= smoothstep(0.0, 0.35, dot(N, V)) * smoothstep(0.0, 0.25, dot(N, uKeyDir));
-    color += _SpecularColor.rgb * _SpecularColor.a * band * (0.3 + 0.7 * lit);
+    float band = 1.0 - smoothstep(0.0, _SpecularWidth, across);
+    band *= band * (3.0 - 2.0 * band);
+    band *= smoothstep(0.0, 0.45, dot(N, V)) * smoothstep(0.0, 0.3, dot(N, uKeyDir));
+    band *= 1.0 - 0.6 * smoothstep(0.5, 1.0, vUv.y);
+    vec3 sheen = mix(base.rgb, _SpecularColor.rgb, 0.5) * (uKeyColor + uAmbient);
+    color = mix(color, max(color, sheen), band * _SpecularColor.a * (0.3 + 0.7 * lit));
 #endif
 #ifdef EYE
     // Eyes stay bright: a touch of the key light, no dark shade.
@@ -253,7 +274,7 @@ glm::vec4 MeshShaders::DefaultColor(std::string_view name) {
 float MeshShaders::DefaultFloat(std::string_view name) {
     if (name == "_ShadeStep") return 0.5f;
     if (name == "_ShadeSoftness") return 0.04f;
-    if (name == "_SpecularWidth") return 0.1f;  // hair band, in units of strand . half vector
+    if (name == "_SpecularWidth") return 0.14f;  // hair band, in units of strand . half vector
     if (name == "_SpecularShift") return 0.0f;
     return 0.0f;  // _OutlineWidth (no outline), _Cutoff
 }

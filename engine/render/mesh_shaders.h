@@ -6,6 +6,12 @@
 // properties reach uniforms of the same name; a texture's scale and offset
 // go to "<name>_ST" (xy scale, zw offset). Properties the material lacks get
 // the family's defaults (MeshShaders::Default*).
+//
+// The toon look: two bands split at the key light's terminator (_ShadeStep,
+// _ShadeSoftness), the shade band base x _ShadeColor (the hair's _Color2),
+// lifted evenly by the fill; the ambient over both; a rim screened over the
+// edges. Hair adds a root-to-tip shade along v and a ring of sheen tinted
+// from its own colour toward _SpecularColor.
 #pragma once
 
 #include <glm/glm.hpp>

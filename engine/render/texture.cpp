@@ -25,7 +25,28 @@ GLint GlWrap(TextureWrap wrap) {
     }
     return GL_CLAMP_TO_EDGE;
 }
+// The anisotropy for mesh textures: up to 8 where the context has the
+// extension (asked of each new context), 1 (none) where it does not.
+float MaxAnisotropy() {
+    static unsigned askedFor = 0;
+    static float anisotropy = 1.0f;
+    if (askedFor != g_contextGeneration) {
+        askedFor = g_contextGeneration;
+        anisotropy = 1.0f;
+        if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+            epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+            GLfloat most = 1.0f;
+            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+            anisotropy = std::clamp(most, 1.0f, 8.0f);
+        }
+    }
+    return anisotropy;
+}
 }  // namespace
+
+float Texture::Anisotropy() {
+    return MaxAnisotropy();
+}
 
 void Texture::OnNewContext() {
     ++g_contextGeneration;
@@ -145,6 +166,11 @@ unsigned Texture::MipmappedHandle() const {
         glBindTexture(GL_TEXTURE_2D, id_);
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        // Cloth seen at a slant (a skirt's side, a sleeve) squeezes fine
+        // patterns along one axis only: anisotropic filtering keeps them
+        // from beating into moire without blurring the other axis.
+        if (const float anisotropy = MaxAnisotropy(); anisotropy > 1.0f)
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
         mipmapped_ = true;
     }
     return id_;

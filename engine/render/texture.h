@@ -1,4 +1,5 @@
-// Texture: an RGB or RGBA image on the GPU, linear filtering, edges clamped.
+// Texture: an RGB or RGBA image on the GPU, linear filtering, edges clamped;
+// on meshes a mip chain with trilinear and anisotropic filtering.
 //
 // GL objects exist only while a context does, but assets load on worker
 // threads and in tests without one. So a Texture holds its Image until the
@@ -60,6 +61,9 @@ public:
     // The GL name with a mip chain (trilinear minification), made once per
     // upload: for textures drawn on meshes, seen small and at an angle.
     unsigned MipmappedHandle() const;
+    // The anisotropic filtering MipmappedHandle sets (1 where the GL has none).
+    // Needs a current context.
+    static float Anisotropy();
 
     // Called by Window when it makes a new context: GL names of the old one
     // are dead. Textures that kept their pixels upload again on next use.

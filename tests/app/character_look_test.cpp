@@ -199,6 +199,50 @@ float ThighReach(GameObject& garment) {
     return reach;
 }
 
+// Her bare thighs from the front under the room's lights: lit skin keeps its
+// own colour (key, fill and ambient once summed to white streaks down her
+// legs), and where the shade falls it is warm, red over green over blue.
+TEST_F(CharacterLook, HerBareLegsShowNoWhiteStreaksAndShadeWarm) {
+    Handler()->SetCameraPreset(0);
+    Handler()->RemoveItem(158, "skirts");
+    RunFrames(2);
+    const engine::Image frame = Frame();
+    const char* side[2] = {"L", "R"};
+    glm::vec2 hips[2], knees[2];
+    for (int s = 0; s < 2; ++s) {
+        GameObject* hip = Handler()->baseBody->FindDeep(std::string("UpperLeg.") + side[s]);
+        GameObject* knee = Handler()->baseBody->FindDeep(std::string("LowerLeg.") + side[s]);
+        ASSERT_TRUE(hip && knee);
+        hips[s] = OnScreen(hip->transform().position(), frame.width, frame.height);
+        knees[s] = OnScreen(knee->transform().position(), frame.width, frame.height);
+    }
+    // Across each thigh, half as wide as the hips are apart, from below the
+    // hip joint (the underwear) down to the knee.
+    const int half = std::max(3, int(0.25f * glm::length(hips[0] - hips[1])));
+    int skin = 0, white = 0, warmShade = 0, shade = 0;
+    for (int s = 0; s < 2; ++s)
+        for (float t = 0.35f; t <= 0.9f; t += 0.01f) {
+            const glm::vec2 c = glm::mix(hips[s], knees[s], t);
+            for (int x = int(c.x) - half; x <= int(c.x) + half; ++x) {
+                const std::uint8_t* p =
+                    frame.Pixel(std::clamp(x, 0, frame.width - 1), std::clamp(int(c.y), 0, frame.height - 1));
+                const int lo = std::min({p[0], p[1], p[2]});
+                if (lo >= 245) ++white;
+                if (p[0] > 170 && p[0] > p[2] + 8) ++skin;
+                // The shade band: clearly darker than the lit skin's green.
+                if (p[0] > 170 && p[1] < 200 && p[0] > p[2] + 8) {
+                    ++shade;
+                    warmShade += p[0] > p[1] + 12 && p[1] > p[2] + 6;
+                }
+            }
+        }
+    ASSERT_GT(skin, 200) << "her thighs are in the frame";
+    EXPECT_LT(white, skin / 50) << white << " near-white of " << skin << " thigh pixels";
+    if (shade > 0) {
+        EXPECT_GT(warmShade, shade * 9 / 10) << warmShade << " warm of " << shade;
+    }
+}
+
 // Seated, every skirt (worn under a top) and every one-piece's skirt lies
 // over her thighs as far as it reaches down them standing, and hangs
 // between them: the skin left in view there, measured against the bare

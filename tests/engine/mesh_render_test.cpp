@@ -3,7 +3,8 @@
 // toon tones, the outline ring and its screen-space width, GPU skinning and
 // blend shapes, material properties reaching uniforms, a JPEG picture on
 // the second UV set, the face's layers,
-// two-tone hair, alpha, the contact shadow. Every picture is also written
+// two-tone hair and its tinted sheen, skin in two warm bands under the
+// room's lights, a fine stripe's mip chain, alpha, the contact shadow. Every picture is also written
 // under the test's temporary root ("pictures/") to be looked at.
 #include <epoxy/gl.h>
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <glm/gtc/type_ptr.hpp>
+#include <map>
 #include <set>
 
 #include "engine/animation/animator.h"
@@ -523,15 +525,196 @@ TEST_F(MeshRender, HairShowsTwoTonesAndASpecularBand) {
             const Rgb p = At(image, x, y);
             if (Near(p, {0.9f, 0.6f, 0.3f})) ++lit;
             if (Near(p, {0.3f, 0.15f, 0.4f})) ++shade;
-            if (p[0] > 240 && p[1] > 200 && p[2] > 160)
-                ++band, bandColumns.insert(x);  // lit colour plus white
+            // The sheen: the lit colour lifted halfway to the specular white.
+            if (p[0] > 235 && p[1] > 185 && p[2] > 140) ++band, bandColumns.insert(x);
         }
     EXPECT_GT(lit, 3000);
-    EXPECT_GT(shade, 3000);
+    EXPECT_GT(shade, 1500);  // the sphere's lower part is the locks' roots, darker
     EXPECT_LT(band, lit);
     // A band across the hair: wide, and thin in every column it crosses.
-    EXPECT_GT(bandColumns.size(), 90u);
-    EXPECT_LT(float(band) / float(std::max<std::size_t>(bandColumns.size(), 1)), 20.0f);
+    EXPECT_GT(bandColumns.size(), 60u);
+    EXPECT_LT(float(band) / float(std::max<std::size_t>(bandColumns.size(), 1)), 24.0f);
+}
+
+// The room's lights (content/Resources/scenes/RoomScene.json), key from the
+// viewer's upper left.
+void RoomLighting(MeshPass& pass) {
+    pass.lighting.keyColor = glm::vec3(1.0f, 0.96f, 0.92f) * 0.86f;
+    pass.lighting.fillColor = glm::vec3(0.62f, 0.68f, 0.86f) * 0.3f;
+    pass.lighting.ambient = glm::vec3(0.56f, 0.5f, 0.58f) * 0.22f;
+}
+
+glm::vec4 Hex(unsigned rgb) {
+    return {float((rgb >> 16) & 255) / 255.0f, float((rgb >> 8) & 255) / 255.0f, float(rgb & 255) / 255.0f,
+            1.0f};
+}
+
+TEST_F(MeshRender, TheHairsHighlightIsTintedFromItsColourNotAWhiteBand) {
+    // Palette rows (content/Resources/DB/Palette.json): black, blonde, pink.
+    struct Case {
+        const char* name;
+        unsigned color, color2, rim, specular;
+    };
+    const Case cases[] = {{"black", 0x2E2626, 0x161112, 0x6B5A5A, 0xB8A8A8},
+                          {"blonde", 0xD1A262, 0x9A6C35, 0xF2D39B, 0xFFF1D6},
+                          {"pink", 0xF291B2, 0xC45A80, 0xFFC4D7, 0xFFEAF1}};
+    GameObject* sphere = Place(SphereGlb({{"shader", "toon_hair"}}));
+    ASSERT_TRUE(sphere);
+    Material* hair = sphere->GetComponent<MeshRenderer>()->material();
+    RoomLighting(*pass_);
+    KeyFromUpperLeft();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hair->SetColor("_Color", Hex(c.color));
+        hair->SetColor("_Color2", Hex(c.color2));
+        hair->SetColor("_RimColor", Hex(c.rim));
+        hair->SetColor("_SpecularColor", Hex(c.specular));
+        const Image image = Render(fmt::format("hair_highlight_{}", c.name));
+
+        // The brightest 1% of the hair's pixels, inside the rim.
+        const glm::vec2 centre(kSize / 2.0f);
+        const float radius = std::tan(std::asin(0.2f)) / std::tan(glm::radians(15.0f)) * kSize / 2;
+        std::vector<Rgb> pixels;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                if (glm::length(glm::vec2(x, y) - centre) < radius * 0.8f) pixels.push_back(At(image, x, y));
+        auto luma = [](const Rgb& p) { return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]; };
+        std::sort(pixels.begin(), pixels.end(),
+                  [&](const Rgb& a, const Rgb& b) { return luma(a) > luma(b); });
+        const std::size_t top = pixels.size() / 100;
+        glm::vec3 bright(0.0f);
+        for (std::size_t i = 0; i < top; ++i) bright += glm::vec3(pixels[i][0], pixels[i][1], pixels[i][2]);
+        bright /= float(std::max<std::size_t>(top, 1));
+
+        const glm::vec3 lit = glm::vec3(Hex(c.color)) * 255.0f * 0.9f;
+        EXPECT_GT(luma({int(bright.r), int(bright.g), int(bright.b)}),
+                  0.299f * lit.r + 0.587f * lit.g + 0.114f * lit.b + 10.0f)
+            << "a highlight shows";
+        // Not near-white: its darkest channel stays well down, and it keeps
+        // the hair's hue (red over green over blue for these three).
+        EXPECT_LT(std::min({bright.r, bright.g, bright.b}), 190.0f)
+            << bright.r << " " << bright.g << " " << bright.b;
+        EXPECT_GT(bright.r, std::max(bright.g, bright.b) + 8.0f);
+        const float hairChroma = (std::max({lit.r, lit.g, lit.b}) - std::min({lit.r, lit.g, lit.b}));
+        EXPECT_GT(std::max({bright.r, bright.g, bright.b}) - std::min({bright.r, bright.g, bright.b}),
+                  0.35f * hairChroma);
+    }
+}
+
+TEST_F(MeshRender, SkinFallsInTwoWarmBandsUnderTheRoomsLights) {
+    // Her skin as the built character carries it (the upper body's material).
+    const auto file = std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources" / "Character" / "Girl 01.glb";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "the character is not built";
+    auto character = ModelAsset::LoadFile(file);
+    ASSERT_TRUE(character) << character.error();
+    const Material* skin = nullptr;
+    for (const MeshRenderer* renderer :
+         (*character)->root().GetComponentsInChildren<MeshRenderer>(IncludeInactive::Yes))
+        for (const auto& material : renderer->materials)
+            if (material && material->name() == "UpperBody") skin = material.get();
+    ASSERT_TRUE(skin);
+    GameObject* sphere = Place(SphereGlb({{"shader", skin->shader()}}));
+    ASSERT_TRUE(sphere);
+    Material* ball = sphere->GetComponent<MeshRenderer>()->material();
+    for (const auto& [name, color] : skin->colors()) ball->SetColor(name, color);
+    for (const auto& [name, value] : skin->floats()) ball->SetFloat(name, value);
+    ball->SetFloat("_OutlineWidth", 0.0f);
+    RoomLighting(*pass_);
+    // The key from the upper left, the fill from the right: both halves of
+    // the fill's side are in the picture.
+    KeyFromUpperLeft();
+    pass_->lighting.fillDirection =
+        glm::normalize(camera_->transform().right() - camera_->transform().forward());
+    const Image image = Render("skin_sphere");
+
+    const glm::vec3 base = glm::vec3(skin->GetColor("_Color")) * 255.0f;
+    const glm::vec2 centre(kSize / 2.0f);
+    const float radius = std::tan(std::asin(0.2f)) / std::tan(glm::radians(15.0f)) * kSize / 2;
+    std::map<int, int> levels;  // luma -> pixels
+    std::vector<Rgb> pixels;
+    int brighterThanSkin = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            if (glm::length(glm::vec2(x, y) - centre) > radius * 0.8f) continue;
+            const Rgb p = At(image, x, y);
+            pixels.push_back(p);
+            ++levels[int(std::lround(0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]))];
+            // Light never sums past the skin's own colour: that is the white
+            // that streaked down her legs.
+            if (p[0] > base.r + 3 || p[1] > base.g + 3 || p[2] > base.b + 3) ++brighterThanSkin;
+        }
+    EXPECT_EQ(brighterThanSkin, 0);
+    // Two bands: the two most common tones (and their neighbours) are
+    // nearly every pixel, and they lie apart.
+    std::vector<std::pair<int, int>> byCount(levels.begin(), levels.end());
+    std::sort(byCount.begin(), byCount.end(), [](auto a, auto b) { return a.second > b.second; });
+    ASSERT_GE(byCount.size(), 2u);
+    const int first = byCount[0].first;
+    int second = -1;
+    for (const auto& [level, count] : byCount)
+        if (std::abs(level - first) > 6) {
+            second = level;
+            break;
+        }
+    ASSERT_GE(second, 0) << "a shade band";
+    int inBands = 0;
+    for (const auto& [level, count] : levels)
+        if (std::abs(level - first) <= 2 || std::abs(level - second) <= 2) inBands += count;
+    EXPECT_GT(float(inBands), 0.9f * float(pixels.size())) << first << " and " << second;
+
+    // The shade band is warm: red over green over blue, clearly.
+    const int shadeLevel = std::min(first, second);
+    glm::vec3 shade(0.0f);
+    int n = 0;
+    for (const Rgb& p : pixels)
+        if (std::abs(int(std::lround(0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2])) - shadeLevel) <= 2)
+            shade += glm::vec3(p[0], p[1], p[2]), ++n;
+    shade /= float(std::max(n, 1));
+    EXPECT_GT(shade.r, shade.g + 12.0f) << shade.r << " " << shade.g << " " << shade.b;
+    EXPECT_GT(shade.g, shade.b + 8.0f) << shade.r << " " << shade.g << " " << shade.b;
+}
+
+TEST_F(MeshRender, AFineStripeSeenSmallIsMipmappedAndReadsAsAnEvenTone) {
+    // One-texel stripes, black and white, on a quad a sixth of their size
+    // on screen: without a mip chain they beat into moire bands.
+    Image stripes(256, 256, 4);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            std::uint8_t* p = stripes.Pixel(x, y);
+            p[0] = p[1] = p[2] = (x + y / 3) % 2 ? 255 : 0;
+            p[3] = 255;
+        }
+    auto texture = Texture::FromImage(std::move(stripes));
+    GameObject* quad = Place(MorphQuadGlb({{"shader", "unlit"}}));
+    ASSERT_TRUE(quad);
+    quad->GetComponent<MeshRenderer>()->material()->SetTexture("_Diffuse", texture);
+    LookFrom({0, -1.2f, 7.0f}, {0, 0, 0});  // from below: the quad at a slant
+    const Image image = Render("stripes_small");
+
+    GLint filter = 0, levelWidth = 0;
+    glBindTexture(GL_TEXTURE_2D, texture->handle());
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(filter, GL_LINEAR_MIPMAP_LINEAR);
+    if (!window_->isGles()) {
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 8, GL_TEXTURE_WIDTH, &levelWidth);
+        EXPECT_EQ(levelWidth, 1) << "the chain runs down to 1 x 1";
+    }
+    if (Texture::Anisotropy() > 1.0f) {
+        GLfloat anisotropy = 0.0f;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+        EXPECT_GE(anisotropy, 2.0f);
+    }
+    // An even grey across the quad's middle: no band of dark or light.
+    const glm::vec2 a = Project({-0.25f, -0.2f, 0}), b = Project({0.25f, 0.2f, 0});
+    int lowest = 255, highest = 0;
+    for (int y = int(std::min(a.y, b.y)); y <= int(std::max(a.y, b.y)); ++y)
+        for (int x = int(std::min(a.x, b.x)); x <= int(std::max(a.x, b.x)); ++x) {
+            const int v = At(image, x, y)[0];
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+        }
+    EXPECT_LT(highest - lowest, 40) << lowest << ".." << highest;
+    EXPECT_NEAR((lowest + highest) / 2, 128, 30);
 }
 
 TEST_F(MeshRender, AlphaMaterialsBlendOverWhatIsBehindThem) {

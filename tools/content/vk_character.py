@@ -46,8 +46,9 @@ COLLIDERS = [
 def skin_props(outline=1.6, step=0.45):
     return {
         "_Color": SKIN,
-        "_ShadeColor": [0.95, 0.83, 0.84, 1.0],
-        "_RimColor": [1.0, 0.92, 0.88, 0.25],
+        # A warm shade (red over green over blue): a grey or lilac one reads as bruised skin.
+        "_ShadeColor": [0.93, 0.76, 0.70, 1.0],
+        "_RimColor": [1.0, 0.90, 0.84, 0.25],
         "_ASEOutlineColor": OUTLINE_SKIN,
         "_OutlineWidth": outline,
         "_ShadeStep": step,

@@ -57,10 +57,38 @@ def _line(d, width, soft=0.25):
     return smoothstep(width * (1 + soft), width * (1 - soft), np.abs(d))
 
 
+def texel_size(maps):
+    """Metres of cloth per texel: islands are packed at one density, so the
+    median step of the garment coordinates between neighbouring texels."""
+    steps = []
+    for key, axis in (("pu", 1), ("pv", 0)):
+        d = np.abs(np.diff(maps[key], axis=axis))
+        d = d[(d > 0) & (d < 0.05)]
+        if d.size:
+            steps.append(np.median(d))
+    return float(max(steps)) if steps else 0.0
+
+
+def resolvable(period, texel, texels=3.0):
+    """A pattern's period, widened to at least `texels` texels: finer ones
+    alias in the picture itself (uneven ribs, moire) before any mip-map can
+    help."""
+    return max(period, texels * texel)
+
+
+def fine_contrast(period, texel):
+    """How much of a pattern this fine to keep: all of it at 4 texels a
+    period or more, none at 2 (it would only alias into noise)."""
+    if texel <= 0:
+        return 1.0
+    return float(np.clip((period / texel - 2.0) / 2.0, 0.0, 1.0))
+
+
 def paint(maps, layers, size):
     img = np.zeros((size, size, 4))
     img[..., 3] = 1.0
     pu, pv = maps["pu"], maps["pv"]
+    texel = texel_size(maps)
     for layer in layers:
         (kind, p), = layer.items()
         if kind == "base":
@@ -72,7 +100,9 @@ def paint(maps, layers, size):
             coord = pv if p.get("axis", "v") == "v" else pu
             ph = (coord / p["period"] + p.get("phase", 0.0)) % 1.0
             w = p.get("width", 0.5)
-            a = smoothstep(0.0, 0.02, ph) * smoothstep(w + 0.02, w, ph)
+            # Edges a texel soft at least, so narrow stripes do not stair-step.
+            e = max(0.02, texel / p["period"])
+            a = smoothstep(0.0, e, ph) * smoothstep(w + e, w, ph)
             mix(img, p["color"], a * _mask(maps, p))
         elif kind == "check":
             per = p["period"]
@@ -99,14 +129,17 @@ def paint(maps, layers, size):
             r = np.hypot(du, dv)
             mix(img, p["color"], smoothstep(p["radius"] + 0.03, p["radius"] - 0.03, r) * _mask(maps, p))
         elif kind == "denim":
-            tw = ((pu + pv) / p.get("twill", 0.0016)) % 1.0
+            twill = p.get("twill", 0.0016)
+            tw = ((pu + pv) / twill) % 1.0
             n = fbm(pu, pv, 60, 5, 3)
             fade = fbm(pu, pv * 0.5, 8, 9, 2)
-            col = rgb(p["color"]) * (0.88 + 0.22 * smoothstep(0.3, 0.7, tw)[..., None])
+            # The twill runs diagonally: its period across the texels is 1/sqrt(2) of it.
+            k = 0.22 * fine_contrast(twill / np.sqrt(2.0), texel)
+            col = rgb(p["color"]) * (1.0 - k / 2 + k * smoothstep(0.3, 0.7, tw)[..., None])
             col = col * (0.85 + 0.3 * n[..., None]) + (fade[..., None] - 0.5) * 0.18
             img[..., :3] = col
         elif kind == "knit":
-            rib = np.abs(((pu / p.get("rib", 0.004)) % 1.0) - 0.5) * 2
+            rib = np.abs(((pu / resolvable(p.get("rib", 0.004), texel)) % 1.0) - 0.5) * 2
             img[..., :3] *= (1 - p.get("depth", 0.12) * (1 - rib))[..., None]
         elif kind == "band":
             d = maps[p["attr"]]
