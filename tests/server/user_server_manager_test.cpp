@@ -336,6 +336,11 @@ TEST_F(UserServerManagerTest, TalksToTheReferenceServerOverHttp) {
     server_.RegistUser("new@example.com.g", 1);  // registered again: same id
     server_.GetServerTime();
     waitFor(2);
+    // The two answers may come back in either order (two connections).
+    for (int i = 0; i < 1000 && server_.serverTime.time_since_epoch().count() == 0; ++i) {
+        engine::MainThread::Drain();
+        std::this_thread::sleep_for(5ms);
+    }
     ASSERT_EQ(received_.size(), 2u);
     EXPECT_EQ(received_[1], received_[0]);
     EXPECT_GT(server_.serverTime.time_since_epoch().count(), 0);
