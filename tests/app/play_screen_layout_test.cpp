@@ -3,6 +3,7 @@
 // frame's edges, the right-hand buttons keep off her face in the makeup
 // close-up, and their captions stand on a backing that reads in dark and
 // light rooms and in every language.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,9 +160,7 @@ TEST_P(PlayScreenLayout, TheFrameEdgesShowTheRoomUntouched) {
                             break;
                         }
                 }
-                if (changed > rows / 50)
-                    columns += " " + std::to_string(x) + " (" + std::to_string(changed) + " of " +
-                               std::to_string(rows) + " px)";
+                if (changed > rows / 50) columns += fmt::format(" {} ({} of {} px)", x, changed, rows);
             }
             EXPECT_EQ(columns, "") << (side == 0 ? "left" : "right")
                                    << " edge: columns the interface draws over";
