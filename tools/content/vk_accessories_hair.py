@@ -37,9 +37,11 @@ def to_angles(d):
 
 
 # Polar angle of the hairline by |phi|: forehead, temple, sideburn in front of
-# the ear, over the ear, behind it, the nape.
-HAIRLINE = [(0, 55), (30, 59), (50, 70), (68, 95), (78, 107), (86, 99), (92, 90), (106, 90),
-            (118, 103), (140, 122), (165, 138), (180, 142)]
+# the ear, over the ear, straight down behind it, round the back of the
+# skull to the nape, a little above where her neck meets the head (theta 159
+# to 164 all round), so no bare skull shows under tied-up hair.
+HAIRLINE = [(0, 55), (30, 59), (50, 70), (68, 95), (78, 107), (86, 101), (92, 98), (106, 99),
+            (114, 120), (122, 140), (140, 156), (160, 157), (180, 157)]
 
 
 def hairline(phi):
@@ -92,6 +94,20 @@ class Collider:
         self.body = body
         self.spheres = spheres
 
+    def cling(self, p, margin, strength, top=-0.13, full=-0.22, reach=0.12):
+        """p drawn towards the body to `margin` off it, by `strength` faded in
+        from `top` down to `full` (hair space z), for points within `reach`."""
+        if self.body is None or p[2] > top:
+            return p
+        q, n, dist = self.body.nearest(p)
+        if q is None or dist > reach:
+            return p
+        off = float(np.dot(p - q, n)) - margin
+        if off <= 0.0:
+            return p
+        k = strength * float(np.clip((top - p[2]) / (top - full), 0.0, 1.0))
+        return p - n * (off * k)
+
     def push(self, p, margin, sphere_margin):
         """spheres: (centre, radius, own margin or None for `sphere_margin`)."""
         p = self.head.push_out(p, margin)
@@ -117,14 +133,17 @@ def taper_profile(f, start=0.55, power=0.9, root=0.08):
 def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, lift=0.006, out_dir=None,
                bend=9.0, flare=0.0, curl=0.0, curl_start=0.7, sway=None, taper=0.55, chain=None, n=8,
                scalp_samples=10, step=0.008, margin=0.004, root_depth=0.0, max_len=0.9, tip_power=0.9,
-               flat=0.35, inward=None, wave=None, drape=0.0):
+               flat=0.35, inward=None, wave=None, drape=0.0, cling=0.0):
     """A clump over the scalp through `scalp_dirs`, then falling `fall` metres
     (or down to `tip_z`). bend: how fast it turns to the pull (per metre);
     flare: outward pull; curl: the tip's turn towards the head (radians);
     sway: an extra pull direction; inward: the curl's direction (default: to
     the vertical axis); wave: (amplitude, wavelength, phase, helix) of waves
     or curls over the hanging part; drape: below the chin, a pull to her
-    back (+1) or her front (-1), so long hair falls off the shoulders."""
+    back (+1) or her front (-1), so long hair falls off the shoulders;
+    cling: below her neck, how firmly the clump is drawn onto her body (0:
+    it hangs free; 1: it lies on her shoulders and back at its own
+    thickness), so long hair rests on her instead of standing off her."""
     head = col.head
     dirs = slerp_dirs(scalp_dirs, scalp_samples)
     pts = []
@@ -159,6 +178,8 @@ def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, l
         T /= np.linalg.norm(T)
         free = P + T * step
         Pn = col.push(free, margin + thick, sphere_margin)
+        if cling:
+            Pn = col.cling(Pn, 0.5 * margin + thick, cling)
         # A push bends the path, but only partly: a full turn along the push
         # would send the clump off sideways round the obstacle.
         T = T + 0.35 * (Pn - free) / step
