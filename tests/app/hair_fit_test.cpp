@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -186,4 +187,82 @@ TEST_F(HairFit, NoScalpShowsFromAnySide) {
                 << row->prefab_name << ": " << shown << " of " << scalp << " scalp pixels bare";
         }
     }
+}
+
+// Long hair at rest lies on her back: from points of her upper back (below
+// her shoulders, between her shoulder blades) along the skin's normal, the
+// hair that covers them lies close on her skin (her body
+// is skinned and the hair has settled on its spring chains). Styles whose
+// hair does not reach her shoulder blades are left out.
+TEST_F(HairFit, LongHairLiesOnHerBack) {
+    GameObject* chest = Handler()->baseBody->FindDeep("Chest");
+    GameObject* neck = Handler()->baseBody->FindDeep("Neck");
+    GameObject* upper = Handler()->baseBody->FindDeep("Body_Upper");
+    ASSERT_TRUE(chest && neck && upper);
+    auto* skin = upper->GetComponent<engine::SkinnedMeshRenderer>();
+    ASSERT_NE(skin, nullptr);
+    // A centimetre of her (the content is modelled in metres and drawn at
+    // her room's scale: the neck joint stands 0.17 m above the chest joint).
+    const glm::vec3 c = chest->transform().position(), n = neck->transform().position();
+    const float cm = glm::length(n - c) / 17.0f;
+    int longStyles = 0;
+    for (const ItemDB* row : Styles()) {
+        Handler()->AttachItem(row->index, "hair");
+        RunFrames(40);  // the spring chains settle
+        std::vector<glm::vec3> body, bodyNormals, hair;
+        skin->BakeMesh(body, &bodyNormals);
+        std::vector<std::array<glm::vec3, 3>> tris;
+        float lowest = 1e9f;
+        for (auto* r : Handler()->currentHair()->GetComponentsInChildren<engine::SkinnedMeshRenderer>()) {
+            if (!r->mesh) continue;
+            r->BakeMesh(hair);
+            for (std::size_t i = 0; i + 2 < r->mesh->indices.size(); i += 3)
+                tris.push_back({hair[r->mesh->indices[i]], hair[r->mesh->indices[i + 1]],
+                                hair[r->mesh->indices[i + 2]]});
+            for (const glm::vec3& p : hair) lowest = std::min(lowest, p.y);
+        }
+        // Her upper back: from 4 cm below the neck joint down to the chest
+        // joint's height less 6 cm, within 7 cm of her middle, facing back
+        // (she faces +z).
+        const float top = n.y - 4.0f * cm, bottom = c.y - 6.0f * cm;
+        if (lowest > bottom - 2.0f * cm) continue;
+        ++longStyles;
+        std::vector<float> gaps;
+        int samples = 0;
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            const glm::vec3 p = body[i], d = glm::normalize(bodyNormals[i]);
+            if (p.y > top || p.y < bottom || std::abs(p.x - c.x) > 7.0f * cm || d.z > -0.6f) continue;
+            ++samples;
+            float best = 1e9f;
+            for (const auto& t : tris) {
+                // Moller-Trumbore, either side of the triangle.
+                const glm::vec3 e1 = t[1] - t[0], e2 = t[2] - t[0], q = glm::cross(d, e2);
+                const float det = glm::dot(e1, q);
+                if (std::abs(det) < 1e-12f) continue;
+                const glm::vec3 s0 = p - t[0];
+                const float u = glm::dot(s0, q) / det;
+                if (u < 0.0f || u > 1.0f) continue;
+                const glm::vec3 r2 = glm::cross(s0, e1);
+                const float v = glm::dot(d, r2) / det;
+                if (v < 0.0f || u + v > 1.0f) continue;
+                const float dist = glm::dot(e2, r2) / det;
+                if (dist > 0.0f && dist < best) best = dist;
+            }
+            if (best < 20.0f * cm) gaps.push_back(best / cm);
+        }
+        ASSERT_GT(samples, 20) << "points of her back";
+        // Most of that part of her back is under the hair, and the hair lies
+        // on it: three in four points within 2 cm, nine in ten within 3 cm
+        // (modelled at rest within about a centimetre; her idle pose and the
+        // settled spring chains add up to one more).
+        std::sort(gaps.begin(), gaps.end());
+        EXPECT_GE(gaps.size() * 2, std::size_t(samples)) << row->prefab_name << " covers her back";
+        if (gaps.empty()) continue;
+        const float q75 = gaps[gaps.size() * 3 / 4], q90 = gaps[gaps.size() * 9 / 10];
+        std::printf("%s: %zu of %d back points under the hair, gap 75%% %.2f cm, 90%% %.2f cm\n",
+                    row->prefab_name.c_str(), gaps.size(), samples, q75, q90);
+        EXPECT_LE(q75, 2.0f) << row->prefab_name << " stands off her back";
+        EXPECT_LE(q90, 3.0f) << row->prefab_name << " stands off her back";
+    }
+    EXPECT_GE(longStyles, 4);
 }

@@ -179,7 +179,7 @@ def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, l
         free = P + T * step
         Pn = col.push(free, margin + thick, sphere_margin)
         if cling:
-            Pn = col.cling(Pn, 0.5 * margin + thick, cling)
+            Pn = col.cling(Pn, 0.25 * margin + 0.6 * thick, cling)
         # A push bends the path, but only partly: a full turn along the push
         # would send the clump off sideways round the obstacle.
         T = T + 0.35 * (Pn - free) / step
@@ -426,8 +426,10 @@ def cap_grid(head, edge, lift=0.004, cols=72, rows=14):
     return grid, uv
 
 
-def chain_bones(key, clumps, count):
-    """Bones along the mean hanging path of the clumps on one chain."""
+def chain_bones(key, clumps, count, clear=None):
+    """Bones along the mean hanging path of the clumps on one chain; clear(p)
+    moves a joint out of the spring colliders (a joint inside one would be
+    pushed out on the first frame and carry the hair off her)."""
     paths = []
     for c in clumps:
         hang = c.path[c.release:]
@@ -439,6 +441,8 @@ def chain_bones(key, clumps, count):
         q = np.linspace(0, 1, count + 1)
         paths.append(np.stack([np.interp(q, f, hang[:, k]) for k in range(3)], axis=1))
     mean = np.mean(paths, axis=0)
+    if clear is not None:
+        mean = np.array([clear(p) for p in mean])
     bones = []
     for k in range(count):
         parent = "HairRoot" if k == 0 else "Hair_%s_%d" % (key, k - 1)
@@ -500,8 +504,10 @@ def build_hair_model(name, hb, hair_mat, tie_mat, chains, bones_per_chain=4, col
         if c.chain is not None:
             by_chain.setdefault(c.chain, []).append(c)
     bones = [("HairRoot", (0, 0, 0), (0, 0, 0.05), None)]
+    spheres = [(c - C.HEAD_CENTRE, r) for c, r in C.body_colliders(leave_out=())]
     for key in sorted(by_chain):
-        bones += chain_bones(key, by_chain[key], bones_per_chain)
+        rad = chains.get(key, chains.get("*", _DEFAULT_CHAIN))[3]
+        bones += chain_bones(key, by_chain[key], bones_per_chain, lambda p, m=rad + 0.002: _clear(p, spheres, m))
     arm = C.armature_object(name, bones, collection)
     ob = mb.build(name + "_Mesh", [hair_mat] + ([tie_mat] if tie_mat is not None else []), collection)
     C.clean_mesh(ob)
@@ -509,9 +515,25 @@ def build_hair_model(name, hb, hair_mat, tie_mat, chains, bones_per_chain=4, col
     C.skin(ob, arm)
     springs = []
     for key in sorted(by_chain):
-        st, dr, gr, rad = chains.get(key, chains.get("*", (0.55, 0.35, 0.12, 0.015)))
+        st, dr, gr, rad = chains.get(key, chains.get("*", _DEFAULT_CHAIN))
         springs.append({"root": "Hair_%s_0" % key, "stiffness": st, "drag": dr, "gravity": gr, "radius": rad})
     return arm, ob, springs
+
+
+_DEFAULT_CHAIN = (0.55, 0.35, 0.12, 0.015)  # stiffness, drag, gravity, radius
+
+
+def _clear(p, spheres, margin):
+    """p moved out of every collider sphere by `margin` (twice over: leaving
+    one sphere can enter its neighbour)."""
+    p = np.asarray(p, dtype=np.float64)
+    for _ in range(2):
+        for c, r in spheres:
+            d = p - c
+            L = np.linalg.norm(d)
+            if 1e-9 < L < r + margin:
+                p = c + d * ((r + margin) / L)
+    return p
 
 
 def _weights_after_clean(ob, mb):
