@@ -94,7 +94,7 @@ class Collider:
         self.body = body
         self.spheres = spheres
 
-    def cling(self, p, margin, strength, top=-0.13, full=-0.22, reach=0.12):
+    def cling(self, p, margin, strength, top=-0.14, full=-0.22, reach=0.12):
         """p drawn towards the body to `margin` off it, by `strength` faded in
         from `top` down to `full` (hair space z), for points within `reach`."""
         if self.body is None or p[2] > top:
@@ -190,6 +190,8 @@ def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, l
         if tip_z is not None and P[2] <= tip_z:
             break
     pts = np.array(pts)
+    if cling and len(pts) - release > 4:
+        pts = _smooth_on_body(col, pts, release, 0.25 * margin + 0.6 * thick)
     if curl and len(pts) - release > 3:
         pts = _curl_tip(pts, release, curl, curl_start, inward)
     if wave and len(pts) - release > 3:
@@ -214,6 +216,21 @@ def clump_profile(pts, release, width, thick, taper, tip_power, root=0.08):
     k = np.clip((t - taper) / (1 - taper), 0, 1)
     prof = grow * np.power(1 - k, tip_power)
     return width * prof, thick * np.maximum(prof, 0.25) * (prof > 0)
+
+
+def _smooth_on_body(col, pts, release, margin, rounds=6):
+    """Evens out the hanging part of a clump drawn onto her body: where it
+    crosses her shoulder each step's push and pull leave small kinks, which
+    shade as crumples. Each round moves the inner samples halfway to their
+    neighbours' mean and keeps them out of the body."""
+    pts = pts.copy()
+    for _ in range(rounds):
+        mid = 0.5 * pts[release + 1:-1] + 0.25 * (pts[release:-2] + pts[release + 2:])
+        for k, p in enumerate(mid):
+            if col.body is not None and p[2] < -0.06:
+                p = col.body.push_out(p, margin)
+            pts[release + 1 + k] = p
+    return pts
 
 
 def _curl_tip(pts, release, curl, start, inward):
