@@ -259,7 +259,8 @@ def _curl_tip(pts, release, curl, start, inward):
 def _wave(col, pts, release, amp, wavelength, phase=0.0, helix=0.0, margin=0.01):
     """Waves across the hanging part (helix > 0 adds the out-of-plane half of
     a curl), growing in from the release point."""
-    pts = pts.copy()
+    # Sixteen samples a wave at least: coarser, a curl shades as facets.
+    pts = _resample_hanging(pts, release, min(0.008, wavelength / 16.0))
     frames = clump_frames(pts)
     seg = np.linalg.norm(np.diff(pts, axis=0), axis=1)
     s = np.concatenate([[0], np.cumsum(seg)])
@@ -271,6 +272,18 @@ def _wave(col, pts, release, amp, wavelength, phase=0.0, helix=0.0, margin=0.01)
         p = pts[k] + side * (amp * grow * math.sin(a)) + up * (helix * amp * grow * math.cos(a))
         pts[k] = col.push(p, margin, margin + 0.01)
     return pts
+
+
+def _resample_hanging(pts, release, step):
+    """The hanging part of a path (after `release`) resampled evenly by `step`."""
+    hang = pts[release:]
+    seg = np.linalg.norm(np.diff(hang, axis=0), axis=1)
+    s = np.concatenate([[0], np.cumsum(seg)])
+    if s[-1] < 2 * step:
+        return pts.copy()
+    q = np.linspace(0.0, s[-1], int(math.ceil(s[-1] / step)) + 1)
+    fine = np.stack([np.interp(q, s, hang[:, k]) for k in range(3)], axis=1)
+    return np.concatenate([pts[:release], fine])
 
 
 def _rotate(v, axis, ang):
