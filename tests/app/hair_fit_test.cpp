@@ -2,7 +2,8 @@
 // running app: seen from behind and from either side, no bare scalp shows on
 // her head's upper part (the cap under the hair and, for tied styles, the hair
 // combed up from the nape cover it); and long hair lies on her back at rest
-// instead of standing off her. Skipped when the build has no character.
+// instead of standing off her, and still swings on its spring chains.
+// Skipped when the build has no character.
 // VORNIKA_HAIR_SHOTS=DIR also writes the frames measured, for a look.
 #include <gtest/gtest.h>
 
@@ -265,4 +266,48 @@ TEST_F(HairFit, LongHairLiesOnHerBack) {
         EXPECT_LE(q90, 2.5f) << row->prefab_name << " stands off her back";
     }
     EXPECT_GE(longStyles, 4);
+}
+
+// Drawn onto her back, long hair still swings: running in place, the end of
+// every spring chain of the long straight hair moves against her head.
+TEST_F(HairFit, LongHairSwingsOnItsSpringChains) {
+    GameObject* target = Handler()->baseBody->FindDeep("hairTarget");
+    GameObject* chest = Handler()->baseBody->FindDeep("Chest");
+    GameObject* neck = Handler()->baseBody->FindDeep("Neck");
+    ASSERT_TRUE(target && chest && neck);
+    const float cm = glm::length(neck->transform().position() - chest->transform().position()) / 17.0f;
+    const ItemDB* row = nullptr;
+    for (const ItemDB* r : Styles())
+        if (r->prefab_name == "Hair_LongStraight01") row = r;
+    if (!row) GTEST_SKIP() << "the build has no long straight hair";
+    Handler()->AttachItem(row->index, "hair");
+    RunFrames(40);
+    std::vector<GameObject*> ends;
+    std::vector<GameObject*> open{Handler()->currentHair()};
+    while (!open.empty()) {
+        GameObject* node = open.back();
+        open.pop_back();
+        if (node->name().ends_with("_end")) ends.push_back(node);
+        for (const auto& child : node->children()) open.push_back(child.get());
+    }
+    ASSERT_GE(ends.size(), 4u) << "spring chains";
+    // Where each chain's end is in her head's frame.
+    auto inHead = [&](GameObject* end) {
+        return glm::vec3(glm::inverse(target->transform().WorldMatrix()) *
+                         glm::vec4(end->transform().position(), 1.0f));
+    };
+    std::vector<glm::vec3> rest;
+    for (GameObject* end : ends) rest.push_back(inHead(end));
+    std::vector<float> moved(ends.size(), 0.0f);
+    Handler()->SetAnimation("Run_Inplace_femaleStandard01");
+    for (int f = 0; f < 45; ++f) {
+        RunFrames(1);
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            const glm::vec3 d =
+                glm::vec3(target->transform().WorldMatrix() * glm::vec4(inHead(ends[i]) - rest[i], 0.0f));
+            moved[i] = std::max(moved[i], glm::length(d) / cm);
+        }
+    }
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        EXPECT_GT(moved[i], 1.0f) << ends[i]->name() << " moved " << moved[i] << " cm against her head";
 }
