@@ -126,23 +126,20 @@ bool IsSkin(const std::uint8_t* p) {
     return p[0] > 150 && p[0] >= p[1] && (warm || lit) && p[0] - p[2] < 110;
 }
 
-// The same colour within what her idle sway changes (a hair's highlight is
-// light and warm too, but not her skin's colour).
+// The same colour, within what her idle sway changes between two frames.
 bool Same(const std::uint8_t* p, const std::uint8_t* q) {
     return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 24;
 }
 
 }  // namespace
 
-// From behind, from either side and from behind at three-quarter, the upper
-// part of her head (from the crown down to the head's centre, where the
-// hair is attached; her ears and the nape below it may show) shows no skin
-// under any style: measured against the same view with the hair off, where
-// that part is her bare scalp.
+// From behind, from either side and from behind at three-quarter, her scalp
+// (the skull above the line where hair grows, down to the nape's hairline
+// low on the back of her head; her face, ears and neck may show) shows no
+// skin under any style: measured against the same view with the hair off.
 TEST_F(HairFit, NoScalpShowsFromAnySide) {
     GameObject* target = Handler()->baseBody->FindDeep("hairTarget");
-    GameObject* head = Handler()->baseBody->FindDeep("Head");
-    ASSERT_TRUE(target && head);
+    ASSERT_NE(target, nullptr);
     const auto styles = Styles();
     ASSERT_GE(styles.size(), 10u);
     const float yaws[] = {180.0f, 90.0f, -90.0f, 135.0f, -135.0f};
@@ -182,8 +179,8 @@ TEST_F(HairFit, NoScalpShowsFromAnySide) {
                         seen.Pixel(x, y)[1] = 255;  // marked for the look
                     }
             Shot(seen, row->prefab_name + "_" + std::to_string(int(yaw)));
-            // A few pixels of outline blending along the hairline at the
-            // box's lower edge pass for skin.
+            // A few pixels where her idle sway moves the hairline's edge
+            // between the two frames pass for skin.
             EXPECT_LE(shown * 200, scalp)
                 << row->prefab_name << ": " << shown << " of " << scalp << " scalp pixels bare";
         }
@@ -192,9 +189,9 @@ TEST_F(HairFit, NoScalpShowsFromAnySide) {
 
 // Long hair at rest lies on her back: from points of her upper back (below
 // her shoulders, between her shoulder blades) along the skin's normal, the
-// hair that covers them lies close on her skin (her body
-// is skinned and the hair has settled on its spring chains). Styles whose
-// hair does not reach her shoulder blades are left out.
+// hair that covers them lies close on her skin (her body is skinned and the
+// hair has settled on its spring chains). Styles whose hair does not reach
+// below her shoulder blades are left out.
 TEST_F(HairFit, LongHairLiesOnHerBack) {
     GameObject* chest = Handler()->baseBody->FindDeep("Chest");
     GameObject* neck = Handler()->baseBody->FindDeep("Neck");
