@@ -94,8 +94,8 @@ class Collider:
         self.body = body
         self.spheres = spheres
 
-    def cling(self, p, margin, strength, top=-0.14, full=-0.22, reach=0.12):
-        """p drawn towards the body to `margin` off it, by `strength` faded in
+    def cling(self, p, margin, strength, top=-0.13, full=-0.22, reach=0.12):
+        """p drawn towards her body to `margin` off it, by `strength` faded in
         from `top` down to `full` (hair space z), for points within `reach`."""
         if self.body is None or p[2] > top:
             return p
@@ -179,7 +179,7 @@ def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, l
         free = P + T * step
         Pn = col.push(free, margin + thick, sphere_margin)
         if cling:
-            Pn = col.cling(Pn, 0.25 * margin + 0.6 * thick, cling)
+            Pn = col.cling(Pn, 0.5 * margin + thick, cling)
         # A push bends the path, but only partly: a full turn along the push
         # would send the clump off sideways round the obstacle.
         T = T + 0.35 * (Pn - free) / step
@@ -190,8 +190,8 @@ def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, l
         if tip_z is not None and P[2] <= tip_z:
             break
     pts = np.array(pts)
-    if cling and len(pts) - release > 4:
-        pts = _smooth_on_body(col, pts, release, 0.25 * margin + 0.6 * thick)
+    if cling and drape > 0 and len(pts) - release > 4:
+        pts = _smooth_on_body(col, pts, release, 0.5 * margin + thick)
     if curl and len(pts) - release > 3:
         pts = _curl_tip(pts, release, curl, curl_start, inward)
     if wave and len(pts) - release > 3:
@@ -456,10 +456,8 @@ def cap_grid(head, edge, lift=0.004, cols=72, rows=14):
     return grid, uv
 
 
-def chain_bones(key, clumps, count, clear=None):
-    """Bones along the mean hanging path of the clumps on one chain; clear(p)
-    moves a joint out of the spring colliders (a joint inside one would be
-    pushed out on the first frame and carry the hair off her)."""
+def chain_bones(key, clumps, count):
+    """Bones along the mean hanging path of the clumps on one chain."""
     paths = []
     for c in clumps:
         hang = c.path[c.release:]
@@ -471,8 +469,6 @@ def chain_bones(key, clumps, count, clear=None):
         q = np.linspace(0, 1, count + 1)
         paths.append(np.stack([np.interp(q, f, hang[:, k]) for k in range(3)], axis=1))
     mean = np.mean(paths, axis=0)
-    if clear is not None:
-        mean = np.array([clear(p) for p in mean])
     bones = []
     for k in range(count):
         parent = "HairRoot" if k == 0 else "Hair_%s_%d" % (key, k - 1)
@@ -510,7 +506,7 @@ def ring_weights(c, bones_per_chain):
 
 def build_hair_model(name, hb, hair_mat, tie_mat, chains, bones_per_chain=4, collection=None):
     """Mesh, armature and spring chains of one hair model (hair space).
-    chains: {key: (stiffness, drag, gravity, radius)}."""
+    chains: {key or key family or "*": (stiffness, drag, gravity, radius)}."""
     mb = C.MeshBuilder()
     if hb.cap is not None:
         grid, uv = cap_grid(hb.col.head, hb.cap)
@@ -534,10 +530,8 @@ def build_hair_model(name, hb, hair_mat, tie_mat, chains, bones_per_chain=4, col
         if c.chain is not None:
             by_chain.setdefault(c.chain, []).append(c)
     bones = [("HairRoot", (0, 0, 0), (0, 0, 0.05), None)]
-    spheres = [(c - C.HEAD_CENTRE, r) for c, r in C.body_colliders(leave_out=())]
     for key in sorted(by_chain):
-        rad = chains.get(key, chains.get("*", _DEFAULT_CHAIN))[3]
-        bones += chain_bones(key, by_chain[key], bones_per_chain, lambda p, m=rad + 0.002: _clear(p, spheres, m))
+        bones += chain_bones(key, by_chain[key], bones_per_chain)
     arm = C.armature_object(name, bones, collection)
     ob = mb.build(name + "_Mesh", [hair_mat] + ([tie_mat] if tie_mat is not None else []), collection)
     C.clean_mesh(ob)
@@ -545,7 +539,7 @@ def build_hair_model(name, hb, hair_mat, tie_mat, chains, bones_per_chain=4, col
     C.skin(ob, arm)
     springs = []
     for key in sorted(by_chain):
-        st, dr, gr, rad = chains.get(key, chains.get("*", _DEFAULT_CHAIN))
+        st, dr, gr, rad = _chain_settings(chains, key)
         springs.append({"root": "Hair_%s_0" % key, "stiffness": st, "drag": dr, "gravity": gr, "radius": rad})
     return arm, ob, springs
 
@@ -553,17 +547,10 @@ def build_hair_model(name, hb, hair_mat, tie_mat, chains, bones_per_chain=4, col
 _DEFAULT_CHAIN = (0.55, 0.35, 0.12, 0.015)  # stiffness, drag, gravity, radius
 
 
-def _clear(p, spheres, margin):
-    """p moved out of every collider sphere by `margin` (twice over: leaving
-    one sphere can enter its neighbour)."""
-    p = np.asarray(p, dtype=np.float64)
-    for _ in range(2):
-        for c, r in spheres:
-            d = p - c
-            L = np.linalg.norm(d)
-            if 1e-9 < L < r + margin:
-                p = c + d * ((r + margin) / L)
-    return p
+def _chain_settings(chains, key):
+    """A chain's settings: its own key, its family ("Back" for "Back3"), "*"."""
+    family = key.rstrip("0123456789")
+    return chains.get(key, chains.get(family, chains.get("*", _DEFAULT_CHAIN)))
 
 
 def _weights_after_clean(ob, mb):

@@ -294,7 +294,9 @@ def ahoge(hb, phi=10.0, height=0.05, width=0.012):
 # ---------------------------------------------------------------- styles
 # Heights in hair space (z from HEAD_CENTRE): brows 0.022, eyes -0.023,
 # mouth -0.1, chin -0.15, shoulders -0.25, chest -0.35, mid-back -0.55.
-LONG_CHAINS = {"*": (0.5, 0.35, 0.1, 0.005)}
+# Chains over her back collide thin: the hair lies on her there, inside the
+# reach of a thick chain from her spine's colliders.
+LONG_CHAINS = {"*": (0.5, 0.35, 0.1, 0.018), "Back": (0.5, 0.35, 0.1, 0.005)}
 
 
 def style_tied_back(hb):
