@@ -21,6 +21,20 @@ using json = nlohmann::json;
 
 using SceneComponents3d = EngineTest;
 
+// Builds the document's one root as the active scene, references resolved;
+// nothing when it holds another number of roots.
+GameObject* LoadRoom(const json& document) {
+    SceneReader reader("room");
+    auto roots = reader.Build(document);
+    if (roots.size() != 1u) return nullptr;
+    auto scene = std::make_unique<Scene>("Room");
+    GameObject* room = roots[0].get();
+    scene->AddRoot(std::move(roots[0]));
+    reader.ResolveReferences({room});
+    World::Get().ReplaceActiveScene(std::move(scene));
+    return room;
+}
+
 TEST_F(SceneComponents3d, ReadTheirSettingsAndReferencesFromSceneFiles) {
     const json document = json::parse(R"({"objects": [{"name": "Room", "children": [
       {"name": "Girl", "children": [{"name": "Hips", "children": [{"name": "Head", "components": [
@@ -33,14 +47,8 @@ TEST_F(SceneComponents3d, ReadTheirSettingsAndReferencesFromSceneFiles) {
       {"name": "Key", "components": [{"type": "Light", "kind": "key", "color": [1, 0.9, 0.8], "intensity": 1.5}]},
       {"name": "Sky", "components": [{"type": "Light", "kind": "ambient", "color": [0.1, 0.1, 0.2]}]},
       {"name": "Odd", "components": [{"type": "Light", "kind": "spot", "intensity": -2}]}]}]})");
-    SceneReader reader("room");
-    auto roots = reader.Build(document);
-    ASSERT_EQ(roots.size(), 1u);
-    auto scene = std::make_unique<Scene>("Room");
-    GameObject* room = roots[0].get();
-    scene->AddRoot(std::move(roots[0]));
-    reader.ResolveReferences({room});
-    World::Get().ReplaceActiveScene(std::move(scene));
+    GameObject* room = LoadRoom(document);
+    ASSERT_NE(room, nullptr);
 
     auto* solver = room->Find("Girl")->GetComponent<LookAtSolver>();
     ASSERT_TRUE(solver);
@@ -81,14 +89,8 @@ TEST_F(SceneComponents3d, AFocusIsHiddenOnlyByWhatStandsBetweenTheEyeAndIt) {
       {"name": "Girl", "position": [0, 0.5, 0], "children": [{"name": "Body", "position": [1, 0, 0]}],
        "components": [{"type": "OcclusionFocus", "size": [1, 2, 1], "center": [0, 1, 0], "follow": "./Body"}]},
       {"name": "Odd", "components": [{"type": "OcclusionFocus", "size": [1, "tall", 1], "center": [0, 1]}]}]}]})");
-    SceneReader reader("room");
-    auto roots = reader.Build(document);
-    ASSERT_EQ(roots.size(), 1u);
-    auto scene = std::make_unique<Scene>("Room");
-    GameObject* room = roots[0].get();
-    scene->AddRoot(std::move(roots[0]));
-    reader.ResolveReferences({room});
-    World::Get().ReplaceActiveScene(std::move(scene));
+    GameObject* room = LoadRoom(document);
+    ASSERT_NE(room, nullptr);
     EXPECT_EQ(ErrorsWith("OcclusionFocus : \"size\" is not three numbers"), 1);
     EXPECT_EQ(ErrorsWith("OcclusionFocus : \"center\" is not three numbers"), 1);
     room->Find("Odd")->SetActive(false);
