@@ -37,9 +37,11 @@ def to_angles(d):
 
 
 # Polar angle of the hairline by |phi|: forehead, temple, sideburn in front of
-# the ear, over the ear, behind it, the nape.
-HAIRLINE = [(0, 55), (30, 59), (50, 70), (68, 95), (78, 107), (86, 99), (92, 90), (106, 90),
-            (118, 103), (140, 122), (165, 138), (180, 142)]
+# the ear, over the ear, straight down behind it, round the back of the
+# skull to the nape, a little above where her neck meets the head (theta 159
+# to 164 all round), so no bare skull shows under tied-up hair.
+HAIRLINE = [(0, 55), (30, 59), (50, 70), (68, 95), (78, 107), (86, 101), (92, 98), (106, 99),
+            (114, 120), (122, 140), (140, 156), (160, 157), (180, 157)]
 
 
 def hairline(phi):
@@ -92,6 +94,20 @@ class Collider:
         self.body = body
         self.spheres = spheres
 
+    def cling(self, p, margin, strength, top=-0.13, full=-0.22, reach=0.12):
+        """p drawn towards her body to `margin` off it, by `strength` faded in
+        from `top` down to `full` (hair space z), for points within `reach`."""
+        if self.body is None or p[2] > top:
+            return p
+        q, n, dist = self.body.nearest(p)
+        if q is None or dist > reach:
+            return p
+        off = float(np.dot(p - q, n)) - margin
+        if off <= 0.0:
+            return p
+        k = strength * float(np.clip((top - p[2]) / (top - full), 0.0, 1.0))
+        return p - n * (off * k)
+
     def push(self, p, margin, sphere_margin):
         """spheres: (centre, radius, own margin or None for `sphere_margin`)."""
         p = self.head.push_out(p, margin)
@@ -117,14 +133,17 @@ def taper_profile(f, start=0.55, power=0.9, root=0.08):
 def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, lift=0.006, out_dir=None,
                bend=9.0, flare=0.0, curl=0.0, curl_start=0.7, sway=None, taper=0.55, chain=None, n=8,
                scalp_samples=10, step=0.008, margin=0.004, root_depth=0.0, max_len=0.9, tip_power=0.9,
-               flat=0.35, inward=None, wave=None, drape=0.0):
+               flat=0.35, inward=None, wave=None, drape=0.0, cling=0.0):
     """A clump over the scalp through `scalp_dirs`, then falling `fall` metres
     (or down to `tip_z`). bend: how fast it turns to the pull (per metre);
     flare: outward pull; curl: the tip's turn towards the head (radians);
     sway: an extra pull direction; inward: the curl's direction (default: to
     the vertical axis); wave: (amplitude, wavelength, phase, helix) of waves
     or curls over the hanging part; drape: below the chin, a pull to her
-    back (+1) or her front (-1), so long hair falls off the shoulders."""
+    back (+1) or her front (-1), so long hair falls off the shoulders;
+    cling: below her neck, how firmly the clump is drawn onto her body (0:
+    it hangs free; 1: it lies on her shoulders and back at its own
+    thickness), so long hair rests on her instead of standing off her."""
     head = col.head
     dirs = slerp_dirs(scalp_dirs, scalp_samples)
     pts = []
@@ -159,6 +178,8 @@ def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, l
         T /= np.linalg.norm(T)
         free = P + T * step
         Pn = col.push(free, margin + thick, sphere_margin)
+        if cling:
+            Pn = col.cling(Pn, 0.5 * margin + thick, cling)
         # A push bends the path, but only partly: a full turn along the push
         # would send the clump off sideways round the obstacle.
         T = T + 0.35 * (Pn - free) / step
@@ -169,6 +190,8 @@ def grow_clump(col, scalp_dirs, fall=0.0, tip_z=None, width=0.03, thick=0.008, l
         if tip_z is not None and P[2] <= tip_z:
             break
     pts = np.array(pts)
+    if cling and drape > 0 and len(pts) - release > 4:
+        pts = _smooth_on_body(col, pts, release, 0.5 * margin + thick)
     if curl and len(pts) - release > 3:
         pts = _curl_tip(pts, release, curl, curl_start, inward)
     if wave and len(pts) - release > 3:
@@ -193,6 +216,21 @@ def clump_profile(pts, release, width, thick, taper, tip_power, root=0.08):
     k = np.clip((t - taper) / (1 - taper), 0, 1)
     prof = grow * np.power(1 - k, tip_power)
     return width * prof, thick * np.maximum(prof, 0.25) * (prof > 0)
+
+
+def _smooth_on_body(col, pts, release, margin, rounds=6):
+    """Evens out the hanging part of a clump drawn onto her body: where it
+    crosses her shoulder each step's push and pull leave small kinks, which
+    shade as crumples. Each round moves the inner samples halfway to their
+    neighbours' mean and keeps them out of the body."""
+    pts = pts.copy()
+    for _ in range(rounds):
+        mid = 0.5 * pts[release + 1:-1] + 0.25 * (pts[release:-2] + pts[release + 2:])
+        for k, p in enumerate(mid):
+            if col.body is not None and p[2] < -0.06:
+                p = col.body.push_out(p, margin)
+            pts[release + 1 + k] = p
+    return pts
 
 
 def _curl_tip(pts, release, curl, start, inward):
@@ -221,7 +259,8 @@ def _curl_tip(pts, release, curl, start, inward):
 def _wave(col, pts, release, amp, wavelength, phase=0.0, helix=0.0, margin=0.01):
     """Waves across the hanging part (helix > 0 adds the out-of-plane half of
     a curl), growing in from the release point."""
-    pts = pts.copy()
+    # Sixteen samples a wave at least: coarser, a curl shades as facets.
+    pts = _resample_hanging(pts, release, min(0.008, wavelength / 16.0))
     frames = clump_frames(pts)
     seg = np.linalg.norm(np.diff(pts, axis=0), axis=1)
     s = np.concatenate([[0], np.cumsum(seg)])
@@ -233,6 +272,18 @@ def _wave(col, pts, release, amp, wavelength, phase=0.0, helix=0.0, margin=0.01)
         p = pts[k] + side * (amp * grow * math.sin(a)) + up * (helix * amp * grow * math.cos(a))
         pts[k] = col.push(p, margin, margin + 0.01)
     return pts
+
+
+def _resample_hanging(pts, release, step):
+    """The hanging part of a path (after `release`) resampled evenly by `step`."""
+    hang = pts[release:]
+    seg = np.linalg.norm(np.diff(hang, axis=0), axis=1)
+    s = np.concatenate([[0], np.cumsum(seg)])
+    if s[-1] < 2 * step:
+        return pts.copy()
+    q = np.linspace(0.0, s[-1], int(math.ceil(s[-1] / step)) + 1)
+    fine = np.stack([np.interp(q, s, hang[:, k]) for k in range(3)], axis=1)
+    return np.concatenate([pts[:release], fine])
 
 
 def _rotate(v, axis, ang):
@@ -455,7 +506,7 @@ def ring_weights(c, bones_per_chain):
 
 def build_hair_model(name, hb, hair_mat, tie_mat, chains, bones_per_chain=4, collection=None):
     """Mesh, armature and spring chains of one hair model (hair space).
-    chains: {key: (stiffness, drag, gravity, radius)}."""
+    chains: {key or key family or "*": (stiffness, drag, gravity, radius)}."""
     mb = C.MeshBuilder()
     if hb.cap is not None:
         grid, uv = cap_grid(hb.col.head, hb.cap)
@@ -488,9 +539,18 @@ def build_hair_model(name, hb, hair_mat, tie_mat, chains, bones_per_chain=4, col
     C.skin(ob, arm)
     springs = []
     for key in sorted(by_chain):
-        st, dr, gr, rad = chains.get(key, chains.get("*", (0.55, 0.35, 0.12, 0.015)))
+        st, dr, gr, rad = _chain_settings(chains, key)
         springs.append({"root": "Hair_%s_0" % key, "stiffness": st, "drag": dr, "gravity": gr, "radius": rad})
     return arm, ob, springs
+
+
+_DEFAULT_CHAIN = (0.55, 0.35, 0.12, 0.015)  # stiffness, drag, gravity, radius
+
+
+def _chain_settings(chains, key):
+    """A chain's settings: its own key, its family ("Back" for "Back3"), "*"."""
+    family = key.rstrip("0123456789")
+    return chains.get(key, chains.get(family, chains.get("*", _DEFAULT_CHAIN)))
 
 
 def _weights_after_clean(ob, mb):

@@ -160,7 +160,7 @@ def tied_bangs(hb, count, span, tip_z, theta, width=0.03, sweep=0.0, **kw):
 
 
 def side_locks(hb, phis, tip_z, root=None, width=0.028, thick=0.007, chain=None, taper=0.5, curl=0.0,
-               release_theta=None, lift=0.008, bend=12.0, flare=0.0, wave=None):
+               release_theta=None, lift=0.008, bend=12.0, flare=0.0, wave=None, cling=0.35):
     """Locks that frame the face in front of the ears (phi near +-75),
     falling in front of the shoulders."""
     root = root or whorl()
@@ -171,12 +171,12 @@ def side_locks(hb, phis, tip_z, root=None, width=0.028, thick=0.007, chain=None,
         wv = None if wave is None else (wave[0], wave[1], wave[2] + k * wave[4], wave[3])
         hb.grow([root(rel), rel], tip_z=tip_z + hb.jit(0.01), width=width * (1 + hb.jit(0.12)), thick=thick,
                 lift=lift, bend=bend, taper=taper, curl=curl, chain=key, flare=flare, n=8, drape=-1.0,
-                scalp_samples=12, wave=wv)
+                scalp_samples=12, wave=wv, cling=cling)
 
 
 def back_hair(hb, count, tip_z, phi_from=95.0, phi_to=265.0, root=None, release=None, width=0.036,
               thick=0.008, chains=None, taper=0.55, curl=0.0, flare=0.0, lift=0.009, bend=10.0, layers=2,
-              curl_start=0.7, wave=None, jag=0.012):
+              curl_start=0.7, wave=None, jag=0.012, cling=0.8):
     """The hair over the back and sides of the head, falling to tip_z behind
     the shoulders. chains: number of spring chains across the back (None:
     rigid); layers: an inner layer, shorter and narrower, fills the gaps."""
@@ -199,7 +199,8 @@ def back_hair(hb, count, tip_z, phi_from=95.0, phi_to=265.0, root=None, release=
             wv = None if wave is None else (wave[0], wave[1], wave[2] + i * wave[4], wave[3])
             hb.grow([root(rel), rel], tip_z=z, width=width * (0.8 if inner else 1.0) * (1 + hb.jit(0.12)),
                     thick=thick, lift=lift * (0.6 if inner else 1.0), bend=bend, taper=taper, curl=curl,
-                    curl_start=curl_start, flare=flare, chain=key, n=8, drape=1.0, wave=wv, scalp_samples=12)
+                    curl_start=curl_start, flare=flare, chain=key, n=8, drape=1.0, wave=wv, scalp_samples=12,
+                    cling=cling)
 
 
 def combed_back(hb, count, tie_dir, width=0.034, thick=0.005, lift=0.0068, phi_range=(-180.0, 180.0),
@@ -293,7 +294,9 @@ def ahoge(hb, phi=10.0, height=0.05, width=0.012):
 # ---------------------------------------------------------------- styles
 # Heights in hair space (z from HEAD_CENTRE): brows 0.022, eyes -0.023,
 # mouth -0.1, chin -0.15, shoulders -0.25, chest -0.35, mid-back -0.55.
-LONG_CHAINS = {"*": (0.5, 0.35, 0.1, 0.018)}
+# Chains over her back collide thin: the hair lies on her there, inside the
+# reach of a thick chain from her spine's colliders.
+LONG_CHAINS = {"*": (0.5, 0.35, 0.1, 0.018), "Back": (0.5, 0.35, 0.1, 0.005)}
 
 
 def style_tied_back(hb):
