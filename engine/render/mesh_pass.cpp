@@ -136,7 +136,12 @@ void MeshPass::BindMaterial(const MeshProgram& program, const Material& material
             case GL_SAMPLER_2D: {
                 auto texture = material.GetTexture(u.name);
                 glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-                const unsigned handle = texture ? texture->MipmappedHandle() : 0;
+                // Hair textures are smooth shades along each lock, with no
+                // pattern for anisotropic filtering to keep; and Mesa's
+                // software rasterizer spins without end sampling some hair
+                // anisotropically (seen on the shaggy cut).
+                const unsigned handle =
+                    texture ? texture->MipmappedHandle(material.shader() != "toon_hair") : 0;
                 glBindTexture(GL_TEXTURE_2D,
                               handle ? handle : DefaultTexture(MeshShaders::DefaultTextureIsWhite(u.name)));
                 glUniform1i(u.location, unit);

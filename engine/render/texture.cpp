@@ -160,18 +160,24 @@ unsigned Texture::handle() const {
     return id_;
 }
 
-unsigned Texture::MipmappedHandle() const {
+unsigned Texture::MipmappedHandle(bool anisotropic) const {
     if (!EnsureUploaded()) return 0;
-    if (owned_ && !mipmapped_) {
+    if (!owned_) return id_;
+    if (!mipmapped_) {
         glBindTexture(GL_TEXTURE_2D, id_);
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        // Cloth seen at a slant (a skirt's side, a sleeve) squeezes fine
-        // patterns along one axis only: anisotropic filtering keeps them
-        // from beating into moire without blurring the other axis.
-        if (const float anisotropy = MaxAnisotropy(); anisotropy > 1.0f)
-            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
+        anisotropySet_ = 1.0f;
         mipmapped_ = true;
+    }
+    // Cloth seen at a slant (a skirt's side, a sleeve) squeezes fine
+    // patterns along one axis only: anisotropic filtering keeps them from
+    // beating into moire without blurring the other axis.
+    const float wanted = anisotropic ? MaxAnisotropy() : 1.0f;
+    if (wanted != anisotropySet_) {
+        glBindTexture(GL_TEXTURE_2D, id_);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, wanted);
+        anisotropySet_ = wanted;
     }
     return id_;
 }

@@ -60,7 +60,9 @@ public:
     unsigned handle() const;
     // The GL name with a mip chain (trilinear minification), made once per
     // upload: for textures drawn on meshes, seen small and at an angle.
-    unsigned MipmappedHandle() const;
+    // `anisotropic` adds anisotropic filtering (see Anisotropy()) for
+    // textures with fine patterns; leaves it off for smooth ones.
+    unsigned MipmappedHandle(bool anisotropic = true) const;
     // The anisotropic filtering MipmappedHandle sets (1 where the GL has none).
     // Needs a current context.
     static float Anisotropy();
@@ -87,8 +89,9 @@ private:
     bool owned_ = true;
     TextureWrap wrapU_ = TextureWrap::Clamp;
     TextureWrap wrapV_ = TextureWrap::Clamp;
-    mutable bool mipmapped_ = false;  // the uploaded level 0 has its chain
-    mutable int dirtyFirst_ = 0;      // rows still to upload: [dirtyFirst_, dirtyEnd_)
+    mutable bool mipmapped_ = false;      // the uploaded level 0 has its chain
+    mutable float anisotropySet_ = 1.0f;  // the filtering the GL texture has now
+    mutable int dirtyFirst_ = 0;          // rows still to upload: [dirtyFirst_, dirtyEnd_)
     mutable int dirtyEnd_ = 0;
 };
 
