@@ -211,7 +211,7 @@ TEST_F(FramingApp, NoBackgroundCoversHerAtThePresets) {
 
 enum PresetRow { WholeBody = 0, ThreeQuarter = 3, HighAngle = 4 };
 enum PoseRow { Idle = 0, Wave = 7, Heart = 9 };
-constexpr int kBunHair = 45;  // the tallest hairstyle: her crown is the bun's top
+constexpr int kBunHair = 45;  // a bun high on her crown: the top of her is the hair
 
 struct ScreenSize {
     int width, height;
