@@ -1,10 +1,14 @@
 // Framing in the running app on the built character: the preset button and
 // its label, the look-at button, the item panel switching the set, the
 // makeup close-up entered and left through the main categories, and what
-// the frames show: the whole body for preset 0, the face large in makeup.
+// the frames show: the whole body for preset 0, the face large in makeup,
+// and at both portrait sizes the whole-body presets filling the view above
+// the item panel with all of her, her raised hands included.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <glm/glm.hpp>
 #include <string>
@@ -19,9 +23,11 @@
 #include "character/model_handler.h"
 #include "engine/animation/look_at.h"
 #include "engine/media/image.h"
+#include "engine/render/mesh_contact_shadow.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
 
 namespace {
 
@@ -200,5 +206,150 @@ TEST_F(FramingApp, NoBackgroundCoversHerAtThePresets) {
         Context()->ShowUICamera();
     }
 }
+
+// ---- the whole-body presets at both portrait sizes ------------------------------------
+
+enum PresetRow { WholeBody = 0, ThreeQuarter = 3, HighAngle = 4 };
+enum PoseRow { Idle = 0, Wave = 7, Heart = 9 };
+constexpr int kBunHair = 45;  // a bun high on her crown: the top of her is the hair
+
+struct ScreenSize {
+    int width, height;
+};
+
+// The rows and columns of her silhouette: everything drawn over the clear
+// colour of a frame without the room.
+struct Extent {
+    int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+    bool empty() const { return bottom < 0; }
+    void Add(const Extent& e) {
+        top = std::min(top, e.top);
+        bottom = std::max(bottom, e.bottom);
+        left = std::min(left, e.left);
+        right = std::max(right, e.right);
+    }
+};
+
+Extent MeasureSilhouette(engine::Image& frame) {
+    Extent e;
+    const std::uint8_t* clear = frame.Pixel(0, 0);
+    const int cr = clear[0], cg = clear[1], cb = clear[2];
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const std::uint8_t* p = frame.Pixel(x, y);
+            if (std::abs(p[0] - cr) <= 12 && std::abs(p[1] - cg) <= 12 && std::abs(p[2] - cb) <= 12) continue;
+            e.top = std::min(e.top, y);
+            e.bottom = std::max(e.bottom, y);
+            e.left = std::min(e.left, x);
+            e.right = std::max(e.right, x);
+        }
+    return e;
+}
+
+class PresetFraming : public AppFixture, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        windowSize_ = {GetParam().width, GetParam().height};
+        ASSERT_NO_FATAL_FAILURE(Boot({}, NeedsDrawing::Yes));
+        ASSERT_NO_FATAL_FAILURE(ToPlay());
+        handler_ = Context()->modelHandler.get();
+        ASSERT_NE(handler_, nullptr) << "the built character is missing";
+        ASSERT_NE(handler_->background_loc, nullptr);
+        app_->LayoutUi();
+        auto panel = engine::ui::UiSystem::Get().ScreenRectOf(*Context()->inGameSubPanel);
+        ASSERT_TRUE(panel);
+        panelTop_ = int(panel->y);
+        ASSERT_GT(panelTop_, GetParam().height / 3);
+        Context()->ItemButtonClicked(kBunHair, "hair");
+        // Her contact shadow darkens the floor under her; it is not her.
+        if (auto* shadow = handler_->gameObject().GetComponent<engine::ContactShadow>())
+            shadow->SetEnabled(false);
+        Context()->HideUICamera();
+        handler_->background_loc->SetActive(false);
+    }
+    void TearDown() override {
+        if (Context()) Context()->ShowUICamera();
+        AppFixture::TearDown();
+    }
+    void Pose(int row) {
+        Context()->ItemButtonClicked(row, "animation");
+        RunFrames(2);
+    }
+    // Her silhouette over a second of her pose's motion (the idle sway, the
+    // wave), at a preset with the item panel shown or hidden.
+    Extent Framed(int preset, bool panelHidden) {
+        if (handler_->isHideMainMenu != panelHidden) Message("ItemListToggle");
+        Context()->SetCameraByDB(preset);
+        Extent all;
+        for (int sample = 0; sample < 4; ++sample) {
+            RunFrames(sample == 0 ? 1 : 9);
+            auto frame = app_->RunFrameAndCapture();
+            if (!frame) {
+                ADD_FAILURE() << "no frame";
+                return {};
+            }
+            all.Add(MeasureSilhouette(*frame));
+        }
+        return all;
+    }
+    // The rows she has to herself: above the item panel, or the whole frame with it hidden.
+    int ViewHeight(bool panelHidden) const { return panelHidden ? GetParam().height : panelTop_; }
+
+    ModelHandler* handler_ = nullptr;
+    int panelTop_ = 0;
+};
+
+// Standing, all of her (the bun on her crown to her soles) fills about four
+// fifths of the height she is shown in, with room above and below: at the
+// high angle her feet stay in view, and she keeps inside the frame's sides.
+TEST_P(PresetFraming, TheWholeBodyPresetsFillFourFifthsOfTheViewWithAllOfHer) {
+    Pose(Idle);
+    struct Case {
+        int preset;
+        bool panelHidden;
+    };
+    // The whole-body preset with the panel hidden frames the save slot's
+    // preview, whose portrait crop is shorter than the view.
+    for (const Case c : {Case{WholeBody, false}, Case{ThreeQuarter, false}, Case{ThreeQuarter, true},
+                         Case{HighAngle, false}, Case{HighAngle, true}}) {
+        SCOPED_TRACE(fmt::format("preset {}, item panel {}", c.preset, c.panelHidden ? "hidden" : "shown"));
+        const Extent her = Framed(c.preset, c.panelHidden);
+        ASSERT_FALSE(her.empty());
+        const int view = ViewHeight(c.panelHidden), margin = view / 50;
+        const double fill = double(her.bottom - her.top + 1) / view;
+        EXPECT_GE(fill, 0.72) << "rows " << her.top << ".." << her.bottom << " of " << view;
+        EXPECT_LE(fill, 0.88) << "rows " << her.top << ".." << her.bottom << " of " << view;
+        EXPECT_GE(her.top, margin) << "her crown";
+        EXPECT_LE(her.bottom, view - margin) << "her feet";
+        EXPECT_GT(her.left, 0);
+        EXPECT_LT(her.right, GetParam().width - 1);
+    }
+}
+
+// Her hands raised over her head (the heart) or beside it (the wave) stay in
+// the three-quarter view with the panel shown and hidden.
+TEST_P(PresetFraming, TheThreeQuarterKeepsHerRaisedHandsInView) {
+    for (const int pose : {Heart, Wave}) {
+        Pose(pose);
+        for (const bool hidden : {false, true}) {
+            SCOPED_TRACE(fmt::format("pose {}, item panel {}", pose, hidden ? "hidden" : "shown"));
+            const Extent her = Framed(ThreeQuarter, hidden);
+            ASSERT_FALSE(her.empty());
+            const int view = ViewHeight(hidden);
+            EXPECT_GE(her.top, view / 50) << "her hands";
+            EXPECT_LE(her.bottom, view - view / 50) << "her feet";
+            EXPECT_GT(her.left, 0);
+            EXPECT_LT(her.right, GetParam().width - 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSizes, PresetFraming,
+                         ::testing::Values(ScreenSize{540, 960}, ScreenSize{1080, 1920}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
 
 }  // namespace

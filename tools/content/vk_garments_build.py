@@ -1,7 +1,7 @@
 """Builds every wardrobe item of vk_garments_catalog into the content root:
 one skinned .glb per model under Item/<Folder>/, the pictures named by
-tex_name, all in one Blender run. `preview` renders the same items worn on
-the character instead."""
+tex_name, all in one Blender run. The items are looked at worn on her in the
+engine's own renders (vornika-lookbook), not here."""
 import os
 import time
 
@@ -339,39 +339,11 @@ def build_all(resources, names=None, part=None):
     print("garments: %.1f s" % (time.time() - t0))
 
 
-def pose_tiptoe(body, arm, blend):
-    """Poses a preview armature like the engine does with "Blend" = blend."""
-    from mathutils import Quaternion
-
-    rots, lift = B.tiptoe_deltas(body.rig)
-    for name, q in rots.items():
-        arm.pose.bones[name].rotation_quaternion = Quaternion((1, 0, 0, 0)).slerp(q, blend)
-    Bh = arm.data.bones["Hips"].matrix_local.to_3x3()
-    arm.pose.bones["Hips"].location = Bh.inverted() @ (lift * blend)
-    bpy.context.view_layer.update()
-
-
-def pose_seated(arms, pose="Sit_Chair01"):
-    """Poses preview armatures in a seated clip's first frame (feet on the floor)."""
-    import vk_poses as PS
-
-    _, pd = PS.POSES[pose]
-    for a in arms:
-        rest = PS._rest(a)
-        base = PS.base_pose(a, rest, PS.pose_rotations(pd), PS.finger_curls(pd))
-        if pd["hips"] == "chair":
-            hips = PS._seat_hips(a, rest, base, -PS.SIT_CHAIR_RAISE, "feet")
-        else:
-            hips = PS._seat_hips(a, rest, base, -PS.SIT_FLOOR_RAISE, "seat")
-        PS._apply(a, rest, base, {}, hips)
-    bpy.context.view_layer.update()
-
-
 _CLIPS = {}
 
 
 def pose_clip(src_arm, arms, name, blend, frame=0):
-    """Poses the preview armatures in the character's clip `name` at `frame`,
+    """Poses the armatures in the character's clip `name` at `frame`,
     mixed with its tip-toe twin by `blend` like the engine's "Blend"."""
     import vk_poses
 
@@ -395,103 +367,3 @@ def pose_clip(src_arm, arms, name, blend, frame=0):
             pb.rotation_quaternion = q0.slerp(q1, blend)
             pb.location = l0.lerp(l1, blend)
     bpy.context.view_layer.update()
-
-
-def wear_underwear(body, upper, style):
-    """Puts an underwear picture on the preview character's upper body."""
-    import vk_garments_underwear as UW
-
-    img = image_from_array("Preview_Underwear_" + style, UW.picture(style, 1024, body.upper))
-    for sl in upper.material_slots:
-        for n in sl.material.node_tree.nodes:
-            if n.type == "TEX_IMAGE":
-                n.image = img
-
-
-def preview_underwear(P, cam, body, upper, style, out_dir, name):
-    upper.hide_render = False
-    wear_underwear(body, upper, style)
-    paths = []
-    for v in ("upper", "upper3", "back"):
-        p = os.path.join(out_dir, "%s_%s.png" % (name, v))
-        P.render(cam, p, v)
-        paths.append(p)
-    P.montage(paths, os.path.join(out_dir, name + ".png"))
-    # Items are shown over the default underwear.
-    wear_underwear(body, upper, "Basic01")
-
-
-def preview(out_dir, names):
-    """Renders every item (or the named ones) worn on the character."""
-    import vk_character
-    import vk_garments_preview as P
-
-    vk_common.reset_scene()
-    body = B.RefBody()
-    cam = P.setup()
-    char = vk_character.build_character(with_clips=False)
-    vk_common.remove_object(char["body"])
-    meshes = char["meshes"]
-    # The items make materials of the same names: keep the character's apart.
-    for o in meshes.values():
-        for sl in o.material_slots:
-            if sl.material and not sl.material.name.endswith(" (character)"):
-                sl.material.name = sl.material.name + " (character)"
-    P.dress(list(meshes.values()))
-    wear_underwear(body, meshes["Body_Upper"], "Basic01")
-    rows = C.rows()
-    if "Body" in names:
-        rows = [{"name": "Body", "slot": "none", "views": ("front", "three", "upper3", "feet")}]
-    for row in rows:
-        if names and row["name"] not in names:
-            continue
-        if row["kind"] == "underwear":
-            preview_underwear(P, cam, body, meshes["Body_Upper"], row["style"], out_dir, row["name"])
-            continue
-        items = []
-        slots = {row["slot"]}
-        if row["name"] != "Body":
-            # VK_WITH="Socks_Crew01 ..." wears more items with each previewed one.
-            extra = [n for n in os.environ.get("VK_WITH", "").split() if n != row["name"]]
-            for name in [row["name"]] + list(row.get("with", ())) + extra:
-                r = next(x for x in C.rows() if x["name"] == name)
-                slots.add(r["slot"])
-                arm, ob, info = build_item(body, r)
-                items += info.get("objects", []) + [ob, arm]
-        meshes["Body_Upper"].hide_render = "upper" in slots
-        meshes["Body_Lower"].hide_render = "lower" in slots
-        blend = max([row.get("blend", 0.0)] + [next(x for x in C.rows() if x["name"] == n).get("blend", 0.0)
-                                               for n in extra])
-        arms = [char["armature"]] + [o for o in items if o.type == "ARMATURE"]
-        if os.environ.get("VK_POSE"):
-            pose_clip(char["armature"], arms, os.environ["VK_POSE"], blend)
-            # The pose shapes as the engine weights them.
-            for o in items:
-                keys = o.data.shape_keys.key_blocks if o.type == "MESH" and o.data.shape_keys else []
-                for k in keys:
-                    k.value = 1.0 if k.name == os.environ["VK_POSE"] else 0.0
-        else:
-            for a in arms:
-                pose_tiptoe(body, a, blend)
-        P.dress([o for o in items if o.type == "MESH"])
-        paths = []
-        views = os.environ.get("VK_VIEWS", "").replace(",", " ").split() or row.get("views", ("front", "three", "back"))
-        seated = False
-        for v in views:
-            clip = "Sit_Floor01" if v.startswith("floor") else "Sit_Chair01" if v.startswith("sit") else None
-            if clip and seated != clip and not os.environ.get("VK_POSE"):
-                pose_seated(arms, clip)
-                seated = clip
-            p = os.path.join(out_dir, "%s_%s.png" % (row["name"], v))
-            P.render(cam, p, v)
-            paths.append(p)
-        if seated:
-            for a in arms:
-                B.rest_pose(a, update=False)
-            bpy.context.view_layer.update()
-        P.montage(paths, os.path.join(out_dir, row["name"] + ".png"))
-        used = {sl.material for o in items if o.type == "MESH" for sl in o.material_slots if sl.material}
-        X.remove_objects(items)
-        for m in used:
-            if m.name != "vk_line" and m.users == 0:
-                bpy.data.materials.remove(m)
