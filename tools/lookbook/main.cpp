@@ -89,7 +89,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vornika-lookbook [--content ROOT] [--out DIR] [--only SUBCATEGORY]...\n"
-    "       vornika-lookbook --turntable hair|seated|standing|rooms|faces|all [--content ROOT] [--out DIR] [--only "
+    "       vornika-lookbook --turntable hair|seated|standing|rooms|faces|all [--content ROOT] [--out DIR] "
+    "[--only "
     "NAME]\n";
 
 int MakeTurntables(studio::Studio& studio, const std::vector<lookbook::TurntableKind>& kinds,

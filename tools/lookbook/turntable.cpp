@@ -158,8 +158,8 @@ std::vector<Turntable::Sheet> StandingSheets(std::string_view only) {
                 // Drawn back from the upper-body preset: her hands and the
                 // skirt's widest round in the frame.
                 for (float yaw : {0.0f, 30.0f, 90.0f, 180.0f})
-                    views.push_back(
-                        {kUpperBody, yaw, 0.0f, fmt::format("{}  yaw {} hands", what, int(yaw)), kStandingZoom});
+                    views.push_back({kUpperBody, yaw, 0.0f, fmt::format("{}  yaw {} hands", what, int(yaw)),
+                                     kStandingZoom});
                 views.push_back({kUpperBody, 180.0f, 0.0f, what + "  upper body yaw 180"});
                 views.push_back({kUpperBody, 0.0f, 0.0f, what + "  upper body"});
                 Turntable::Row row;
@@ -219,9 +219,8 @@ std::vector<Turntable::Sheet> FaceSheets(std::string_view only) {
 }  // namespace
 
 std::optional<TurntableKind> ParseTurntableKind(std::string_view name) {
-    for (TurntableKind kind :
-         {TurntableKind::Hair, TurntableKind::Seated, TurntableKind::Standing, TurntableKind::Rooms,
-          TurntableKind::Faces})
+    for (TurntableKind kind : {TurntableKind::Hair, TurntableKind::Seated, TurntableKind::Standing,
+                               TurntableKind::Rooms, TurntableKind::Faces})
         if (name == NameOf(kind)) return kind;
     return std::nullopt;
 }
