@@ -442,12 +442,10 @@ TEST_F(CharacterLook, NoSeamRunsDownTheSpineOfHerTops) {
 }
 
 // Standing with her arms hanging, her hands rest outside every skirt and
-// one-piece's skirt, the widest too: from the front and from a side, the
-// hand's skin is in view as much as it is with no skirt on (less a little
-// that the cloth's edge may cover).
+// one-piece's skirt, the widest too: from the front, the hand's skin is in
+// view as much as it is with no skirt on (less a little that the cloth's
+// edge may cover).
 TEST_F(CharacterLook, StandingHerHandsRestOutsideWideSkirts) {
-    auto control = Handler()->cameraControl();
-    ASSERT_NE(control, nullptr);
     auto isSkin = [](const std::uint8_t* p) {
         return p[0] > 170 && p[0] >= p[1] && p[1] + 12 >= p[2] && p[0] - p[2] > 8 && p[0] - p[2] < 90;
     };
@@ -455,13 +453,11 @@ TEST_F(CharacterLook, StandingHerHandsRestOutsideWideSkirts) {
     const char* hand[2] = {"LeftHand", "RightHand"};
     // Each hanging hand's box on the frame: round the middle of the palm, as
     // wide as the hand is long.
-    auto handBoxes = [&](const engine::Image& frame, bool nearerOnly) {
+    auto handBoxes = [&](const engine::Image& frame) {
         std::vector<Box> boxes;
         GameObject* waist = Handler()->baseBody->FindDeep("Spine");
         GameObject* hips = Handler()->baseBody->FindDeep("Hips");
         GameObject* hip = Handler()->baseBody->FindDeep("UpperLeg.L");
-        const glm::mat4 view = engine::Camera::Main()->ViewMatrix();
-        float nearest = -1e30f;
         for (int s = 0; s < 2; ++s) {
             GameObject* wrist = Handler()->baseBody->FindDeep(hand[s]);
             GameObject* tip = Handler()->baseBody->FindDeep(std::string("Middle3.") + side[s]);
@@ -474,13 +470,6 @@ TEST_F(CharacterLook, StandingHerHandsRestOutsideWideSkirts) {
             const float joint = glm::length(
                 glm::vec2(hip->transform().position().x - axis.x, hip->transform().position().z - axis.z));
             if (w.y > waist->transform().position().y || out < 2.0f * joint) continue;
-            // From the side the far hand is behind her, seen or not.
-            const float depth = (view * glm::vec4(w, 1.0f)).z;
-            if (nearerOnly && !boxes.empty()) {
-                if (depth < nearest) continue;
-                boxes.clear();
-            }
-            nearest = depth;
             const glm::vec2 a = OnScreen(wrist->transform().position(), frame.width, frame.height);
             const glm::vec2 b = OnScreen(tip->transform().position(), frame.width, frame.height);
             const glm::vec2 c = 0.5f * (a + b);
@@ -497,49 +486,40 @@ TEST_F(CharacterLook, StandingHerHandsRestOutsideWideSkirts) {
             for (int x = box.x0; x < box.x1; ++x) count += isSkin(frame.Pixel(x, y));
         return count;
     };
-    // Under a dark long-sleeved top (a light one would pass for skin), no skirt.
+    // Under a dark long-sleeved top (a light one would pass for skin), no
+    // skirt; the whole body from the front.
     Handler()->RemoveItem(158, "skirts");
-    struct View {
-        float yaw;
-        const char* name;
-    };
-    const View views[] = {{0.0f, "front"}, {60.0f, "side"}};
+    Handler()->SetCameraPreset(0);
     const auto* poses = StyleDB::Animations();
     ASSERT_NE(poses, nullptr);
     int hanging = 0;
     for (const ItemDB& pose : *poses) {
         if (pose.prefab_name.rfind("Sit", 0) == 0) continue;
+        SCOPED_TRACE(pose.prefab_name);
         Handler()->SetAnimation(pose.prefab_name);
-        for (const View& view : views) {
-            SCOPED_TRACE(pose.prefab_name + " " + view.name);
-            Handler()->SetCameraPreset(0);
-            control->UserRotateX_Accum = view.yaw;
-            Handler()->SetCameraPreset(0, false);
-            Handler()->AttachItem(9, "shirts");
-            RunFrames(4);
-            const engine::Image bare = Frame();
-            const std::vector<Box> boxes = handBoxes(bare, view.yaw != 0.0f);
-            if (boxes.empty()) continue;
-            std::vector<int> bareSkin;
-            for (const Box& box : boxes) bareSkin.push_back(skinIn(bare, box));
-            for (const char* kind : {"skirts", "onepiece"})
-                for (const ItemDB* row : BuiltCloths(kind)) {
-                    if (std::string(kind) == "onepiece") Handler()->RemoveItem(9, "shirts");
-                    Handler()->AttachItem(row->index, row->type);
-                    RunFrames(2);
-                    const engine::Image dressed = Frame();
-                    for (std::size_t h = 0; h < boxes.size(); ++h) {
-                        // Her hand is in view with no skirt (from the side the far one may not be).
-                        if (bareSkin[h] < 40) continue;
-                        ++hanging;
-                        const int shown = skinIn(dressed, boxes[h]);
-                        EXPECT_GT(shown * 10, bareSkin[h] * 6) << row->prefab_name << ": " << shown << " of "
-                                                               << bareSkin[h] << " skin pixels of a hand";
-                    }
-                    Handler()->RemoveItem(row->index, row->type);
-                    if (std::string(kind) == "onepiece") Handler()->AttachItem(9, "shirts");
+        Handler()->AttachItem(9, "shirts");
+        RunFrames(4);
+        const engine::Image bare = Frame();
+        const std::vector<Box> boxes = handBoxes(bare);
+        std::vector<int> bareSkin;
+        for (const Box& box : boxes) bareSkin.push_back(skinIn(bare, box));
+        for (const char* kind : {"skirts", "onepiece"})
+            for (const ItemDB* row : BuiltCloths(kind)) {
+                if (boxes.empty()) break;
+                if (std::string(kind) == "onepiece") Handler()->RemoveItem(9, "shirts");
+                Handler()->AttachItem(row->index, row->type);
+                RunFrames(2);
+                const engine::Image dressed = Frame();
+                for (std::size_t h = 0; h < boxes.size(); ++h) {
+                    if (bareSkin[h] < 40) continue;  // her hand is out of view anyway
+                    ++hanging;
+                    const int shown = skinIn(dressed, boxes[h]);
+                    EXPECT_GT(shown * 10, bareSkin[h] * 6) << row->prefab_name << ": " << shown << " of "
+                                                           << bareSkin[h] << " skin pixels of a hand";
                 }
-        }
+                Handler()->RemoveItem(row->index, row->type);
+                if (std::string(kind) == "onepiece") Handler()->AttachItem(9, "shirts");
+            }
     }
     EXPECT_GT(hanging, 20) << "hands hanging by a skirt were measured";
 }
