@@ -364,6 +364,166 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
                       << "\" off tests/data/known_garment_faults.txt";
 }
 
+// The built rows of a type whose model is built.
+std::vector<const ItemDB*> BuiltCloths(const std::string& type) {
+    std::vector<const ItemDB*> rows;
+    for (const ItemDB& row : *StyleDB::cloths)
+        if (row.type == type && std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
+                                                        "Resources/Item/Cloths" / (row.prefab_name + ".glb")))
+            rows.push_back(&row);
+    return rows;
+}
+
+// From behind, the back of every top and one-piece's bodice shows no line
+// down her spine: across each row of pixels of her back (from the waist up
+// towards the shoulder blades, hair hidden), the spine's few pixels stay
+// within the colours of the cloth either side of it. A seam where the
+// cloth's pieces or its texture do not meet, or a crack in its shading,
+// stands out of that range; folds and lighting change smoothly across it.
+TEST_F(CharacterLook, NoSeamRunsDownTheSpineOfHerTops) {
+    auto control = Handler()->cameraControl();
+    ASSERT_NE(control, nullptr);
+    // The farthest a colour channel of the spine's pixels falls outside the
+    // range of the cloth's pixels on both sides, at row y.
+    auto outOfRange = [](const engine::Image& frame, int centre, int y, int apart) {
+        constexpr int kBand = 3;
+        int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+        for (int side : {-apart, apart})
+            for (int x = centre + side - kBand; x <= centre + side + kBand; ++x) {
+                const std::uint8_t* p = frame.Pixel(std::clamp(x, 0, frame.width - 1), y);
+                for (int c = 0; c < 3; ++c)
+                    lo[c] = std::min<int>(lo[c], p[c]), hi[c] = std::max<int>(hi[c], p[c]);
+            }
+        int worst = 0;
+        for (int x = centre - kBand; x <= centre + kBand; ++x) {
+            const std::uint8_t* p = frame.Pixel(std::clamp(x, 0, frame.width - 1), y);
+            int out = 0;
+            for (int c = 0; c < 3; ++c) out += std::max({0, p[c] - hi[c], lo[c] - p[c]});
+            worst = std::max(worst, out);
+        }
+        return worst;
+    };
+    int measured = 0;
+    for (const char* type : {"shirts", "onepiece"})
+        for (const ItemDB* row : BuiltCloths(type)) {
+            SCOPED_TRACE(row->prefab_name);
+            Handler()->AttachItem(row->index, row->type);
+            if (GameObject* hair = Handler()->currentHair()) hair->SetActive(false);
+            Handler()->SetCameraPreset(2);
+            control->UserRotateX_Accum = 180.0f;
+            Handler()->SetCameraPreset(2, false);
+            RunFrames(3);
+            const engine::Image frame = Frame();
+            GameObject* spine = Handler()->baseBody->FindDeep("Spine");
+            GameObject* chest = Handler()->baseBody->FindDeep("Chest");
+            GameObject* shoulder = Handler()->baseBody->FindDeep("UpperArm.L");
+            ASSERT_TRUE(spine && chest && shoulder);
+            const glm::vec2 waist = OnScreen(spine->transform().position(), frame.width, frame.height);
+            const glm::vec2 up = OnScreen(chest->transform().position(), frame.width, frame.height);
+            const glm::vec2 arm = OnScreen(shoulder->transform().position(), frame.width, frame.height);
+            // Either side of the spine by a quarter of the shoulder joint's distance from it.
+            const int apart = std::max(6, int(0.25f * std::abs(arm.x - up.x)));
+            int rows = 0, seam = 0;
+            // From the waist joint 60% of the way up to the chest joint (above
+            // it, a lowered hood has its own seam down the middle).
+            for (float t = 0.0f; t <= 0.6f; t += 0.01f) {
+                const glm::vec2 at = glm::mix(waist, up, t);
+                const int y = std::clamp(int(at.y), 0, frame.height - 1);
+                ++rows;
+                seam += outOfRange(frame, int(at.x), y, apart) > 36;
+            }
+            ASSERT_GT(rows, 20);
+            EXPECT_LT(seam * 10, rows) << seam << " of " << rows << " rows of her back break at the spine";
+            ++measured;
+            if (GameObject* hair = Handler()->currentHair()) hair->SetActive(true);
+            Handler()->RemoveItem(row->index, row->type);
+        }
+    EXPECT_GE(measured, 10);
+}
+
+// Standing with her arms hanging, her hands rest outside every skirt and
+// one-piece's skirt, the widest too: from the front, the hand's skin is in
+// view as much as it is with no skirt on (less a little that the cloth's
+// edge may cover).
+TEST_F(CharacterLook, StandingHerHandsRestOutsideWideSkirts) {
+    auto isSkin = [](const std::uint8_t* p) {
+        return p[0] > 170 && p[0] >= p[1] && p[1] + 12 >= p[2] && p[0] - p[2] > 8 && p[0] - p[2] < 90;
+    };
+    const char* side[2] = {"L", "R"};
+    const char* hand[2] = {"LeftHand", "RightHand"};
+    // Each hanging hand's box on the frame: round the middle of the palm, as
+    // wide as the hand is long.
+    auto handBoxes = [&](const engine::Image& frame) {
+        std::vector<Box> boxes;
+        GameObject* waist = Handler()->baseBody->FindDeep("Spine");
+        GameObject* hips = Handler()->baseBody->FindDeep("Hips");
+        GameObject* hip = Handler()->baseBody->FindDeep("UpperLeg.L");
+        for (int s = 0; s < 2; ++s) {
+            GameObject* wrist = Handler()->baseBody->FindDeep(hand[s]);
+            GameObject* tip = Handler()->baseBody->FindDeep(std::string("Middle3.") + side[s]);
+            if (!wrist || !tip || !waist || !hips || !hip) continue;
+            const glm::vec3 w = wrist->transform().position(), axis = hips->transform().position();
+            // A hand above her waist (raised) or against her (on the hip) is
+            // not hanging by a skirt: her wrist is out from her hips' axis
+            // by more than twice the hip joint is.
+            const float out = glm::length(glm::vec2(w.x - axis.x, w.z - axis.z));
+            const float joint = glm::length(
+                glm::vec2(hip->transform().position().x - axis.x, hip->transform().position().z - axis.z));
+            if (w.y > waist->transform().position().y || out < 2.0f * joint) continue;
+            const glm::vec2 a = OnScreen(wrist->transform().position(), frame.width, frame.height);
+            const glm::vec2 b = OnScreen(tip->transform().position(), frame.width, frame.height);
+            const glm::vec2 c = 0.5f * (a + b);
+            const int half = std::max(4, int(0.6f * glm::length(b - a)));
+            boxes.push_back({std::max(0, int(c.x) - half), std::max(0, int(c.y) - half),
+                             std::min(frame.width, int(c.x) + half),
+                             std::min(frame.height, int(c.y) + half)});
+        }
+        return boxes;
+    };
+    auto skinIn = [&](const engine::Image& frame, const Box& box) {
+        int count = 0;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x) count += isSkin(frame.Pixel(x, y));
+        return count;
+    };
+    // Under a dark long-sleeved top (a light one would pass for skin), no
+    // skirt; the whole body from the front.
+    Handler()->RemoveItem(158, "skirts");
+    Handler()->SetCameraPreset(0);
+    const auto* poses = StyleDB::Animations();
+    ASSERT_NE(poses, nullptr);
+    int hanging = 0;
+    for (const ItemDB& pose : *poses) {
+        if (pose.prefab_name.rfind("Sit", 0) == 0) continue;
+        SCOPED_TRACE(pose.prefab_name);
+        Handler()->SetAnimation(pose.prefab_name);
+        Handler()->AttachItem(9, "shirts");
+        RunFrames(4);
+        const engine::Image bare = Frame();
+        const std::vector<Box> boxes = handBoxes(bare);
+        std::vector<int> bareSkin;
+        for (const Box& box : boxes) bareSkin.push_back(skinIn(bare, box));
+        for (const char* kind : {"skirts", "onepiece"})
+            for (const ItemDB* row : BuiltCloths(kind)) {
+                if (boxes.empty()) break;
+                if (std::string(kind) == "onepiece") Handler()->RemoveItem(9, "shirts");
+                Handler()->AttachItem(row->index, row->type);
+                RunFrames(2);
+                const engine::Image dressed = Frame();
+                for (std::size_t h = 0; h < boxes.size(); ++h) {
+                    if (bareSkin[h] < 40) continue;  // her hand is out of view anyway
+                    ++hanging;
+                    const int shown = skinIn(dressed, boxes[h]);
+                    EXPECT_GT(shown * 10, bareSkin[h] * 6) << row->prefab_name << ": " << shown << " of "
+                                                           << bareSkin[h] << " skin pixels of a hand";
+                }
+                Handler()->RemoveItem(row->index, row->type);
+                if (std::string(kind) == "onepiece") Handler()->AttachItem(9, "shirts");
+            }
+    }
+    EXPECT_GT(hanging, 20) << "hands hanging by a skirt were measured";
+}
+
 TEST_F(CharacterLook, GlassesAndEarringsSitAtHerEyesAndEars) {
     // Measured against the head: its centre (where hair and hats hang) and
     // the distance from the head bone up to it, about half the head's height.

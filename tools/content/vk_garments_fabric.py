@@ -76,6 +76,18 @@ def resolvable(period, texel, texels=3.0):
     return max(period, texels * texel)
 
 
+# The unrolled round of a top, a skirt or a collar (vk_garments_tops.layout:
+# the angle round her times 0.13 m).
+ROUND = 2 * np.pi * 0.13
+
+
+def around(period):
+    """A pattern's period across the garment (along pu), made to go a whole
+    number of times round her, so that it meets itself where a piece laid
+    out round her body closes, down her spine."""
+    return ROUND / max(1, int(round(ROUND / period)))
+
+
 def fine_contrast(period, texel):
     """How much of a pattern this fine to keep: all of it at 4 texels a
     period or more, none at 2 (it would only alias into noise)."""
@@ -97,16 +109,19 @@ def paint(maps, layers, size):
             n = fbm(pu, pv, 900, 11, 2) - 0.5
             img[..., :3] *= (1 + p * n)[..., None]
         elif kind == "stripes":
-            coord = pv if p.get("axis", "v") == "v" else pu
-            ph = (coord / p["period"] + p.get("phase", 0.0)) % 1.0
+            across = p.get("axis", "v") != "v"
+            coord = pu if across else pv
+            period = around(p["period"]) if across else p["period"]
+            ph = (coord / period + p.get("phase", 0.0)) % 1.0
             w = p.get("width", 0.5)
             # Edges a texel soft at least, so narrow stripes do not stair-step.
-            e = max(0.02, texel / p["period"])
+            e = max(0.02, texel / period)
             a = smoothstep(0.0, e, ph) * smoothstep(w + e, w, ph)
             mix(img, p["color"], a * _mask(maps, p))
         elif kind == "check":
             per = p["period"]
-            fu = (pu / per) % 1.0
+            per_u = around(per)
+            fu = (pu / per_u) % 1.0
             fv = (pv / per) % 1.0
             w = p.get("width", 0.5)
             au = smoothstep(0.0, 0.03, fu) * smoothstep(w + 0.03, w, fu)
@@ -115,7 +130,7 @@ def paint(maps, layers, size):
             mix(img, p["color"], au * p.get("alpha", 0.5) * m)
             mix(img, p["color"], av * p.get("alpha", 0.5) * m)
             if "line" in p:
-                lu = _line(((pu / per + 0.5 * w + 0.25) % 1.0) - 0.5, p.get("line_width", 0.02))
+                lu = _line(((pu / per_u + 0.5 * w + 0.25) % 1.0) - 0.5, p.get("line_width", 0.02))
                 lv = _line(((pv / per + 0.5 * w + 0.25) % 1.0) - 0.5, p.get("line_width", 0.02))
                 mix(img, p["line"], np.maximum(lu, lv) * m)
         elif kind == "dots":
@@ -139,7 +154,7 @@ def paint(maps, layers, size):
             col = col * (0.85 + 0.3 * n[..., None]) + (fade[..., None] - 0.5) * 0.18
             img[..., :3] = col
         elif kind == "knit":
-            rib = np.abs(((pu / resolvable(p.get("rib", 0.004), texel)) % 1.0) - 0.5) * 2
+            rib = np.abs(((pu / around(resolvable(p.get("rib", 0.004), texel))) % 1.0) - 0.5) * 2
             img[..., :3] *= (1 - p.get("depth", 0.12) * (1 - rib))[..., None]
         elif kind == "band":
             d = maps[p["attr"]]

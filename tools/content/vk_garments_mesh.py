@@ -35,6 +35,19 @@ class Mesh:
 # Per-vertex coordinates that lay out one piece's texture, not to be copied
 # onto a part made from it.
 LAYOUT_KEYS = ("ring_u", "ring_v", "tu", "tv")
+# Per-vertex angles in (-pi, pi] (round the body, an arm, a leg): a vertex
+# made between two others takes the angle between theirs the short way
+# round, or one between +-pi (her spine, under an arm, inside a thigh) would
+# take the opposite side's angle.
+ANGLE_KEYS = ("theta", "phi_L", "phi_R", "psi_L", "psi_R")
+
+
+def lerp_attribute(key, va, vb, t):
+    """An attribute between two vertices' values va and vb at t (0..1)."""
+    if key in ANGLE_KEYS:
+        d = np.mod(vb - va + np.pi, 2 * np.pi) - np.pi
+        return np.mod(va + d * t + np.pi, 2 * np.pi) - np.pi
+    return va * (1 - t) + vb * t
 
 
 def inherit(part, G, src):
@@ -135,7 +148,7 @@ def _with_new_vertices(mesh, src):
     va = {}
     for k, v in mesh.va.items():
         vv = v.reshape(len(v), -1)
-        nv = vv[a] * (1 - t) + vv[b] * t
+        nv = lerp_attribute(k, vv[a], vv[b], t)
         va[k] = np.concatenate([vv, nv]).reshape((-1,) + v.shape[1:])
     return Mesh(V, mesh.T, va)
 
@@ -418,7 +431,7 @@ def refine(mesh, max_edge, normals="N", passes=4):
         va = {}
         for k, v in m.va.items():
             vv = v.reshape(len(v), -1)
-            nv = 0.5 * (vv[a] + vv[b])
+            nv = lerp_attribute(k, vv[a], vv[b], 0.5)
             va[k] = np.concatenate([vv, nv]).reshape((-1,) + v.shape[1:])
         if normals in va:
             nn = va[normals]

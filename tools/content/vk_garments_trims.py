@@ -8,6 +8,7 @@ import numpy as np
 
 import vk_garments_fit as F
 import vk_garments_mesh as M
+import vk_garments_uv as U
 from vk_common import smoothstep
 
 PLACKET, POCKET, HOOD, STRING, FLAP = 7, 8, 11, 12, 13
@@ -83,10 +84,14 @@ def hood(G, loops, recipe):
     P.va["tu"] = P.va["theta"] * 0.13
     P.va["tv"] = -P.va["d_neck"]
     P.va["d_hood"] = np.abs(np.abs(P.va["theta"]) - np.pi) * 0.13
+    # Laid out round the body from the front: the faces over her spine
+    # (where the angle goes from pi to -pi) are unrolled past pi.
+    P.corner_pre = (U.wrap_angles(P.va["theta"][P.T]) * 0.13, P.va["tv"][P.T])
     for r in parts[1:]:
         src = r.va["rim_src"].astype(np.int64)
         r.va["tu"], r.va["tv"] = P.va["tu"][src], P.va["tv"][src]
         r.va["d_hood"] = P.va["d_hood"][src]
+        r.corner_pre = (U.wrap_angles(P.va["theta"][src][r.T]) * 0.13, r.va["tv"][r.T])
     G.va.setdefault("d_hood", np.ones(len(G.V)))
     return parts
 

@@ -49,6 +49,12 @@ def aim(direction, twist=0.0):
     return ("aim", tuple(direction), float(twist))
 
 
+# A hanging arm: held out from her side, the forearm more, so that the hand
+# rests outside the widest skirt (a circle skirt stands some 30 cm out at
+# her hands' height) instead of hanging inside it.
+ARM_DOWN_L = aim((0.37, 0.03, -0.93), -10)
+FOREARM_DOWN_L = aim((0.62, -0.16, -0.77), -20)
+
 POSES = {
     "Run_Inplace_femaleStandard01": (0.8, {
         "Spine": (5, 0, 0), "Chest": (2, 0, 0), "Head": (-4, 0, 0),
@@ -58,8 +64,8 @@ POSES = {
     "Idle_Standard01": (3.0, {
         "Hips": (0, 0, 2), "Spine": (1, -1, 0), "Chest": (0, -1, 0), "Neck": (0, 2, 0), "Head": (3, 4, -3),
         "Shoulder.L": (0, 4, 0),
-        "UpperArm.L": aim((0.24, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
-        "UpperArm.R": aim((-0.21, 0.0, -1.0), 10), "LowerArm.R": aim((-0.08, -0.26, -1.0), 20),
+        "UpperArm.L": ARM_DOWN_L, "LowerArm.L": FOREARM_DOWN_L,
+        "UpperArm.R": aim((-0.37, 0.0, -0.93), 10), "LowerArm.R": aim((-0.60, -0.16, -0.78), 20),
         "UpperLeg.L": (-2, -3, 0), "LowerLeg.L": (6, 0, 0), "Foot.L": (-3, 0, 6),
         "UpperLeg.R": (1, 2, -4), "Foot.R": (0, 0, -4),
         "hips": (0.006, 0.0, -0.002), "hands": (RELAXED, RELAXED), "motion": "sway",
@@ -76,7 +82,7 @@ POSES = {
         "Hips": (0, -2, 6), "Spine": (0, 4, -3), "Chest": (0, 3, -4), "Neck": (0, -4, 0), "Head": (-4, -6, 8),
         "UpperArm.L": aim((0.55, 0.25, -0.80), 0), "LowerArm.L": aim((-0.55, -0.15, -0.80), 40),
         "LeftHand": (0, 0, 25),
-        "UpperArm.R": aim((-0.18, 0.02, -1.0), 10), "LowerArm.R": aim((-0.10, -0.25, -1.0), 20),
+        "UpperArm.R": aim((-0.36, 0.02, -0.93), 10), "LowerArm.R": aim((-0.60, -0.16, -0.78), 20),
         "UpperLeg.L": (-4, -2, 10), "LowerLeg.L": (18, 0, 0), "Foot.L": (-6, 0, 12),
         "UpperLeg.R": (0, 3, -2),
         "hips": (-0.012, 0.0, -0.006), "hands": (FLAT, RELAXED), "motion": "sway",
@@ -85,7 +91,7 @@ POSES = {
         "Spine": (0, -2, 0), "Chest": (0, -3, 0), "Head": (4, -8, -10),
         "UpperArm.R": aim((-0.60, -0.55, -0.58), 0), "LowerArm.R": aim((0.35, -0.05, 0.94), 70),
         "RightHand": (0, 0, 0),
-        "UpperArm.L": aim((0.24, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
+        "UpperArm.L": ARM_DOWN_L, "LowerArm.L": FOREARM_DOWN_L,
         "UpperLeg.L": (-3, -2, 6), "LowerLeg.L": (8, 0, 0),
         "hips": (0.006, 0.0, -0.003), "hands": (RELAXED, PEACE), "motion": "sway",
     }),
@@ -116,7 +122,7 @@ POSES = {
         "Spine": (0, 2, 0), "Chest": (0, 3, 0), "Head": (0, 4, 6),
         "UpperArm.R": aim((-0.75, -0.25, 0.45), 0), "LowerArm.R": aim((-0.10, -0.15, 1.0), 80),
         "RightHand": (0, 0, 0),
-        "UpperArm.L": aim((0.24, 0.03, -1.0), -10), "LowerArm.L": aim((0.12, -0.22, -1.0), -20),
+        "UpperArm.L": ARM_DOWN_L, "LowerArm.L": FOREARM_DOWN_L,
         "UpperLeg.R": (-2, 2, -6), "LowerLeg.R": (6, 0, 0),
         "hips": (-0.005, 0.0, -0.002), "hands": (RELAXED, FLAT), "motion": "wave",
     }),

@@ -4,11 +4,11 @@
 // makeup close-up for the face items), every expression, every pose and
 // every background with her in it. With --turntable it makes the turntable
 // sheets instead (turntable.h): her all the way round, by hairstyle, seated
-// garment, room or expression. The build does not run it.
+// or standing garment, room or expression. The build does not run it.
 //
 //   SDL_VIDEODRIVER=offscreen vornika-lookbook [--content ROOT] [--out DIR]
 //                                              [--only SUBCATEGORY]...
-//   SDL_VIDEODRIVER=offscreen vornika-lookbook --turntable hair|seated|rooms|faces|all
+//   SDL_VIDEODRIVER=offscreen vornika-lookbook --turntable hair|seated|standing|rooms|faces|all
 //                                              [--content ROOT] [--out DIR] [--only NAME]
 //
 // Writes DIR/<sub-category>.png (default DIR: ./lookbook) and prints each
@@ -89,7 +89,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vornika-lookbook [--content ROOT] [--out DIR] [--only SUBCATEGORY]...\n"
-    "       vornika-lookbook --turntable hair|seated|rooms|faces|all [--content ROOT] [--out DIR] [--only "
+    "       vornika-lookbook --turntable hair|seated|standing|rooms|faces|all [--content ROOT] [--out DIR] "
+    "[--only "
     "NAME]\n";
 
 int MakeTurntables(studio::Studio& studio, const std::vector<lookbook::TurntableKind>& kinds,
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
             const std::string name = argv[++i];
             if (name == "all") {
                 turntables = {lookbook::TurntableKind::Hair, lookbook::TurntableKind::Seated,
-                              lookbook::TurntableKind::Rooms, lookbook::TurntableKind::Faces};
+                              lookbook::TurntableKind::Standing, lookbook::TurntableKind::Rooms,
+                              lookbook::TurntableKind::Faces};
             } else if (auto kind = lookbook::ParseTurntableKind(name)) {
                 turntables.push_back(*kind);
             } else {

@@ -134,6 +134,50 @@ std::vector<Turntable::Sheet> SeatedSheets(std::string_view only) {
     return sheets;
 }
 
+// Standing she is seen whole, then from the waist up all round (her hands at
+// a wide skirt), and at the upper-body preset from behind and in front (a
+// top's back, sleeves on raised arms), in every standing pose.
+constexpr float kStandingZoom = 14.0f;
+
+std::vector<Turntable::Sheet> StandingSheets(std::string_view only) {
+    int room = -1;
+    for (const ItemDB* bg : ItemsOf("bg"))
+        if (bg->prefab_name == kSeatedRoom) room = bg->index;
+    std::vector<const ItemDB*> poses;
+    for (const ItemDB* pose : ItemsOf("animation"))
+        if (pose->prefab_name.rfind("Sit", 0) != 0) poses.push_back(pose);
+    std::vector<Turntable::Sheet> sheets;
+    for (const char* type : {"shirts", "skirts", "onepiece"})
+        for (const ItemDB* garment : ItemsOf(type)) {
+            const std::string name = NameOf(*garment);
+            if (!Holds(name, only)) continue;
+            Turntable::Sheet sheet{fmt::format("standing-{}", name), {}};
+            for (const ItemDB* pose : poses) {
+                const std::string what = fmt::format("{} {}", pose->prefab_name, name);
+                std::vector<Turntable::View> views{{kWholeBody, 0.0f, 0.0f, what + "  whole body"}};
+                // Drawn back from the upper-body preset: her hands and the
+                // skirt's widest round in the frame.
+                for (float yaw : {0.0f, 30.0f, 90.0f, 180.0f})
+                    views.push_back({kUpperBody, yaw, 0.0f, fmt::format("{}  yaw {} hands", what, int(yaw)),
+                                     kStandingZoom});
+                views.push_back({kUpperBody, 180.0f, 0.0f, what + "  upper body yaw 180"});
+                views.push_back({kUpperBody, 0.0f, 0.0f, what + "  upper body"});
+                Turntable::Row row;
+                row.label = what;
+                row.dress = [id = garment->index, type = std::string(type), poseId = pose->index,
+                             room](studio::Studio& studio) {
+                    if (room >= 0) studio.Dress(room, "bg");
+                    studio.Dress(id, type);
+                    studio.Dress(poseId, "animation");
+                };
+                row.views = std::move(views);
+                sheet.rows.push_back(std::move(row));
+            }
+            if (!sheet.rows.empty()) sheets.push_back(std::move(sheet));
+        }
+    return sheets;
+}
+
 std::vector<Turntable::Sheet> RoomSheets(std::string_view only) {
     std::vector<Turntable::Sheet> sheets;
     for (const ItemDB* room : ItemsOf("bg")) {
@@ -175,8 +219,8 @@ std::vector<Turntable::Sheet> FaceSheets(std::string_view only) {
 }  // namespace
 
 std::optional<TurntableKind> ParseTurntableKind(std::string_view name) {
-    for (TurntableKind kind :
-         {TurntableKind::Hair, TurntableKind::Seated, TurntableKind::Rooms, TurntableKind::Faces})
+    for (TurntableKind kind : {TurntableKind::Hair, TurntableKind::Seated, TurntableKind::Standing,
+                               TurntableKind::Rooms, TurntableKind::Faces})
         if (name == NameOf(kind)) return kind;
     return std::nullopt;
 }
@@ -187,6 +231,8 @@ std::string_view NameOf(TurntableKind kind) {
             return "hair";
         case TurntableKind::Seated:
             return "seated";
+        case TurntableKind::Standing:
+            return "standing";
         case TurntableKind::Rooms:
             return "rooms";
         case TurntableKind::Faces:
@@ -201,6 +247,8 @@ std::vector<Turntable::Sheet> Turntable::SheetsOf(TurntableKind kind, std::strin
             return HairSheets(only);
         case TurntableKind::Seated:
             return SeatedSheets(only);
+        case TurntableKind::Standing:
+            return StandingSheets(only);
         case TurntableKind::Rooms:
             return RoomSheets(only);
         case TurntableKind::Faces:

@@ -9,6 +9,11 @@
 //           whole-body preset, then pinched in on her lap from the front,
 //           45, 90 and 180 degrees and the orbit's lowest pitch, then the
 //           low three-quarter preset; in the park (no wall in the way)
+//   Standing one sheet per top, skirt and one-piece: a row per standing
+//           pose, the whole-body preset, then the upper-body preset drawn
+//           back at 0, 30, 90 and 180 degrees (her hands and the skirt),
+//           then the upper-body preset from behind and from the front; in
+//           the park
 //   Rooms   one sheet per room: the whole-body preset at 8 yaws, a row at
 //           the orbit's level and one at each of its pitch limits
 //   Faces   one sheet: a row per expression, the makeup close-up as the
@@ -38,9 +43,9 @@ namespace lookbook {
 
 class FrameCaption;
 
-enum class TurntableKind { Hair, Seated, Rooms, Faces };
+enum class TurntableKind { Hair, Seated, Standing, Rooms, Faces };
 
-// "hair", "seated", "rooms", "faces"; nothing for any other name.
+// "hair", "seated", "standing", "rooms", "faces"; nothing for any other name.
 std::optional<TurntableKind> ParseTurntableKind(std::string_view name);
 std::string_view NameOf(TurntableKind kind);
 
