@@ -178,7 +178,8 @@ TEST_F(AccessoryFit, EveryHatStaysAboveHerBrows) {
 
 // In the close-up as a player reaches it dressed (the item panel closed,
 // the camera button pressed once), a hat frames her face: it covers nothing
-// of her face from the brows down, and it takes at most a fifth of the frame.
+// of her face from the brows down, and it takes at most a sixth of the
+// frame (about as much as her face itself).
 TEST_F(AccessoryFit, HatsFrameHerFaceInTheCloseUp) {
     GameObject* target = Bone("hairTarget");
     ASSERT_NE(target, nullptr);
@@ -237,7 +238,7 @@ TEST_F(AccessoryFit, HatsFrameHerFaceInTheCloseUp) {
         const float faceShare = float(onFace) / float((x1 - x0) * (worn.height - browY));
         std::printf("%s: %.1f%% of the close-up, %.2f%% of her face below the brows\n",
                     row->prefab_name.c_str(), share * 100.0f, faceShare * 100.0f);
-        EXPECT_LE(share, 0.2f) << row->prefab_name << " fills the close-up";
+        EXPECT_LE(share, 0.16f) << row->prefab_name << " fills the close-up";
         EXPECT_LE(faceShare, 0.005f) << row->prefab_name << " covers her face";
         Handler()->RemoveItem(row->index, "hat");
     }

@@ -318,7 +318,7 @@ def hat_straw(mb, mats):
     inner[..., 2] = np.minimum(inner[..., 2], top - 0.005)
     thick_shell(mb, outer, inner, uv, straw)
     brim(mb, outer[-1], lambda phi: 0.085 - 0.012 * math.cos(math.radians(phi)),
-         lambda phi: 0.022 - 0.03 * max(0.0, math.cos(math.radians(phi))) ** 3, 0.004, straw)
+         lambda phi: 0.02 - 0.022 * max(0.0, math.cos(math.radians(phi))) ** 2, 0.004, straw)
     ring = outer[-1]
     n = len(ring)
     band(mb, lambda t: (ring[int(t * n) % n] * 1.0 + ring[int(t * n) % n] / np.linalg.norm(ring[int(t * n) % n]) * 0.002,
@@ -433,8 +433,8 @@ def _ear_pyramid(mb, base, up, side, fwd, height, width, depth, outer_mat, inner
 
 def hat_bunny_hood(mb, mats, chains):
     """A soft hood that hides the hair, framing the face (its opening runs
-    down beside the cheeks and closes behind the jaw), with long plush
-    bunny ears on spring chains."""
+    down beside the cheeks and round behind the jaw, clear of her face),
+    with long plush bunny ears on spring chains."""
     fleece = mats.add("Mtl_BunnyHood01", fabric("Mtl_BunnyHood01", "#F4EEF2"))
     pink = mats.add("Mtl_BunnyHoodInner01", fabric("Mtl_BunnyHoodInner01", "#F5B3C6", outline=0.0))
 

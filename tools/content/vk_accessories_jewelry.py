@@ -426,7 +426,7 @@ def _walk_down(start, out, dist, step=0.002):
         t /= max(np.linalg.norm(t), 1e-9)
         ds = min(step, left)
         p = q + (out * t[0] + up * t[1]) * ds
-        # Back onto the skin, staying in the half-plane.
+        # Back onto the skin.
         q2, _, _ = body.nearest(p)
         p = q2 if q2 is not None else p
         left -= ds
@@ -438,11 +438,10 @@ def necklace_path(drop, radius, m=64):
     beside the neck on the slope to the shoulders, its front `drop` chest
     lengths down over the collarbones (measured along the skin from the
     neck's base), `radius` (its strand's half thickness) off the skin."""
-    key = (round(drop, 6), round(radius, 6), m)
+    body = C.body_surface()
+    key = (id(body), round(drop, 6), round(radius, 6), m)
     if key in _PATHS:
         return _PATHS[key].copy()
-    body = C.body_surface()
-    axis, z0, _ = _neck_axis()
     chest = np.linalg.norm(np.subtract(_bone("Chest")[2], _bone("Chest")[1]))
     base = neck_ring(0.0, 0.0, 0.0, m)
     pts = []
@@ -468,6 +467,8 @@ def _bone(name):
     return next(b for b in vk_rig.BONES if b[0] == name)
 
 
+# Chain paths already laid, by body and chain (a layered necklace and its
+# pendants ask for the same loop more than once).
 _PATHS = {}
 
 
@@ -733,9 +734,9 @@ NECKLACES = {
     "Necklace_Heart01": {"kind": "heart", "metal": "rose", "gem": ("#FF8FB3", "#C23A6A"), "loops": [0.62]},
     "Necklace_Chain01": {"kind": "chain", "metal": "gold", "loops": [0.5]},
     "Necklace_Ribbon01": {"kind": "ribbon", "band": "#C8344F"},
-    "Necklace_Locket01": {"kind": "locket", "metal": "gold", "gem": ("#BFE9FF", "#4A9BD0"), "loops": [0.7]},
+    "Necklace_Locket01": {"kind": "locket", "metal": "gold", "gem": ("#BFE9FF", "#4A9BD0"), "loops": [0.65]},
     "Necklace_Layered01": {"kind": "layered", "metal": "gold", "gem": ("#FFF8F0", "#D5CBC4"),
-                           "loops": [0.33, 0.53, 0.78]},
+                           "loops": [0.3, 0.5, 0.7]},
     "Necklace_Star01": {"kind": "star", "metal": "silver", "gem": ("#FFE07A", "#D49A2A"), "loops": [0.62]},
     "Necklace_Bead01": {"kind": "bead", "loops": [0.5], "bead": 0.004,
                         "colours": [("#F7A3C4", "#C2507A"), ("#BFE9FF", "#4A9BD0"), ("#FFE07A", "#D49A2A"),
