@@ -60,26 +60,26 @@ Drawn DrawnOf(const GameObject& object) {
     return out;
 }
 
-// The distance from p to the triangle abc.
-float DistanceToTriangle(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+// The point of the triangle abc closest to p.
+glm::vec3 ClosestOnTriangle(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
     const glm::vec3 ab = b - a, ac = c - a, ap = p - a;
     const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
-    if (d1 <= 0 && d2 <= 0) return glm::length(p - a);
+    if (d1 <= 0 && d2 <= 0) return a;
     const glm::vec3 bp = p - b;
     const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
-    if (d3 >= 0 && d4 <= d3) return glm::length(p - b);
+    if (d3 >= 0 && d4 <= d3) return b;
     const float vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0) return glm::length(p - (a + ab * (d1 / (d1 - d3))));
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
     const glm::vec3 cp = p - c;
     const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
-    if (d6 >= 0 && d5 <= d6) return glm::length(p - c);
+    if (d6 >= 0 && d5 <= d6) return c;
     const float vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0) return glm::length(p - (a + ac * (d2 / (d2 - d6))));
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
     const float va = d3 * d6 - d5 * d4;
     if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
-        return glm::length(p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)))));
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
     const float denom = 1.0f / (va + vb + vc);
-    return glm::length(p - (a + ab * (vb * denom) + ac * (vc * denom)));
+    return a + ab * (vb * denom) + ac * (vc * denom);
 }
 
 class AccessoryFit : public AppFixture {
@@ -245,9 +245,11 @@ TEST_F(AccessoryFit, HatsFrameHerFaceInTheCloseUp) {
 }
 
 // Every necklace lies on her: each point of it within a bead's breadth of
-// the skin of her neck, collarbones and chest, and none further out to the
-// side than three quarters of the way from her neck to the point of either
-// shoulder (not slung over the shoulders like a shawl).
+// the skin of her neck, collarbones and chest, none more than a few
+// millimetres inside it (her idle pose moves her a little under it), and
+// none further out to the side than three quarters of the way from her
+// neck to the point of either shoulder (not slung over the shoulders like
+// a shawl).
 TEST_F(AccessoryFit, NecklacesLieOnHerNeckAndCollarbones) {
     GameObject* neck = Bone("Neck");
     GameObject* chest = Bone("Chest");
@@ -273,8 +275,9 @@ TEST_F(AccessoryFit, NecklacesLieOnHerNeckAndCollarbones) {
         const Drawn necklace = DrawnOf(*worn);
         ASSERT_FALSE(necklace.points.empty()) << row->prefab_name;
         Drawn body;
-        skin->BakeMesh(body.points);
-        // Her skin near the necklace.
+        std::vector<glm::vec3> normals;
+        skin->BakeMesh(body.points, &normals);
+        // The necklace's box.
         glm::vec3 lo(1e9f), hi(-1e9f);
         for (const glm::vec3& p : necklace.points) {
             lo = glm::min(lo, p);
@@ -282,26 +285,36 @@ TEST_F(AccessoryFit, NecklacesLieOnHerNeckAndCollarbones) {
         }
         lo -= glm::vec3(3.0f * cm);
         hi += glm::vec3(3.0f * cm);
-        std::vector<std::array<glm::vec3, 3>> near;
+        // Her skin near the necklace: each triangle with its outward normal.
+        std::vector<std::array<glm::vec3, 4>> near;
         const auto& idx = skin->mesh->indices;
         for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
             const glm::vec3 a = body.points[idx[i]], b = body.points[idx[i + 1]], c = body.points[idx[i + 2]];
             const glm::vec3 m = (a + b + c) / 3.0f;
             if (glm::all(glm::greaterThanEqual(m, lo)) && glm::all(glm::lessThanEqual(m, hi)))
-                near.push_back({a, b, c});
+                near.push_back({a, b, c, normals[idx[i]] + normals[idx[i + 1]] + normals[idx[i + 2]]});
         }
         ASSERT_GT(near.size(), 50u) << row->prefab_name << ": her skin under it";
-        float farthest = 0.0f, widest = 0.0f;
+        float farthest = 0.0f, deepest = 0.0f, widest = 0.0f;
         for (const glm::vec3& p : necklace.points) {
-            float best = 1e9f;
-            for (const auto& t : near) best = std::min(best, DistanceToTriangle(p, t[0], t[1], t[2]));
+            float best = 1e9f, side = 0.0f;
+            for (const auto& t : near) {
+                const glm::vec3 q = ClosestOnTriangle(p, t[0], t[1], t[2]);
+                const float d = glm::length(p - q);
+                if (d >= best) continue;
+                best = d;
+                side = glm::dot(p - q, t[3]);  // which side of her skin
+            }
             farthest = std::max(farthest, best);
+            if (side < 0.0f) deepest = std::max(deepest, best);
             widest = std::max(widest, std::abs(glm::dot(p - n, across)));
         }
-        std::printf("%s: at most %.2f cm off her skin, %.0f%% of the way to the shoulder point\n",
-                    row->prefab_name.c_str(), farthest / cm, 100.0f * widest / shoulder);
+        std::printf(
+            "%s: at most %.2f cm off her skin, %.2f cm in it, %.0f%% of the way to the shoulder point\n",
+            row->prefab_name.c_str(), farthest / cm, deepest / cm, 100.0f * widest / shoulder);
         // A pearl's far side stands its breadth (under 1 cm) off the skin.
         EXPECT_LE(farthest, 1.1f * cm) << row->prefab_name << " stands off her skin";
+        EXPECT_LE(deepest, 0.3f * cm) << row->prefab_name << " sinks into her skin";
         EXPECT_LE(widest, 0.75f * shoulder) << row->prefab_name << " lies out on her shoulders";
     }
 }
