@@ -3,7 +3,7 @@ brims, bands, bows, ears, a hood that hides the hair, and a tiara. Hats live
 in hair space (origin at hairTarget) like the hair; a hat with dangling parts
 (bunny ears, ribbon tails) gets spring chains like the hair does.
 
-Sections: [pictures] [shapes] [hats] [table]"""
+Sections: [pictures] [shapes] [hats] [fit] [table]"""
 import math
 
 import numpy as np
@@ -292,29 +292,33 @@ def hat_bucket(mb, mats):
     """A bucket hat: a soft crown and a sloping brim all round."""
     cloth = mats.add("Mtl_Bucket01", fabric("Mtl_Bucket01", "#D9C7A0", "panel"))
     edge = lambda phi: 74 + 6 * (abs(phi) / 180.0) - 10 * math.cos(math.radians(phi)) ** 8
-    outer, uv = dome_grid(edge, lambda th, phi: OVER_HAIR + 0.012 + 0.01 * (1 - th / 90.0))
-    inner, _ = dome_grid(edge, lambda th, phi: OVER_HAIR + 0.006)
+    outer, uv = dome_grid(edge, lambda th, phi: OVER_HAIR + 0.008 + 0.008 * (1 - th / 90.0))
+    inner, _ = dome_grid(edge, lambda th, phi: OVER_HAIR + 0.003)
     # Flatten the top of the crown.
     top = outer[..., 2].max() - 0.01
     outer[..., 2] = np.minimum(outer[..., 2], top)
     inner[..., 2] = np.minimum(inner[..., 2], top - 0.005)
     thick_shell(mb, outer, inner, uv, cloth)
-    brim(mb, outer[-1], lambda phi: 0.055, lambda phi: 0.03, 0.004, cloth)
+    brim(mb, outer[-1], lambda phi: 0.045, lambda phi: 0.024 - 0.01 * max(0.0, math.cos(math.radians(phi))) ** 2,
+         0.004, cloth)
 
 
 def hat_straw(mb, mats):
     """A wide straw sun hat with a ribbon band and a bow at the side."""
     straw = mats.add("Mtl_Straw01", fabric("Mtl_Straw01", "#F0D9A0", "straw"))
     ribbon = mats.add("Mtl_StrawRibbon01", fabric("Mtl_StrawRibbon01", "#E07A8F"))
-    edge = lambda phi: 70 + 4 * (abs(phi) / 180.0) - 6 * math.cos(math.radians(phi)) ** 8
-    outer, uv = dome_grid(edge, lambda th, phi: OVER_HAIR + 0.018)
-    inner, _ = dome_grid(edge, lambda th, phi: OVER_HAIR + 0.01)
-    top = outer[..., 2].max() - 0.012
+    # The crown sits snug over the hair and the brim is a sun hat's in
+    # proportion to her big head: wide enough to shade, not to fill a
+    # close-up; it turns up a little at the front, over her brows.
+    edge = lambda phi: 70 + 4 * (abs(phi) / 180.0) - 8 * math.cos(math.radians(phi)) ** 8
+    outer, uv = dome_grid(edge, lambda th, phi: OVER_HAIR + 0.01)
+    inner, _ = dome_grid(edge, lambda th, phi: OVER_HAIR + 0.004)
+    top = outer[..., 2].max() - 0.01
     outer[..., 2] = np.minimum(outer[..., 2], top)
     inner[..., 2] = np.minimum(inner[..., 2], top - 0.005)
     thick_shell(mb, outer, inner, uv, straw)
-    brim(mb, outer[-1], lambda phi: 0.12 - 0.02 * math.cos(math.radians(phi)),
-         lambda phi: 0.025 + 0.015 * math.cos(math.radians(phi)), 0.004, straw)
+    brim(mb, outer[-1], lambda phi: 0.085 - 0.012 * math.cos(math.radians(phi)),
+         lambda phi: 0.02 - 0.022 * max(0.0, math.cos(math.radians(phi))) ** 2, 0.004, straw)
     ring = outer[-1]
     n = len(ring)
     band(mb, lambda t: (ring[int(t * n) % n] * 1.0 + ring[int(t * n) % n] / np.linalg.norm(ring[int(t * n) % n]) * 0.002,
@@ -428,14 +432,15 @@ def _ear_pyramid(mb, base, up, side, fwd, height, width, depth, outer_mat, inner
 
 
 def hat_bunny_hood(mb, mats, chains):
-    """A soft hood that hides the hair, framing the face, with long bunny
-    ears on spring chains."""
+    """A soft hood that hides the hair, framing the face (its opening runs
+    down beside the cheeks and round behind the jaw, clear of her face),
+    with long plush bunny ears on spring chains."""
     fleece = mats.add("Mtl_BunnyHood01", fabric("Mtl_BunnyHood01", "#F4EEF2"))
     pink = mats.add("Mtl_BunnyHoodInner01", fabric("Mtl_BunnyHoodInner01", "#F5B3C6", outline=0.0))
 
     def edge(phi):
         a = abs(phi)
-        return float(np.interp(a, [0, 30, 50, 62, 75, 95, 180], [40, 46, 70, 105, 150, 158, 160]))
+        return float(np.interp(a, [0, 30, 50, 62, 75, 90, 110, 180], [40, 46, 70, 96, 112, 126, 142, 160]))
 
     outer, uv = dome_grid(edge, lambda th, phi: 0.026 + 0.01 * math.sin(math.radians(min(th, 180))), rows=22)
     inner, _ = dome_grid(edge, lambda th, phi: 0.018 + 0.004 * math.sin(math.radians(min(th, 180))), rows=22)
@@ -450,28 +455,59 @@ def hat_bunny_hood(mb, mats, chains):
     head = C.head_surface()
     for s, key in ((1, "EarL"), (-1, "EarR")):
         d = direction(18, s * 55)
-        base = head.point(d) + d * 0.028
+        # Rooted inside the hood's fleece, so the ear grows out of it.
+        base = head.point(d) + d * 0.02
         pts = []
         for i in range(16):
             t = i / 15
             bend = max(0.0, t - 0.45) ** 1.6 * 1.3
-            pts.append(base + np.array((s * (0.015 * t + 0.06 * bend), 0.05 * bend, 0.17 * t - 0.1 * bend)))
+            pts.append(base + np.array((s * (0.015 * t + 0.06 * bend), 0.05 * bend, 0.178 * t - 0.1 * bend)))
         pts = np.array(pts)
-        f = np.linspace(0, 1, 16)
-        w = 0.026 * (0.55 + 0.6 * np.sin(np.pi * np.clip(f * 0.9 + 0.1, 0, 1)))
-        frames = H.clump_frames(pts)
-        frames = [(np.cross(np.array((0, -1.0, 0)), _unit(pts[min(k + 1, 15)] - pts[max(k - 1, 0)])),
-                   np.array((0, -1.0, 0))) for k in range(16)]
-        frames = [(_unit(sd), up) for sd, up in frames]
-        grid = C.tube_grid(pts, w, w * 0.28, frames, 10)
-        uvg = np.zeros((16, 10, 2))
-        wts = _chain_weights(key, 16, 3)
-        mb.add_grid(grid, uvg, fleece, wrap_u=True, weights=[[wts[r]] * 10 for r in range(16)])
-        ig = C.tube_grid(pts[1:-2], w[1:-2] * 0.6, w[1:-2] * 0.2, [(a, b) for a, b in frames[1:-2]], 8)
-        ig = ig + np.array((0, -0.004, 0))
-        mb.add_grid(ig, np.zeros(ig.shape[:2] + (2,)), pink, wrap_u=True,
-                    weights=[[wts[r + 1]] * 8 for r in range(len(ig))])
+        _plush_ear(mb, pts, fleece, pink, _chain_weights(key, 16, 3))
         chains.append((key, pts))
+
+
+def _plush_ear(mb, pts, fleece, pink, wts, ring=12):
+    """A long soft ear along `pts`: an oval section half as thick (front to
+    back) as it is wide, widest past its middle and rounded shut at the tip,
+    and a pink inside lying on its front."""
+    m = len(pts)
+    f = np.linspace(0, 1, m)
+    shape = 0.6 + 0.55 * np.sin(np.pi * np.clip(f * 0.95 + 0.05, 0, 1)) ** 0.7
+    tip = np.sqrt(np.clip(1 - (np.maximum(f - 0.78, 0) / 0.22) ** 2, 0.0, 1.0))
+    w = 0.025 * shape * np.maximum(tip, 0.12)
+    h = w * 0.5
+    front = np.array((0, -1.0, 0))
+    frames = []
+    for k in range(m):
+        T = _unit(pts[min(k + 1, m - 1)] - pts[max(k - 1, 0)])
+        up = _unit(front - T * np.dot(front, T))
+        frames.append((_unit(np.cross(up, T)), up))
+    grid = C.tube_grid(pts, w, h, frames, ring)
+    uvg = np.zeros((m, ring, 2))
+    uvg[..., 1] = f[:, None]
+    uvg[..., 0] = np.arange(ring)[None, :] / ring
+    mb.add_grid(grid, uvg, fleece, wrap_u=True, weights=[[wts[r]] * ring for r in range(m)])
+    # The rounded tip: a fan from the last ring to a point just beyond it.
+    T = _unit(pts[-1] - pts[-2])
+    apex = mb.add_vertices([pts[-1] + T * w[-1] * 0.6], [wts[-1]])
+    last = len(mb.verts) - 1 - ring
+    for c in range(ring):
+        c2 = (c + 1) % ring
+        mb.add_face([last + c2, last + c, apex], [(0.5, 1.0)] * 3, fleece)
+    # The inside: a pink band across the middle of the front, a hair proud
+    # of the fleece, from near the root to short of the tip.
+    rows = list(range(2, m - 2))
+    across = np.linspace(-0.62, 0.62, 5)
+    inner = np.zeros((len(rows), len(across), 3))
+    for i, k in enumerate(rows):
+        side, up = frames[k]
+        narrow = 1.0 - 0.35 * f[k]
+        for j, c in enumerate(across):
+            c = c * narrow
+            inner[i, j] = pts[k] + side * (c * w[k]) + up * (h[k] * math.sqrt(1 - c * c) + 0.0008)
+    mb.add_grid(inner, np.zeros(inner.shape[:2] + (2,)), pink, flip=True,
+                weights=[[wts[k]] * len(across) for k in rows])
 
 
 def _unit(v):
@@ -528,6 +564,56 @@ def hat_tiara(mb, mats):
         C.sphere(mb, base + up * (h + 0.004), (0.0035, 0.0035, 0.0035), 8, 6, gold)
 
 
+# ---------------------------------------------------------------- [fit]
+# How far above the top of her brows (raised as high as an expression takes
+# them) a hat's lowest point in front of her face stays.
+BROW_CLEARANCE = 0.004
+
+
+def brow_line():
+    """Her brows in hair space: (top, half width, front), the top as high as
+    any expression raises them, from the face's own brow curves."""
+    import vk_face
+
+    top, half_w = -1e9, 0.0
+    for shape in [None] + list(vk_face.BROW_SHAPES):
+        c, half = vk_face.brow_curve(shape, 1, 14)
+        top = max(top, float(np.max(c[:, 1] + half)))
+        half_w = max(half_w, float(np.max(np.abs(c[:, 0]))))
+    # The face is designed at life size and scaled about the chin.
+    top_w = C.head_to_world((0.0, 0.0, top))[2] - C.HEAD_CENTRE[2]
+    half_w = (C.head_to_world((half_w, 0.0, 0.0))[0] - C.head_to_world((0.0, 0.0, 0.0))[0]) + 0.004
+    hit = C.head_surface().ray_out((0.0, 0.0, top_w), (0.0, -1.0, 0.0))
+    front = -hit[1] if hit is not None else 0.09
+    return top_w, half_w, front
+
+
+def _lowest_over_brows(pts, half_w, front):
+    sel = (np.abs(pts[:, 0]) <= half_w) & (-pts[:, 1] > 0.6 * front)
+    return float(pts[sel, 2].min()) if np.any(sel) else None
+
+
+def clear_the_brows(name, mb, chains):
+    """Tips the hat back about her head's centre, a half degree at a time,
+    until nothing of it in front of her face comes lower than her brows
+    (raised) plus BROW_CLEARANCE: a hat worn over the hairline frames her
+    face whatever the shapes of her head and brows. Answers the chains moved
+    with it; fails the build when a hat cannot be worn clear of them."""
+    top, half_w, front = brow_line()
+    pts = np.array(mb.verts)
+    for step in range(25):
+        a = -math.radians(0.5 * step)
+        rot = np.array(((1, 0, 0), (0, math.cos(a), -math.sin(a)), (0, math.sin(a), math.cos(a))))
+        moved = pts @ rot.T
+        low = _lowest_over_brows(moved, half_w, front)
+        if low is None or low >= top + BROW_CLEARANCE:
+            if step:
+                print("vk_accessories: %s tipped back %.1f degrees to clear her brows" % (name, 0.5 * step))
+            mb.verts = [tuple(v) for v in moved]
+            return [(key, np.asarray(path) @ rot.T) for key, path in chains]
+    raise ValueError("%s: comes down over her brows even tipped back 12 degrees" % name)
+
+
 # ---------------------------------------------------------------- [table]
 class Mats:
     """Material slots of one hat in first-use order."""
@@ -568,6 +654,7 @@ def build(name):
         fn(mb, mats, chains)
     else:
         fn(mb, mats)
+    chains = clear_the_brows(name, mb, chains)
     weights = [w or [("HatRoot", 1.0)] for w in mb.weights]
     if not chains:
         ob = mb.build(name, mats.list)

@@ -6,8 +6,11 @@ over one builder.
   coordinates), lenses in front of the eyes found on the head shell, earrings
   from the lowest point of her ears, then shifted by -HEAD_CENTRE.
 - Necklaces follow the neck and the chest (their own copy of the skeleton,
-  weighted to neck, chest and shoulders; pendants rigid on the chest): the
-  chain path is found by casting rays from inside the neck onto the body.
+  weighted to neck, chest and shoulders; pendants rigid on the chest): a
+  choker's band goes round the neck by rays from its axis; a chain is laid
+  along the skin from the base of the neck, little at the back and sides
+  (so it stays beside the neck, off the shoulders) and furthest at the front
+  (over the collarbones), every point of it on the body as built.
 - Bracelets hang under the hand bones: the ring round her wrist is fitted to
   the arm by rays from the wrist axis, then carried into the bone's frame.
 
@@ -375,45 +378,125 @@ def _earring_side(mb, mats, look, kind, met, accent, side, lobe):
 
 
 # ---------------------------------------------------------------- [necklaces]
-_NECK_AXIS = (0.0, 0.012)
+def _neck_axis():
+    """(x, y) of the neck's axis and the neck's base and top heights, from the rig."""
+    base, top = np.asarray(vk_rig.NECK_BASE, dtype=np.float64), np.asarray(vk_rig.HEAD_JOINT, dtype=np.float64)
+    return base[:2], base[2], top[2]
 
 
-def neck_path(front_z, back_z, clearance, m=64, side_z=None):
-    """A closed loop round the neck and over the chest: at angle a (0 at her
-    front), height from back_z (back) to front_z (front), pushed onto the
-    body from the neck axis."""
+def neck_ring(front_t, back_t, clearance, m=64):
+    """A closed loop round the neck itself (a choker): at angle a (0 at her
+    front) at a height between the neck's base (t 0) and its top (t 1), from
+    back_t behind to front_t in front, laid on the skin by rays from the
+    neck's axis."""
     body = C.body_surface()
+    axis, z0, z1 = _neck_axis()
     pts = []
     for k in range(m):
         a = 2 * math.pi * k / m
         f = 0.5 + 0.5 * math.cos(a)  # 1 front, 0 back
-        z = back_z + (front_z - back_z) * f ** 1.6
-        if side_z is not None:
-            z += side_z * math.sin(a) ** 2
+        t = back_t + (front_t - back_t) * f ** 1.6
         ray = np.array((math.sin(a), -math.cos(a), 0.0))
-        origin = np.array((_NECK_AXIS[0], _NECK_AXIS[1], z))
+        origin = np.array((axis[0], axis[1], z0 + (z1 - z0) * t))
         hit = body.ray_out(origin, ray, 0.3)
         if hit is None:
-            hit = origin + ray * 0.06
-        q, n, _ = body.nearest(hit)
+            hit = origin + ray * 0.04
+        _, n, _ = body.nearest(hit)
         pts.append(hit + (n if n is not None else ray) * clearance)
     pts = np.array(pts)
-    # Smooth out the steps where the rays cross the collar bones.
-    for _ in range(3):
+    for _ in range(2):
         pts = 0.5 * pts + 0.25 * (np.roll(pts, 1, 0) + np.roll(pts, -1, 0))
     return pts
+
+
+def _walk_down(start, out, dist, step=0.002):
+    """From `start` on her skin, `dist` metres along the skin in the upright
+    half-plane through the neck's axis facing `out`: down the neck, out along
+    the slope to the shoulder, down over the collarbones and the chest."""
+    body = C.body_surface()
+    up = np.array((0.0, 0.0, 1.0))
+    p = np.asarray(start, dtype=np.float64)
+    left = dist
+    while left > 1e-6:
+        q, n, _ = body.nearest(p)
+        if q is None:
+            break
+        nu, nz = float(np.dot(n, out)), float(np.dot(n, up))
+        t = np.array((nz, -nu))
+        t /= max(np.linalg.norm(t), 1e-9)
+        ds = min(step, left)
+        p = q + (out * t[0] + up * t[1]) * ds
+        # Back onto the skin.
+        q2, _, _ = body.nearest(p)
+        p = q2 if q2 is not None else p
+        left -= ds
+    return p
+
+
+def necklace_path(drop, radius, m=64):
+    """A chain lying on her skin: its back at the base of the neck, its sides
+    beside the neck on the slope to the shoulders, its front `drop` chest
+    lengths down over the collarbones (measured along the skin from the
+    neck's base), `radius` (its strand's half thickness) off the skin."""
+    body = C.body_surface()
+    key = (id(body), round(drop, 6), round(radius, 6), m)
+    if key in _PATHS:
+        return _PATHS[key].copy()
+    chest = np.linalg.norm(np.subtract(_bone("Chest")[2], _bone("Chest")[1]))
+    base = neck_ring(0.0, 0.0, 0.0, m)
+    pts = []
+    for k in range(m):
+        a = 2 * math.pi * k / m
+        f = 0.5 + 0.5 * math.cos(a)  # 1 front, 0 back
+        out = np.array((math.sin(a), -math.cos(a), 0.0))
+        s = chest * (0.04 + drop * f ** 2.2)
+        p = _walk_down(base[k], out, s)
+        _, n, _ = body.nearest(p)
+        pts.append(p + (n if n is not None else out) * radius)
+    pts = np.array(pts)
+    for _ in range(3):
+        pts = 0.5 * pts + 0.25 * (np.roll(pts, 1, 0) + np.roll(pts, -1, 0))
+    # Smoothing cuts corners into her: back out onto the skin.
+    pts = np.array([body.push_out(p, radius) for p in pts])
+    pts = even_loop(pts, 96)
+    _PATHS[key] = pts
+    return pts.copy()
+
+
+def _bone(name):
+    return next(b for b in vk_rig.BONES if b[0] == name)
+
+
+# Chain paths already laid, by body and chain (a layered necklace and its
+# pendants ask for the same loop more than once).
+_PATHS = {}
+
+
+def even_loop(path, m=None):
+    """The closed loop resampled at even steps of its length (index 0 kept)."""
+    m = m or len(path)
+    seg = np.linalg.norm(np.roll(path, -1, 0) - path, axis=1)
+    s = np.concatenate([[0], np.cumsum(seg)])
+    out = []
+    for k in range(m):
+        at = s[-1] * k / m
+        i = min(np.searchsorted(s, at, side="right") - 1, len(path) - 1)
+        t = (at - s[i]) / max(seg[i], 1e-12)
+        out.append(path[i] * (1 - t) + path[(i + 1) % len(path)] * t)
+    return np.array(out)
 
 
 def neck_weights(points):
     return C.weights_by_distance(points, ("Neck", "Chest", "Shoulder.L", "Shoulder.R"))
 
 
-def _chest_frame(p):
-    """(right, up, out) at a point on her front."""
-    out = np.array((0, -1.0, 0.25))
-    out = _unit(out)
-    up = _unit(np.cross(out, (1.0, 0, 0)) * -1)
-    return np.array((1.0, 0, 0)), up, out
+def _pendant_frame(p):
+    """(right, up, out, skin point) where a pendant hanging at p lies on her chest."""
+    body = C.body_surface()
+    q, n, _ = body.nearest(p)
+    out = _unit(n if n is not None else (0, -1.0, 0.25))
+    up = _unit(np.array((0, 0, 1.0)) - out * out[2])
+    return np.cross(up, out), up, out, q if q is not None else p
 
 
 def build_necklace(mb, mats, look):
@@ -422,7 +505,7 @@ def build_necklace(mb, mats, look):
     accent = mats(gem(*look["gem"])) if "gem" in look else met
     rigid = [("Chest", 1.0)]
     if kind in ("choker", "ribbon"):
-        path = neck_path(1.225, 1.245, 0.002)
+        path = neck_ring(0.05, 0.25, 0.002)
         w = neck_weights(path)
         col = mats(plastic(look.get("band", "#1E1A22"), 0.6))
         _band_loop(mb, path, 0.0055 if kind == "choker" else 0.007, 0.0016, col, w)
@@ -433,9 +516,10 @@ def build_necklace(mb, mats, look):
         else:
             _bow_flat(mb, front, 0.014, col, rigid)
         return
-    loops = look.get("loops", [(1.13, 1.22)])
-    for li, (fz, bz) in enumerate(loops):
-        path = neck_path(fz, bz, 0.003 + 0.0015 * li)
+    # Loops by how far their front lies down her chest (in chest lengths), shortest first.
+    loops = look.get("loops", [0.55])
+    for li, drop in enumerate(loops):
+        path = necklace_path(drop, _strand_radius(kind, look))
         w = neck_weights(path)
         if kind in ("pearl", "bead"):
             _beads(mb, path, w, look, mats)
@@ -443,24 +527,36 @@ def build_necklace(mb, mats, look):
             _links(mb, path, w, met, 0.0032)
         else:
             tube(mb, path, 0.0009, met, closed=True, n=6, weights=w)
-    front = neck_path(loops[0][0], loops[0][1], 0.003)[0]
-    right, up, out = _chest_frame(front)
-    c = front + out * 0.004 - up * 0.012
-    if kind == "heart":
-        slab(mb, heart_outline(c, 0.011, right, up), c, out, 0.003, accent, weights=rigid)
-    elif kind == "star":
-        slab(mb, star_outline(c, 0.012, right, up), c, out, 0.003, accent, weights=rigid)
-    elif kind == "locket":
-        C.sphere(mb, c, (0.009, 0.003, 0.012), 18, 8, met, weights=rigid, frame=np.stack([right, out, up]))
-        C.sphere(mb, c + out * 0.0025, (0.004, 0.0015, 0.005), 12, 6, accent, weights=rigid,
-                 frame=np.stack([right, out, up]))
-    elif kind == "layered":
-        for li, (fz, bz) in enumerate(loops):
-            p = neck_path(fz, bz, 0.003 + 0.0015 * li)[0]
-            C.sphere(mb, p + out * 0.003 - up * 0.004, (0.003, 0.003, 0.003), 10, 6,
-                     accent if li % 2 == 0 else met, weights=rigid)
+    front = necklace_path(loops[0], _strand_radius(kind, look))[0]
     if kind in ("heart", "star", "locket"):
+        # The pendant hangs from the chain's front onto her chest.
+        right, up, out, skin = _pendant_frame(front - np.array((0, 0, 0.013)))
+        c = skin + out * 0.0025
+        if kind == "heart":
+            slab(mb, heart_outline(c, 0.011, right, up), c, out, 0.003, accent, weights=rigid)
+        elif kind == "star":
+            slab(mb, star_outline(c, 0.012, right, up), c, out, 0.003, accent, weights=rigid)
+        else:
+            C.sphere(mb, c + out * 0.001, (0.009, 0.003, 0.012), 18, 8, met, weights=rigid,
+                     frame=np.stack([right, out, up]))
+            C.sphere(mb, c + out * 0.0035, (0.004, 0.0015, 0.005), 12, 6, accent, weights=rigid,
+                     frame=np.stack([right, out, up]))
         tube(mb, [front, c + up * 0.011], 0.0008, met, weights=[rigid, rigid])
+    elif kind == "layered":
+        for li, drop in enumerate(loops):
+            p = necklace_path(drop, _strand_radius(kind, look))[0]
+            right, up, out, skin = _pendant_frame(p)
+            C.sphere(mb, p + out * 0.0015 - up * 0.0035, (0.003, 0.003, 0.003), 10, 6,
+                     accent if li % 2 == 0 else met, weights=rigid)
+
+
+def _strand_radius(kind, look):
+    """How far a strand's middle stands off her skin: a bead's radius, a link's, a wire's."""
+    if kind in ("pearl", "bead"):
+        return look.get("bead", 0.0042) + 0.0005
+    if kind == "chain":
+        return 0.0032 * (0.9 + 0.28) + 0.0005
+    return 0.0009 + 0.0008
 
 
 def _band_loop(mb, path, height, thick, mat, weights):
@@ -634,15 +730,15 @@ EARRINGS = {
 
 NECKLACES = {
     "Necklace_Choker01": {"kind": "choker", "band": "#1E1A22", "metal": "silver", "gem": ("#F7A3C4", "#C2507A")},
-    "Necklace_Pearl01": {"kind": "pearl", "gem": ("#FFF8F0", "#D5CBC4"), "loops": [(1.14, 1.215)], "bead": 0.0045},
-    "Necklace_Heart01": {"kind": "heart", "metal": "rose", "gem": ("#FF8FB3", "#C23A6A"), "loops": [(1.13, 1.215)]},
-    "Necklace_Chain01": {"kind": "chain", "metal": "gold", "loops": [(1.15, 1.22)]},
+    "Necklace_Pearl01": {"kind": "pearl", "gem": ("#FFF8F0", "#D5CBC4"), "loops": [0.55], "bead": 0.0045},
+    "Necklace_Heart01": {"kind": "heart", "metal": "rose", "gem": ("#FF8FB3", "#C23A6A"), "loops": [0.62]},
+    "Necklace_Chain01": {"kind": "chain", "metal": "gold", "loops": [0.5]},
     "Necklace_Ribbon01": {"kind": "ribbon", "band": "#C8344F"},
-    "Necklace_Locket01": {"kind": "locket", "metal": "gold", "gem": ("#BFE9FF", "#4A9BD0"), "loops": [(1.12, 1.215)]},
+    "Necklace_Locket01": {"kind": "locket", "metal": "gold", "gem": ("#BFE9FF", "#4A9BD0"), "loops": [0.65]},
     "Necklace_Layered01": {"kind": "layered", "metal": "gold", "gem": ("#FFF8F0", "#D5CBC4"),
-                           "loops": [(1.175, 1.225), (1.145, 1.22), (1.11, 1.215)]},
-    "Necklace_Star01": {"kind": "star", "metal": "silver", "gem": ("#FFE07A", "#D49A2A"), "loops": [(1.13, 1.215)]},
-    "Necklace_Bead01": {"kind": "bead", "loops": [(1.15, 1.22)], "bead": 0.004,
+                           "loops": [0.3, 0.5, 0.7]},
+    "Necklace_Star01": {"kind": "star", "metal": "silver", "gem": ("#FFE07A", "#D49A2A"), "loops": [0.62]},
+    "Necklace_Bead01": {"kind": "bead", "loops": [0.5], "bead": 0.004,
                         "colours": [("#F7A3C4", "#C2507A"), ("#BFE9FF", "#4A9BD0"), ("#FFE07A", "#D49A2A"),
                                     ("#B8F0C8", "#4AA870")]},
 }
