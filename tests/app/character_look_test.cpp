@@ -19,9 +19,13 @@
 #include "app_fixture.h"
 #include "catalogue/html_color.h"
 #include "catalogue/style_db.h"
+#include "character/color_changer.h"
+#include "character/equip_position.h"
 #include "character/model_handler.h"
+#include "engine/media/png.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/texture.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/game_object.h"
 #include "support/known_faults.h"
@@ -522,6 +526,91 @@ TEST_F(CharacterLook, StandingHerHandsRestOutsideWideSkirts) {
             }
     }
     EXPECT_GT(hanging, 20) << "hands hanging by a skirt were measured";
+}
+
+// Seated on the chair and on the floor, no skirt (under a top) and no
+// one-piece lets her underwear show from any camera preset. What the pants
+// cover on her lower body is painted a marker green and drawn against the
+// bare lower body: a pixel that turns green is underwear in view, whether
+// the skirt opens at the front, sinks between her thighs or rides up.
+TEST_F(CharacterLook, SeatedNoUnderwearShowsFromAnyPreset) {
+    const std::filesystem::path folder = std::filesystem::path(VORNIKA_CONTENT_ROOT) / "Resources/Character";
+    auto pants = engine::LoadPngFile(folder / "Tex_LowerBody_Underwear.png");
+    auto naked = engine::LoadPngFile(folder / "Tex_LowerBody_Naked.png");
+    ASSERT_TRUE(pants && naked);
+    ASSERT_EQ(pants->width, naked->width);
+    ASSERT_EQ(pants->height, naked->height);
+    engine::Image marked = *naked;
+    int painted = 0;
+    for (int y = 0; y < marked.height; ++y)
+        for (int x = 0; x < marked.width; ++x) {
+            const std::uint8_t *p = pants->Pixel(x, y), *q = naked->Pixel(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 6) continue;
+            std::uint8_t* m = marked.Pixel(x, y);
+            m[0] = 0, m[1] = 255, m[2] = 0;
+            ++painted;
+        }
+    ASSERT_GT(painted, 100) << "the pants are on the lower body's texture";
+    const auto bareTexture = engine::Texture::FromImage(*naked);
+    const auto markedTexture = engine::Texture::FromImage(std::move(marked));
+    auto green = [](const std::uint8_t* p) { return p[1] > p[0] + 40 && p[1] > p[2] + 40; };
+
+    auto known = test_support::KnownFaults::Load();
+    std::set<std::string> checked;
+    const char* kinds[2] = {"skirts", "onepiece"};
+    for (const char* clip : {"Sit_Chair01", "Sit_Floor01"}) {
+        for (const char* kind : kinds) {
+            const bool onepiece = std::string(kind) == "onepiece";
+            if (onepiece)
+                Handler()->RemoveItem(9, "shirts");
+            else
+                Handler()->AttachItem(9, "shirts");
+            Handler()->RemoveItem(158, "skirts");
+            Handler()->SetAnimation(clip);
+            RunFrames(4);
+            int count = 0;
+            for (const ItemDB& row : *StyleDB::cloths) {
+                if (row.type != kind ||
+                    !std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
+                                             "Resources/Item/Cloths" / (row.prefab_name + ".glb")))
+                    continue;
+                SCOPED_TRACE(row.prefab_name + " " + clip);
+                Handler()->AttachItem(row.index, row.type);
+                checked.insert(row.prefab_name);
+                ++count;
+                int worst = 0, worstPreset = -1;
+                for (int preset = 0; preset < 5; ++preset) {
+                    Handler()->SetCameraPreset(preset);
+                    RunFrames(3);
+                    Handler()->colorChanger()->ApplyTexture(EquipPosition::LowerCloth, bareTexture);
+                    const engine::Image bare = Frame();
+                    Handler()->colorChanger()->ApplyTexture(EquipPosition::LowerCloth, markedTexture);
+                    const engine::Image shown = Frame();
+                    int inView = 0;
+                    for (int y = 0; y < shown.height; ++y)
+                        for (int x = 0; x < shown.width; ++x)
+                            inView += green(shown.Pixel(x, y)) && !green(bare.Pixel(x, y));
+                    if (inView > worst) worst = inView, worstPreset = preset;
+                }
+                // A few pixels at the outline are the marker bleeding
+                // through the edge's antialiasing, not underwear in view.
+                if (worst > 12) {
+                    const std::string report = row.prefab_name + ": " + std::to_string(worst) +
+                                               " underwear pixels in view from preset " +
+                                               std::to_string(worstPreset);
+                    if (known.Known("underwear", row.prefab_name, clip))
+                        std::printf("known, still to be mended: %s seated (%s)\n", report.c_str(), clip);
+                    else
+                        ADD_FAILURE() << report;
+                }
+                Handler()->RemoveItem(row.index, row.type);
+            }
+            EXPECT_GE(count, 2);
+        }
+    }
+    for (const std::string& mended : known.Mended("underwear", checked))
+        ADD_FAILURE() << "now keeps her underwear out of view: take \"underwear " << mended
+                      << "\" off tests/data/known_garment_faults.txt";
 }
 
 TEST_F(CharacterLook, GlassesAndEarringsSitAtHerEyesAndEars) {

@@ -12,6 +12,10 @@ UNDERWEAR = ["Basic01", "Basic02", "Lace01", "Sport01", "Stripe01", "Dot01", "Fr
              "Camisole01"]
 
 # ---------------------------------------------------------------- pieces
+# Shorts under a skirt, of its own cloth, close over her hips and the tops of
+# her thighs: seated, a camera low in front of her or beside her that looks in
+# under the hem meets the lining, not her underwear.
+LINING_SHORTS = {"leg": 0.09}
 SLEEVE_SHORT = {"length": 0.13, "ease": 0.012, "flare": 0.01}
 SLEEVE_LONG = {"length": 0.425, "ease": 0.011, "flare": 0.004}
 CUFF_STRIPED = {"profile": [(-0.004, 0.0005), (0.0, 0.0024), (0.012, 0.0026), (0.0175, 0.0018), (0.019, 0.0),
@@ -158,7 +162,7 @@ def rows():
         # ---- one-pieces
         _onepiece("OnePiece_Sailor01", {
             "waist": 0.945, "bodice": SAILOR_BODICE,
-            "skirt": {"hem": 0.6, "ease": 0.006, "flare": 0.25, "pleats": PLEATS, "n_theta": 168},
+            "skirt": {"shorts": LINING_SHORTS, "hem": 0.6, "ease": 0.006, "flare": 0.25, "pleats": PLEATS, "n_theta": 168},
             "layers": [{"base": NAVY}, {"weave": 0.05},
                        {"stripes": {"axis": "v", "period": 0.006, "width": 0.28, "color": WHITE, "islands": [4],
                                     "phase": 0.15}}] + seam("#1B2546") + [{"shade": {"fold": 0.18}}],
@@ -168,14 +172,14 @@ def rows():
             "bodice": {"neck": None, "straps": {"top": 1.125, "x": 0.072, "width": 0.016},
                        "armhole": {"level": 0.35}, "ease": 0.006, "drape": {"down": 1.5},
                        "folds": {"hem": 0.0, "armpit": 0.0}},
-            "skirt": {"hem": 0.52, "ease": 0.008, "flare": 0.42, "waves": {"count": 11, "depth": 0.06}},
+            "skirt": {"shorts": LINING_SHORTS, "hem": 0.52, "ease": 0.008, "flare": 0.42, "waves": {"count": 11, "depth": 0.06}},
             "layers": [{"base": "#F6E6A8"}, {"weave": 0.05},
                        {"dots": {"period": 0.03, "radius": 0.12, "color": "#FFFDF5"}},
                        {"shade": {"fold": 0.2}}],
         }),
         _onepiece("OnePiece_School01", {
             "waist": 0.95, "bodice": BLOUSE_BODICE,
-            "skirt": {"hem": 0.58, "ease": 0.007, "flare": 0.22, "pleats": BOX_PLEATS, "n_theta": 128},
+            "skirt": {"shorts": LINING_SHORTS, "hem": 0.58, "ease": 0.007, "flare": 0.22, "pleats": BOX_PLEATS, "n_theta": 128},
             "layers": [{"base": "#FBF8F1"}, {"weave": 0.05},
                  {"fill": {"color": "#5B6478", "islands": [20, 22, 30]}},
                  {"check": {"period": 0.055, "width": 0.32, "color": "#3E465C", "alpha": 0.5, "islands": [20, 22]}},
@@ -187,30 +191,30 @@ def rows():
         # ---- skirts
         _skirt("Skirt_Basic01", {
             "top": 0.955, "hem": 0.66, "ease": 0.008, "flare": 0.28, "hip_ease": 0.004,
-            "waistband": {"height": 0.028}, "waves": {"count": 9, "depth": 0.04},
+            "waistband": {"height": 0.028}, "waves": {"count": 9, "depth": 0.04}, "shorts": LINING_SHORTS,
             "follow_thighs": {"from": 0.84, "to": 0.74, "blend": 0.05, "centre": 0.85, "centre_width": 0.075},
             "layers": [{"base": "#3B4668"}, {"weave": 0.05}, {"shade": {"fold": 0.16}}],
         }),
         _skirt("Skirt_MiniPleats01", {
             "top": 0.955, "hem": 0.71, "ease": 0.007, "flare": 0.3, "pleats": BOX_PLEATS, "n_theta": 128,
-            "waistband": {"height": 0.026}, "shorts": {"leg": 0.06}, "tex_name": "Tex_Skirt_MiniPleats01",
+            "waistband": {"height": 0.026}, "shorts": {"leg": 0.09}, "tex_name": "Tex_Skirt_MiniPleats01",
             "layers": plaid("#B8344A", "#7D1F33", "#F2E6D2", 0.06)
             + [{"fill": {"color": "#2B2630", "islands": [4]}}, {"shade": {"fold": 0.18}}],
         }),
         _skirt("Skirt_Mini01", {
             "top": 0.95, "hem": 0.715, "ease": 0.008, "flare": 0.36, "waves": {"count": 7, "depth": 0.05},
-            "waistband": {"height": 0.03}, "shorts": {"leg": 0.05}, "tex_name": "Tex_Skirt_Mini01",
+            "waistband": {"height": 0.03}, "shorts": {"leg": 0.09}, "tex_name": "Tex_Skirt_Mini01",
             "follow_thighs": {"from": 0.84, "to": 0.75, "blend": 0.05, "centre": 0.85, "centre_width": 0.075},
             "layers": [{"base": "#F2A7BE"}, {"weave": 0.05}, {"fill": {"color": "#E88EA9", "islands": [1]}},
-                       {"fill": {"color": "#FFFFFF", "islands": [4]}}, {"shade": {"fold": 0.16}}],
+                       {"fill": {"color": "#D98AA3", "islands": [4]}}, {"shade": {"fold": 0.16}}],
         }),
         _skirt("Skirt_Pleats01", {
-            "top": 0.955, "hem": 0.5, "ease": 0.007, "flare": 0.2, "pleats": PLEATS, "n_theta": 168,
+            "shorts": LINING_SHORTS, "top": 0.955, "hem": 0.5, "ease": 0.007, "flare": 0.2, "pleats": PLEATS, "n_theta": 168,
             "waistband": {"height": 0.03}, "sway": SWAY,
             "layers": [{"base": "#5E6A7E"}, {"weave": 0.05}, {"shade": {"fold": 0.2}}],
         }),
         _skirt("Skirt_Flare01", {
-            "top": 0.95, "hem": 0.56, "ease": 0.008, "flare": 0.62, "waves": {"count": 8, "depth": 0.09},
+            "shorts": LINING_SHORTS, "top": 0.95, "hem": 0.56, "ease": 0.008, "flare": 0.62, "waves": {"count": 8, "depth": 0.09},
             "waistband": {"height": 0.024}, "sway": SWAY,
             "layers": [{"base": "#C9B6E4"}, {"weave": 0.05},
                        {"dots": {"period": 0.045, "radius": 0.08, "color": "#F5F0FA"}},
@@ -399,7 +403,7 @@ def shirts_and_skirts_2():
         }),
         # ---- skirts
         _skirt("Skirt_Check01", {
-            "top": 0.952, "hem": 0.6, "ease": 0.008, "flare": 0.34, "hip_ease": 0.003,
+            "shorts": LINING_SHORTS, "top": 0.952, "hem": 0.6, "ease": 0.008, "flare": 0.34, "hip_ease": 0.003,
             "waves": {"count": 10, "depth": 0.05}, "waistband": {"height": 0.026}, "sway": SWAY,
             "layers": [{"base": "#D3B88F"},
                        {"check": {"period": 0.08, "width": 0.34, "color": "#7B5B41", "alpha": 0.42}},
@@ -409,7 +413,7 @@ def shirts_and_skirts_2():
                        {"weave": 0.06}, {"fill": {"color": "#3B2C24", "islands": [1]}}, {"shade": {"fold": 0.2}}],
         }),
         _skirt("Skirt_Denim01", {
-            "top": 0.95, "hem": 0.7, "ease": 0.008, "flare": 0.16, "hip_ease": 0.003,
+            "shorts": LINING_SHORTS, "top": 0.95, "hem": 0.7, "ease": 0.008, "flare": 0.16, "hip_ease": 0.003,
             "waves": {"count": 6, "depth": 0.018}, "waistband": {"height": 0.032}, "follow_thighs": FOLLOW_THIGHS,
             "layers": denim("#5A7DAF")
             + [{"band": {"attr": "theta", "from": -0.007, "to": 0.007, "color": "#46679A", "islands": [0]}}]
@@ -440,7 +444,7 @@ def shirts_and_skirts_2():
         _skirt("Skirt_Tulle01", {
             "builder": "tulle", "top": 0.95, "hem": 0.5, "ease": 0.008, "flare": 0.4, "waistband": {"height": 0.028},
             "n_theta": 112,
-            "lining": {"hem": 0.67, "flare": 0.26, "waves": {"count": 6, "depth": 0.02}},
+            "lining": {"shorts": LINING_SHORTS, "hem": 0.67, "flare": 0.26, "waves": {"count": 6, "depth": 0.02}},
             "tiers": [{"hem": 0.52, "ease": 0.012, "flare": 0.34, "waves": {"count": 13, "depth": 0.06}},
                       {"hem": 0.49, "ease": 0.016, "flare": 0.4, "waves": {"count": 16, "depth": 0.07, "phase": 1.3}},
                       {"hem": 0.46, "ease": 0.02, "flare": 0.46, "waves": {"count": 19, "depth": 0.08, "phase": 2.1}}],
@@ -451,7 +455,7 @@ def shirts_and_skirts_2():
                        {"fill": {"color": "#EFB3C7", "islands": [0, 2]}}, SKM_SHEER],
         }),
         _skirt("Skirt_Wrap01", {
-            "builder": "wrap", "top": 0.952, "hem": 0.58, "ease": 0.008, "flare": 0.3, "hip_ease": 0.003,
+            "builder": "wrap", "shorts": LINING_SHORTS, "top": 0.952, "hem": 0.58, "ease": 0.008, "flare": 0.3, "hip_ease": 0.003,
             "waves": {"count": 8, "depth": 0.035}, "waistband": {"height": 0.026}, "sway": SWAY,
             "wrap": {"edge_top": 0.5, "edge_hem": 1.05, "far": -2.1, "lift": 0.005, "dip": 0.045, "tie_length": 0.15},
             "layers": [{"base": "#46705B"}, {"weave": 0.05},
@@ -505,7 +509,7 @@ def _onepieces_more():
     return [
         _onepiece("OnePiece_Frill01", {
             "waist": 0.95, "bodice": frill_bodice,
-            "skirt": {"hem": 0.775, "ease": 0.008, "flare": 0.42, "waves": {"count": 13, "depth": 0.05},
+            "skirt": {"shorts": LINING_SHORTS, "hem": 0.775, "ease": 0.008, "flare": 0.42, "waves": {"count": 13, "depth": 0.05},
                       "n_theta": 160},
             "tiers": [{"top": 0.79, "hem": 0.665, "flare": 0.55, "waves": {"count": 17, "depth": 0.06, "phase": 0.7}},
                       {"top": 0.68, "hem": 0.545, "flare": 0.62, "waves": {"count": 21, "depth": 0.07, "phase": 1.9}}],
@@ -521,7 +525,7 @@ def _onepieces_more():
         _onepiece("OnePiece_Knit01", {
             "waist": 0.95, "bodice": knit_bodice,
             "skirt": {"hem": 0.6, "ease": 0.013, "flare": 0.1, "waves": {"count": 9, "depth": 0.015},
-                      "n_theta": 144},
+                      "n_theta": 144, "shorts": LINING_SHORTS},
             "waist_profile": [(-0.006, 0.0004), (0.0, 0.0012), (0.006, 0.0004)],
             "layers": [{"base": "#C98E95"}, {"weave": 0.06}, {"knit": {"rib": 0.0045, "depth": 0.14}},
                        {"band": {"attr": "d_hem", "from": -0.01, "to": 0.035, "color": "#B97C84",
@@ -531,7 +535,7 @@ def _onepieces_more():
         }),
         _onepiece("OnePiece_Overall01", {
             "waist": 0.95, "bodice": tee,
-            "skirt": {"hem": 0.62, "ease": 0.01, "flare": 0.2, "waves": {"count": 6, "depth": 0.012},
+            "skirt": {"shorts": LINING_SHORTS, "hem": 0.62, "ease": 0.01, "flare": 0.2, "waves": {"count": 6, "depth": 0.012},
                       "n_theta": 144},
             "overlay": {"front": 1.09, "back": 0.995, "width": 0.082, "back_width": 0.3, "lift": 0.005,
                         "straps": {"x": 0.064, "width": 0.03, "cross": True, "top": 1.2},
@@ -550,7 +554,7 @@ def _onepieces_more():
         }),
         _onepiece("OnePiece_Party01", {
             "waist": 0.955, "bodice": party_bodice,
-            "skirt": {"hem": 0.575, "ease": 0.01, "flare": 0.85, "waves": {"count": 15, "depth": 0.08},
+            "skirt": {"shorts": LINING_SHORTS, "hem": 0.575, "ease": 0.01, "flare": 0.85, "waves": {"count": 15, "depth": 0.08},
                       "n_theta": 176},
             "tiers": [{"top": 0.6, "hem": 0.55, "flare": 0.9, "ease": 0.008,
                        "waves": {"count": 29, "depth": 0.05, "phase": 0.4}}],
@@ -564,7 +568,7 @@ def _onepieces_more():
         }, ("NeckKara_Bow01",)),
         _onepiece("OnePiece_Pinafore01", {
             "waist": 0.95, "bodice": blouse,
-            "skirt": {"hem": 0.6, "ease": 0.009, "flare": 0.32, "waves": {"count": 12, "depth": 0.045},
+            "skirt": {"shorts": LINING_SHORTS, "hem": 0.6, "ease": 0.009, "flare": 0.32, "waves": {"count": 12, "depth": 0.045},
                       "n_theta": 128},
             "overlay": {"front": 1.1, "back": 1.06, "width": 0.3, "back_width": 0.3, "lift": 0.0055,
                         "drop_margin": 0.008, "straps": {"x": 0.07, "width": 0.045}, "buttons": [(-0.07, 1.085), (0.07, 1.085)]},
@@ -578,7 +582,7 @@ def _onepieces_more():
         }, ("NeckKara_Ribbon01",)),
         _onepiece("OnePiece_Shirtdress01", {
             "waist": 0.95, "bodice": shirt_bodice,
-            "skirt": {"hem": 0.57, "ease": 0.01, "flare": 0.22, "waves": {"count": 8, "depth": 0.025},
+            "skirt": {"shorts": LINING_SHORTS, "hem": 0.57, "ease": 0.01, "flare": 0.22, "waves": {"count": 8, "depth": 0.025},
                       "n_theta": 144},
             "skirt_buttons": {"at": [(0.0, z) for z in (0.905, 0.84, 0.775, 0.71, 0.645)]},
             "waist_profile": [(-0.016, 0.0008), (-0.014, 0.0036), (0.0, 0.0042), (0.014, 0.0036), (0.016, 0.0008)],

@@ -1,19 +1,24 @@
-"""Seated on a chair, the front of a skirt lies over her lap.
+"""Seated, the front of a skirt lies over her lap.
 
 Skinning turns the cloth in front of her with the hips and, part of the way,
 with the thighs; when the thighs come up level the front panel stays bunched
 at her hips, the thighs in front of it bare, and what hangs between the
 thighs drops into the gap between them, so that the camera in front of her
 looks up under it. A skirt that one sits in is drawn forward by the thighs:
-its front runs from the waist over the thigh tops, sinks into the gap between
-them, and falls over the knees with what length is left.
+its front runs from the waist over the thigh tops, spans the gap between
+them in front of her crotch and sinks into it only further out, and falls
+over the knees with what length is left. On the floor her knees stand
+above her hips: the same path runs up her thighs and falls from her knees
+over her shins, a tent in front of her lap rather than a slit up the middle.
 
-This lays the front of the cloth that way, as a target for the chair pose's
-shape: every cloth vertex in front of her hips goes as far along a path as
+This lays the front of the cloth that way, as a target for the seated poses'
+shapes: every cloth vertex in front of her hips goes as far along a path as
 it hangs below the waist at rest. The path starts where skinning puts the
 waist, runs halfway between her lap and the taut line from there over it
 (the lap seen from above, under her hands and arms; between her thighs it
-lies on her), and hangs down in front of her knees and shins. A piece that
+lies on her), and hangs down in front of her knees and shins. Beside her
+thighs it falls round their outer sides, so that the side of the skirt
+closes over her hips rather than standing off them as a shelf. A piece that
 stood further out at rest than the innermost piece at its place (a tier,
 a petticoat, a frill, a button) keeps that distance off the path, so layers
 keep their order; each piece's moves are then evened out over it."""
@@ -25,15 +30,24 @@ import vk_rig
 from vk_common import smoothstep
 
 STEP = 0.005      # the lap map's cell (metres)
-SAG = 6.0         # cloth spans a gap beside her thighs: SAG * (distance across)^2 below its edges
-SAG_BETWEEN = 150.0  # and sinks into the gap between them
-BRIDGE = (0.0, 0.12)  # past her crotch, how far (metres) it spans that gap before sinking into it
+SAG = 6.0         # cloth spans the gap between her thighs: SAG * (distance across)^2 below its edges
+SAG_BETWEEN = 150.0  # and further out sinks into it
+# Beyond her thighs it falls round their outer sides. Less leaves the side
+# of a skirt standing off her hip, open to a low camera beside her; much
+# more folds the side over sharply where the laid front meets the hanging back.
+SAG_OUT = 25.0
+# Past her crotch, how far (metres) the cloth spans the gap between her
+# thighs before it sinks into it: a short skirt's hem stays across her
+# thighs (sunk into the gap, its front dips into a V that opens her lap to
+# the camera), a long one still hangs between her knees.
+BRIDGE = (0.08, 0.2)
 RESTS = 0.5       # how far the cloth sinks from the taut line toward the lap
 OFF = 0.004       # the path's distance off the skin
 N_THETA = 72      # bins round her for the waist line
 LAYER_BIN = 0.01  # arc-length bins for the layers' order
 RELIEF = 0.1      # how much of a piece's waves stand off the lap
 SMOOTH_CELL = 0.01  # the grid the moves are evened out on
+PIN = 0.1         # cloth this far under her (metres), seated, is pressed up against her
 SPREAD = 1.5      # layers stand apart a little more than at rest (the cloth lies flatter)
 
 
@@ -57,23 +71,15 @@ def _first_hit(posed, o, direction, dist):
     return None
 
 
-def is_lap_pose(mats):
-    """Whether she sits with her thighs level (on a chair; on the floor her
-    knees come up and the skirt falls from them)."""
-    for hip, knee in B.leg_joints(mats):
-        d = knee - hip
-        if abs(d[2]) > 0.15 * np.linalg.norm(d):
-            return False
-    return True
-
-
 def lap_map(posed, mats, z_top):
     """Her lap from above, in front of her hips: xs, us (forward: -y) and the
     height of the body's top over each cell below z_top (the waist),
     bridged across gaps (-inf where there is no lap); and her knees' height."""
     legs = B.leg_joints(mats)
     knee_z = min(k[2] for _, k in legs)
-    floor = knee_z - 0.03  # below it the shins and feet, not the lap
+    # Below it the shins and feet, not the lap (on the floor her knees
+    # stand above her hips: the lap runs up from below them).
+    floor = min(knee_z, min(h[2] for h, _ in legs)) - 0.03
     xs = np.arange(-0.3, 0.3 + 1e-9, STEP)
     us = np.arange(min(-h[1] for h, _ in legs) - 0.15, max(-k[1] for _, k in legs) + 0.12, STEP)
     H = np.full((len(xs), len(us)), -np.inf)
@@ -96,7 +102,8 @@ def lap_map(posed, mats, z_top):
     centre = H[int(np.argmin(np.abs(xs)))]
     crotch = us[np.nonzero(np.isfinite(centre))[0].max()] if np.isfinite(centre).any() else us[0]
     sink = SAG + (SAG_BETWEEN - SAG) * smoothstep(crotch + BRIDGE[0], crotch + BRIDGE[1], us)
-    sag = np.where(between[:, None], sink[None, :], SAG)  # (x, u)
+    outside = (xs < axis[0]) | (xs > axis[1])
+    sag = np.where(between[:, None], sink[None, :], np.where(outside, SAG_OUT, SAG)[:, None])  # (x, u)
     dx2 = (xs[:, None] - xs[None, :]) ** 2  # (x, x')
     Hb = np.max(H[None, :, :] - sag[:, None, :] * dx2[:, :, None], axis=1)
     return xs, us, Hb, knee_z
@@ -175,7 +182,7 @@ def _along(path, s):
 
 def drape(V, Q, cloth, piece, d0, posed, mats, waist):
     """Displacements (posed space) that lay the skinned cloth Q over her lap
-    in a chair pose. V: rest positions, cloth: which vertices are cloth,
+    in a seated pose. V: rest positions, cloth: which vertices are cloth,
     piece: which piece of the garment each is, d0: their distance off her at rest, waist: the height at which the
     skirt hangs from the garment (rest)."""
     D = np.zeros_like(Q)
@@ -240,6 +247,25 @@ def drape(V, Q, cloth, piece, d0, posed, mats, waist):
         p, n = _along(path, np.array([s[i]]))
         q = p[0] + layer[i] * n[0]
         D[i] = front[i] * (np.array([V[i, 0] + (wp[i, 0] - wr[i, 0]), -q[0], q[1]]) - Q[i])
+    return smooth(V, D, piece)
+
+
+def pin_under(V, Q, cloth, piece, posed, d0):
+    """Displacements (posed space) that press the cloth hanging under her
+    seated body up against it: what she sits on lies between her and the
+    seat, where skinning lets it hang below her thighs and seat, and a low
+    camera in front of her looks in between at her underwear."""
+    from vk_garments_posefit import clearance
+
+    D = np.zeros_like(Q)
+    up = Vector((0.0, 0.0, 1.0))
+    gap = clearance(d0)
+    for i in np.nonzero(cloth)[0].tolist():
+        o = Vector(Q[i])
+        loc, nrm, face, dist = posed.tree.ray_cast(o, up, PIN)
+        if loc is None or posed.arm_face[face] or nrm.z > -0.3 or dist <= gap[i] + 0.002:
+            continue
+        D[i, 2] = dist - gap[i]
     return smooth(V, D, piece)
 
 

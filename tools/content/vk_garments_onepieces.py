@@ -123,6 +123,7 @@ def tiers(body, skirt, sk, tiers_recipe):
         rec = dict(sk)
         rec.update(t)
         rec.pop("pleats", None)
+        rec.pop("shorts", None)  # the skirt's lining shorts are under it already
         rec["top_radius"] = None
         rec["top_exact"] = r
         parts = SK.build(body, rec)

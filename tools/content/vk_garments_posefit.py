@@ -317,7 +317,7 @@ def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, over_thigh
     sinks the cloth into her. bone_names: the weight columns (spring-chain
     bones move with the thigh they hang from, as at rest); piece: which
     piece of the garment each vertex is; lap_waist: for a
-    skirt, the height it hangs from at rest (seated on a chair its front is
+    skirt, the height it hangs from at rest (seated its front is
     laid over her lap, vk_garments_lap); over_thighs: whether cloth that
     seated sinks into her thighs comes out on top of them (a skirt's, not
     a sock's, which hugs her leg)."""
@@ -344,8 +344,9 @@ def pose_shapes(body, V, W, bone_names, cloth, piece, lap_waist=None, over_thigh
         posed = posed_body(body, clip, mats)
         seated = clip.startswith("Sit_")
         laid = np.zeros_like(Q)
-        if lap_waist is not None and seated and LAP.is_lap_pose(mats):
+        if lap_waist is not None and seated:
             laid = LAP.drape(V, Q, cloth & ~sleeve, piece, d0, posed, mats, lap_waist)
+            laid += LAP.pin_under(V, Q + laid, cloth & ~sleeve, piece, posed, d0)
             Q = Q + laid
         D = laid + _lift_garment(V, Q, cloth, d0, posed, sleeve, over if seated else np.zeros_like(over))
         if np.linalg.norm(D, axis=1).max() < MIN_SHAPE:
