@@ -243,9 +243,7 @@ bool MeshPass::MarkOverHair(const CameraView& view,
     if (type != GL_NONE)
         glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
                                               GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &bits);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    if (bits <= 0) return false;
+    if (glGetError() != GL_NO_ERROR || bits <= 0) return false;
 
     const SceneLighting light = LightingNow();
     glStencilMask(0xFF);

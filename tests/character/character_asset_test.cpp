@@ -211,9 +211,10 @@ TEST_F(CharacterAsset, HoldsTheNodesAndMaterialsModelAssemblyBinds) {
     EXPECT_GE(colliders, 5);
 }
 
-// Ears: two solid shapes on the skin of the face, standing out from the
-// sides of the head (a flat sheet seen from the front reads as a line).
-TEST_F(CharacterAsset, HerEarsAreSolidAndStandOutFromTheSidesOfHerHead) {
+// The head: nearly as wide as it is tall (not an egg), on a short neck, with
+// two solid ears on the skin of the face standing out from its sides (a flat
+// sheet seen from the front reads as a line).
+TEST_F(CharacterAsset, HerHeadIsRoundOnAShortNeckWithSolidEars) {
     const auto& prim =
         glb_.doc["meshes"][glb_.doc["nodes"][glb_.Node("Face")]["mesh"].get<int>()]["primitives"][0];
     const auto p = glb_.Floats(prim["attributes"]["POSITION"]);
@@ -260,6 +261,9 @@ TEST_F(CharacterAsset, HerEarsAreSolidAndStandOutFromTheSidesOfHerHead) {
     }
     const float headHeight = headHi.y - headLo.y;
     EXPECT_EQ(open[shell], 0) << "the head shell is closed";
+    const float neck = glb_.WorldPosition("Head").y - glb_.WorldPosition("Neck").y;
+    EXPECT_GT(headHi.x - headLo.x, 0.74f * headHeight) << "a round head";
+    EXPECT_LT(neck, 0.31f * headHeight * kWorldScale) << "a short neck";
     for (const auto& [r, members] : pieces) {
         if (r == shell) continue;
         glm::vec3 lo(1e9f), hi(-1e9f);

@@ -110,14 +110,14 @@ def head_field(p):
     x, y, z = p[..., 0], p[..., 1], p[..., 2]
     # A round skull and full cheeks over a short, soft jaw: the style's head
     # is nearly a ball from the front, the chin a small rounded point.
-    cranium = _ellipsoid(p, (0.0, 0.012, 1.450), (0.097, 0.104, 0.111))
+    cranium = _ellipsoid(p, (0.0, 0.012, 1.448), (0.100, 0.104, 0.104))
     cheeks = _ellipsoid(p, (0.0, -0.004, 1.392), (0.092, 0.087, 0.082))
     # Lower face: a rounded wedge narrowing to the chin.
-    lower = _ellipsoid(p, (0.0, -0.010, 1.360), (0.080, 0.080, 0.071))
-    half_w = 0.027 + (z - 1.300) * 1.18
+    lower = _ellipsoid(p, (0.0, -0.010, 1.360), (0.084, 0.080, 0.071))
+    half_w = 0.030 + (z - 1.300) * 1.18
     wedge = np.abs(x) - half_w
     lower = _smax(lower, wedge, 0.018)
-    chin = _ellipsoid(p, (0.0, -0.044, 1.318), (0.025, 0.025, 0.019))
+    chin = _ellipsoid(p, (0.0, -0.044, 1.318), (0.027, 0.025, 0.019))
     f = _smin(cranium, cheeks, 0.03)
     f = _smin(f, lower, 0.022)
     f = _smin(f, chin, 0.014)
@@ -459,9 +459,9 @@ def _orient_all(faces, verts, outward):
 # Ear (design frame): centre on the side of the head between the eyes'
 # and the mouth's height, size, how far it flares from the head (the back
 # edge stays on the head) and how far its top leans back.
-EAR_CENTRE = (0.0955, 0.022, 1.385)
-EAR_SIZE = (0.0050, 0.0120, 0.0175)  # thickness, depth, half height
-EAR_FLARE = math.radians(32)
+EAR_CENTRE = (0.0975, 0.023, 1.384)
+EAR_SIZE = (0.0050, 0.0125, 0.0190)  # thickness, depth, half height
+EAR_FLARE = math.radians(34)
 EAR_LEAN = math.radians(12)
 
 
@@ -654,12 +654,17 @@ LASH_LOWER_H = 0.0030
 
 def _lash_strips(shape, side, n=28):
     ex, up, lo = eye_curves(shape, n, side)
-    rex, rup, _ = eye_curves(None, n, side)
-    # Wing: two samples past the outer corner, following the upper curve.
-    wing_dx = np.array((0.0040, 0.0075))
-    slope = (rup[-1] - rup[-3]) / (rex[-1] - rex[-3])
+    # Toward the outer corner the lid drops steeply into the corner: the lash
+    # line leaves it there and runs on into the wing, or it draws a hook
+    # down into the corner with the wing at its foot.
+    k = int(np.searchsorted(np.linspace(-1.0, 1.0, n + 1), 0.55))
+    slope = (up[k] - up[k - 1]) / (ex[k] - ex[k - 1])
+    line = up[k] + 0.35 * slope * (ex - ex[k])
+    up = np.where(np.arange(n + 1) > k, np.maximum(up, line), up)
+    # Wing: two samples past the outer corner, rising a little.
+    wing_dx = np.array((0.0035, 0.0065))
     tx = np.concatenate([ex, ex[-1] + wing_dx])
-    ty = np.concatenate([up, up[-1] + wing_dx * max(slope, 0.25) * 0.5 + np.array((0.0009, 0.0022))])
+    ty = np.concatenate([up, up[-1] + wing_dx * 0.18 + np.array((0.0004, 0.0010))])
     cnt = len(tx)
     pts, uv = [], []
     for i in range(cnt):
