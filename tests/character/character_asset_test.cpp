@@ -261,9 +261,12 @@ TEST_F(CharacterAsset, HerHeadIsRoundOnAShortNeckWithSolidEars) {
     }
     const float headHeight = headHi.y - headLo.y;
     EXPECT_EQ(open[shell], 0) << "the head shell is closed";
-    const float neck = glb_.WorldPosition("Head").y - glb_.WorldPosition("Neck").y;
+    // The neck seen below the chin: from the neck bone's root to the head's
+    // lowest point.
+    const float chin = glb_.WorldPosition("Face").y + headLo.y * kWorldScale;
+    const float neck = chin - glb_.WorldPosition("Neck").y;
     EXPECT_GT(headHi.x - headLo.x, 0.74f * headHeight) << "a round head";
-    EXPECT_LT(neck, 0.31f * headHeight * kWorldScale) << "a short neck";
+    EXPECT_LT(neck, 0.21f * headHeight * kWorldScale) << "a short neck";
     for (const auto& [r, members] : pieces) {
         if (r == shell) continue;
         glm::vec3 lo(1e9f), hi(-1e9f);

@@ -45,9 +45,10 @@ TEST(Turntable, EveryKindFindsItsLooksInTheCatalogue) {
         std::size_t minSheets, rowsPerSheet, viewsPerRow;
     };
     // Sixteen hairstyles, twenty-one skirts and one-pieces on two seated
-    // poses, ten rooms at three pitches, one sheet of ten expressions.
+    // poses, ten rooms at three pitches, one sheet of ten expressions and
+    // four looks at her head (bald, fringe, glasses, earrings).
     for (const Case& c : {Case{TurntableKind::Hair, 16, 1, 8}, Case{TurntableKind::Seated, 21, 2, 7},
-                          Case{TurntableKind::Rooms, 10, 3, 8}, Case{TurntableKind::Faces, 1, 10, 4}}) {
+                          Case{TurntableKind::Rooms, 10, 3, 8}, Case{TurntableKind::Faces, 1, 14, 4}}) {
         SCOPED_TRACE(std::string(lookbook::NameOf(c.kind)));
         EXPECT_EQ(lookbook::ParseTurntableKind(lookbook::NameOf(c.kind)), c.kind);
         const auto sheets = Turntable::SheetsOf(c.kind);

@@ -135,9 +135,9 @@ TORSO = [
     (1.166, 0.104, 0.055, 0.062, 0.010, 2.5),   # 8
     (1.204, 0.088, 0.045, 0.054, 0.012, 2.3),   # 9 shoulder top
     (1.232, 0.046, 0.036, 0.042, 0.013, 2.1),   # 10 neck base
-    (1.255, 0.041, 0.036, 0.038, 0.013, 2.0),   # 11
-    (1.300, 0.037, 0.034, 0.036, 0.014, 2.0),   # 12 under the jaw
-    (1.352, 0.033, 0.031, 0.033, 0.016, 2.0),   # 13 inside the head, capped
+    (1.255, 0.038, 0.034, 0.036, 0.013, 2.0),   # 11
+    (1.300, 0.033, 0.031, 0.034, 0.014, 2.0),   # 12
+    (1.352, 0.030, 0.029, 0.031, 0.016, 2.0),   # 13 inside the head, capped
 ]
 ARM_HOLE = (6, 3)  # first ring, first index on her left side: 3 rings x 2 steps
 SHOULDER_DROP = {9: 0.016, 10: 0.012}
@@ -415,6 +415,26 @@ def cage_object(name="Body_Cage"):
     bm.free()
     ob.data.update()
     return ob
+
+
+# The neck is made fuller after the body is weighted: the weights (and with
+# them every garment's) stay those of the cage above, where a change of the
+# cage moves bone heat all over her.
+NECK_FULLER = 0.10
+NECK_AXIS = (0.0, 0.014)
+
+
+def widen_neck(ob):
+    """Widens the neck above its base by NECK_FULLER about its axis."""
+    me = ob.data
+    co = np.zeros(len(me.vertices) * 3)
+    me.vertices.foreach_get("co", co)
+    co = co.reshape(-1, 3)
+    k = 1.0 + NECK_FULLER * smoothstep(1.226, 1.262, co[:, 2])
+    co[:, 0] = NECK_AXIS[0] + (co[:, 0] - NECK_AXIS[0]) * k
+    co[:, 1] = NECK_AXIS[1] + (co[:, 1] - NECK_AXIS[1]) * k
+    me.vertices.foreach_set("co", co.reshape(-1))
+    me.update()
 
 
 def build_body_mesh(levels=2):

@@ -126,6 +126,7 @@ def build_body(arm):
     garments to take weights from: the caller removes it before export)."""
     body = vk_body.build_body_mesh()
     vk_rig.skin_with_heat(body, arm)
+    vk_body.widen_neck(body)
     # Normals of the closed body, kept across the cut.
     set_custom_normals(body, vertex_normals(body))
     upper, lower = vk_body.split_body(body)

@@ -48,7 +48,7 @@ HEAD_CENTRE = tuple(float(v) for v in head_to_world(HEAD_CENTRE_DESIGN))
 HEAD_TOP = float(head_to_world((0.0, 0.0, 1.565))[2])
 CHIN_Z = 1.302 - HEAD_DROP
 NECK_BASE = (0.0, 0.012, 1.222)
-HEAD_JOINT = (0.0, 0.012, 1.318 - HEAD_DROP)
+HEAD_JOINT = (0.0, 0.012, 1.318)
 
 SHOULDER = (0.120, 0.014, 1.176)
 ELBOW = (0.292, 0.026, 1.010)
