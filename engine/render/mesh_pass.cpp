@@ -237,6 +237,43 @@ void MeshPass::DrawShadows(const CameraView& view) {
     glDisable(GL_BLEND);
 }
 
+bool MeshPass::MarkOverHair(const CameraView& view,
+                            const std::function<unsigned(const Item&)>& boneTextureOf) {
+    GLint drawFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    const GLenum attachment = drawFramebuffer == 0 ? GLenum(GL_STENCIL) : GLenum(GL_STENCIL_ATTACHMENT);
+    GLint type = GL_NONE, bits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_NONE)
+        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+                                              GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &bits);
+    if (glGetError() != GL_NO_ERROR || bits <= 0) return false;
+
+    const SceneLighting light = LightingNow();
+    glStencilMask(0xFF);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    // Only the faces turned to the camera: a brow seen from behind the head
+    // stays hidden by it.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    for (const Item& item : overHair_) {
+        item.program->shader.Use();
+        BindCommon(*item.program, view, light);
+        DrawItem(item, view, boneTextureOf(item));
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_STENCIL_TEST);
+    return true;
+}
+
 void MeshPass::Draw(const CameraView& view) {
     stats_ = Stats{};
     if (contextGeneration_ != Texture::ContextGeneration()) {
@@ -248,6 +285,8 @@ void MeshPass::Draw(const CameraView& view) {
         contextGeneration_ = Texture::ContextGeneration();
     }
     opaque_.clear();
+    hair_.clear();
+    overHair_.clear();
     outlines_.clear();
     transparent_.clear();
     static const Material fallback("Default", "toon");
@@ -283,11 +322,16 @@ void MeshPass::Draw(const CameraView& view) {
             const MeshProgram* program = shaders_.Get(material->shader(), isSkinned, MeshShaderPass::Surface);
             if (!program) continue;
             Item item{renderer, material, program, int(s), distance, isSkinned};
+            item.overHair = program->transparent && material->GetFloat("_OverHair", 0.0f) > 0.5f;
+            if (item.overHair) overHair_.push_back(item);
             if (program->transparent) {
                 transparent_.push_back(item);
                 continue;
             }
-            opaque_.push_back(item);
+            if (material->GetFloat("_HairLayer", 0.0f) > 0.5f)
+                hair_.push_back(item);
+            else
+                opaque_.push_back(item);
             if (material->GetFloat("_OutlineWidth", 0.0f) > 0.0f) {
                 if (const MeshProgram* outline = shaders_.Get("toon", isSkinned, MeshShaderPass::Outline)) {
                     item.program = outline;
@@ -302,8 +346,9 @@ void MeshPass::Draw(const CameraView& view) {
             if (skin.renderer == item.renderer) return skin.texture;
         return 0;
     };
-    std::stable_sort(opaque_.begin(), opaque_.end(),
-                     [](const Item& a, const Item& b) { return a.program < b.program; });
+    auto byProgram = [](const Item& a, const Item& b) { return a.program < b.program; };
+    std::stable_sort(opaque_.begin(), opaque_.end(), byProgram);
+    std::stable_sort(hair_.begin(), hair_.end(), byProgram);
     std::stable_sort(transparent_.begin(), transparent_.end(),
                      [](const Item& a, const Item& b) { return a.distance > b.distance; });
 
@@ -336,6 +381,14 @@ void MeshPass::Draw(const CameraView& view) {
         DrawItem(item, view, boneTextureOf(item));
         ++stats_.opaque;
     }
+    const bool marked = !overHair_.empty() && MarkOverHair(view, boneTextureOf);
+    current = nullptr;
+    for (const Item& item : hair_) {
+        use(item.program);
+        cull(*item.material, false);
+        DrawItem(item, view, boneTextureOf(item));
+        ++stats_.opaque;
+    }
     // Outlines: the hull's back faces, pushed out in screen space.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
@@ -359,7 +412,20 @@ void MeshPass::Draw(const CameraView& view) {
         for (const Item& item : transparent_) {
             use(item.program);
             cull(*item.material, true);
+            const bool over = marked && item.overHair;
+            if (over) {
+                // Over the hair in front, only where the mark says it is seen.
+                glDisable(GL_DEPTH_TEST);
+                glEnable(GL_STENCIL_TEST);
+                glStencilMask(0x00);
+                glStencilFunc(GL_EQUAL, 1, 0xFF);
+            }
             DrawItem(item, view, boneTextureOf(item));
+            if (over) {
+                glDisable(GL_STENCIL_TEST);
+                glStencilMask(0xFF);
+                glEnable(GL_DEPTH_TEST);
+            }
             ++stats_.transparent;
         }
         glDepthMask(GL_TRUE);

@@ -1,9 +1,15 @@
 // MeshPass: draws the 3D scene for one camera. It walks the active mesh
 // renderers, builds a render queue and submits it:
-//   1. opaque submeshes, grouped by program
+//   1. opaque submeshes, grouped by program; hair (materials with
+//      _HairLayer > 0.5) after everything else
 //   2. inverted-hull outlines of opaque materials with _OutlineWidth > 0
 //   3. contact shadows (soft discs on the ground)
 //   4. transparent submeshes ("toon_alpha"), back to front, no depth writes
+// Transparent materials with _OverHair > 0.5 (the brows) show through hair, as drawn
+// faces do: before the hair is drawn their visible pixels (depth-tested
+// against everything but hair) are marked in the stencil buffer, and in
+// step 4 they draw over whatever covers those pixels, hair included. A
+// target without a stencil buffer draws them as ordinary surfaces.
 // Renderers marked to be cut away are left out while they stand between the
 // camera and an OcclusionFocus.
 // Lighting is a key light, a fill light and an ambient term (SceneLighting),
@@ -12,6 +18,7 @@
 // multisampled by its owner) and leaves depth test, culling and blending off.
 #pragma once
 
+#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
 #include <vector>
@@ -63,16 +70,20 @@ private:
         int subMesh = 0;
         float distance = 0.0f;
         bool skinned = false;
+        bool overHair = false;
     };
     void BindMaterial(const MeshProgram& program, const Material& material);
     void BindCommon(const MeshProgram& program, const CameraView& view, const SceneLighting& light);
     void DrawItem(const Item& item, const CameraView& view, unsigned boneTexture);
     void DrawShadows(const CameraView& view);
+    // Marks in the stencil buffer where the over-hair items are seen; false
+    // when the bound framebuffer has no stencil to mark.
+    bool MarkOverHair(const CameraView& view, const std::function<unsigned(const Item&)>& boneTextureOf);
     unsigned DefaultTexture(bool white);
 
     MeshShaders shaders_;
     Stats stats_;
-    std::vector<Item> opaque_, outlines_, transparent_;
+    std::vector<Item> opaque_, hair_, overHair_, outlines_, transparent_;
     unsigned whiteTexture_ = 0, clearTexture_ = 0, defaultsGeneration_ = 0;
     std::unique_ptr<Shader> shadowShader_;
     unsigned shadowVao_ = 0, shadowVbo_ = 0;

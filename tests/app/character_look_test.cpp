@@ -3,7 +3,8 @@
 // her face; heeled shoes lift her heels; every worn part with its own copy
 // of the skeleton stays on her bones while she moves; seated, a skirt or a
 // one-piece's skirt lies over her thighs; glasses and earrings sit at her eyes
-// and ears. Skipped when the build has no character (the content scripts did
+// and ears; each mood reads apart from neutral in the close-up; the brows
+// show over a fringe. Skipped when the build has no character (the content scripts did
 // not run).
 #include <gtest/gtest.h>
 
@@ -59,6 +60,13 @@ protected:
         EXPECT_TRUE(frame);
         return frame ? std::move(*frame) : engine::Image();
     }
+    // A frame at the start of her idle clip: frames taken so differ only by
+    // what the test changed.
+    engine::Image StillFrame() {
+        Handler()->SetAnimatorTime(Handler()->baseBody.get(), 0.0f);
+        Handler()->SyncAnimationAll();
+        return Frame();
+    }
 
     // Where a world point lands on the captured frame (rows top-down).
     static glm::vec2 OnScreen(const glm::vec3& world, int width, int height) {
@@ -81,6 +89,19 @@ protected:
         const glm::ivec2 c(int(h.x), int(h.y) - half);
         return {std::max(0, c.x - half), std::max(0, c.y - half), std::min(frame.width, c.x + half),
                 std::min(frame.height, c.y + half)};
+    }
+    // Her face from above the brows to the chin: measured from the head
+    // bone (at the jaw) up to the head's centre (hairTarget, at the brows).
+    Box FaceBox(const engine::Image& frame) const {
+        GameObject* head = Handler()->baseBody->FindDeep("Head");
+        EXPECT_TRUE(head && Handler()->hairTarget);
+        if (!head || !Handler()->hairTarget) return {0, 0, 1, 1};
+        const glm::vec2 jaw = OnScreen(head->transform().position(), frame.width, frame.height);
+        const glm::vec2 brows =
+            OnScreen(Handler()->hairTarget->transform().position(), frame.width, frame.height);
+        const float unit = std::max(4.0f, glm::length(brows - jaw));
+        return {std::max(0, int(brows.x - 0.7f * unit)), std::max(0, int(brows.y - 0.3f * unit)),
+                std::min(frame.width, int(brows.x + 0.7f * unit)), std::min(frame.height, int(jaw.y))};
     }
     static glm::vec3 MeanColour(const engine::Image& frame, Box box) {
         glm::dvec3 sum(0.0);
@@ -131,6 +152,59 @@ TEST_F(CharacterLook, AnExpressionChangesHerFace) {
     Handler()->AttachItem((*expressions)[2].index, "facial");
     const engine::Image changed = Frame();
     EXPECT_GT(Differing(neutral, changed, box), 40);
+}
+
+// In the makeup close-up, each mood changes her brows, lids and mouth: a
+// good share of her face's pixels, held at one moment of her idle clip.
+TEST_F(CharacterLook, EachMoodReadsApartFromNeutralInTheCloseUp) {
+    Handler()->SetCameraPreset(1);
+    RunFrames(2);
+    const engine::Image neutral = StillFrame();
+    const Box box = FaceBox(neutral);
+    const int area = (box.x1 - box.x0) * (box.y1 - box.y0);
+    ASSERT_GT(area, 2000);
+    const int idle = Differing(neutral, StillFrame(), box);
+    const auto* expressions = StyleDB::Expressions();
+    ASSERT_TRUE(expressions);
+    auto named = [&](const std::string& icon) -> const ExpressionDB* {
+        for (const ExpressionDB& row : *expressions)
+            if (row.icon_name == icon) return &row;
+        return nullptr;
+    };
+    for (const char* mood : {"smile", "sad", "angry", "pout"}) {
+        SCOPED_TRACE(mood);
+        const ExpressionDB* row = named(std::string("icon_facial_") + mood);
+        ASSERT_NE(row, nullptr);
+        Handler()->AttachItem(row->index, "facial");
+        RunFrames(1);
+        // A ninth of her face: brows, lids and mouth all move.
+        const int changed = Differing(neutral, StillFrame(), box);
+        EXPECT_GT(changed, idle + area / 9) << "of " << area << " pixels, idle " << idle;
+    }
+}
+
+// Anime brows are drawn over the fringe: with a fringe down to the eyes,
+// about as much of the brows shows as with the hair off her forehead.
+TEST_F(CharacterLook, HerBrowsShowOverAnOpaqueFringe) {
+    Handler()->SetCameraPreset(1);
+    Handler()->SetEyebrowColor(engine::Color(0.0f, 1.0f, 0.0f, 1.0f));
+    RunFrames(2);
+    auto browPixels = [&](const engine::Image& frame) {
+        const Box box = HeadBox(frame);
+        int count = 0;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x) {
+                const std::uint8_t* p = frame.Pixel(x, y);
+                if (p[1] > p[0] + 60 && p[1] > p[2] + 60) ++count;
+            }
+        return count;
+    };
+    const int open = browPixels(StillFrame());
+    ASSERT_GT(open, 60) << "the brows show with the hair tied back";
+    Handler()->AttachItem(68, "hair");  // a blunt fringe down to her lashes
+    RunFrames(2);
+    const int fringe = browPixels(StillFrame());
+    EXPECT_GT(fringe, open * 7 / 10) << open << " without the fringe";
 }
 
 TEST_F(CharacterLook, TheHeeledFootAngleLiftsHerHeels) {
@@ -654,8 +728,9 @@ TEST_F(CharacterLook, GlassesAndEarringsSitAtHerEyesAndEars) {
         EXPECT_GT(hi.x - lo.x, 0.8f * unit);
         EXPECT_LT(std::abs(mid.x - centre.x), 0.1f * unit);
         if (std::string(item.type) == "glasses") {
-            // The lenses at eye height, in front of the face.
-            EXPECT_LT(std::abs(mid.y - centre.y), 0.35f * unit);
+            // The lenses at eye height, in front of the face (the head sits
+            // low on the neck, its bone's root up in the jaw: a short unit).
+            EXPECT_LT(std::abs(mid.y - centre.y), 0.4f * unit);
         } else {
             // Earrings hang from the ear lobes, below the eyes and above the jaw.
             EXPECT_LT(mid.y, centre.y);

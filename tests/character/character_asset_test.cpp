@@ -7,6 +7,8 @@
 // built (VORNIKA_BUILD_MODELS=OFF).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +102,25 @@ struct Glb {
                     out.size() * sizeof(float));
         return out;
     }
+    std::vector<std::uint32_t> Indices(int accessor) const {
+        const auto& acc = doc["accessors"][accessor];
+        const auto& view = doc["bufferViews"][acc["bufferView"].get<int>()];
+        const std::uint8_t* at = bin.data() + view.value("byteOffset", 0) + acc.value("byteOffset", 0);
+        const int type = acc["componentType"];
+        std::vector<std::uint32_t> out(acc["count"].get<std::size_t>());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (type == 5125) {
+                std::memcpy(&out[i], at + 4 * i, 4);
+            } else if (type == 5123) {
+                std::uint16_t v;
+                std::memcpy(&v, at + 2 * i, 2);
+                out[i] = v;
+            } else {
+                out[i] = at[i];
+            }
+        }
+        return out;
+    }
     const json* Animation(const std::string& name) const {
         for (const auto& a : doc["animations"])
             if (a["name"] == name) return &a;
@@ -188,6 +209,89 @@ TEST_F(CharacterAsset, HoldsTheNodesAndMaterialsModelAssemblyBinds) {
         EXPECT_GT(n["extras"]["collider"].value("radius", 0.0f), 0.0f) << n["name"];
     }
     EXPECT_GE(colliders, 5);
+}
+
+// The head: nearly as wide as it is tall (not an egg), on a short neck, with
+// two solid ears on the skin of the face standing out from its sides (a flat
+// sheet seen from the front reads as a line).
+TEST_F(CharacterAsset, HerHeadIsRoundOnAShortNeckWithSolidEars) {
+    const auto& prim =
+        glb_.doc["meshes"][glb_.doc["nodes"][glb_.Node("Face")]["mesh"].get<int>()]["primitives"][0];
+    const auto p = glb_.Floats(prim["attributes"]["POSITION"]);
+    const auto index = glb_.Indices(prim["indices"]);
+    // One id per position: the exporter splits vertices along seams.
+    std::map<std::array<long, 3>, int> ids;
+    std::vector<int> weld(p.size() / 3);
+    std::vector<glm::vec3> at;
+    for (std::size_t v = 0; v < weld.size(); ++v) {
+        const std::array<long, 3> key{std::lround(p[3 * v] * 2e4f), std::lround(p[3 * v + 1] * 2e4f),
+                                      std::lround(p[3 * v + 2] * 2e4f)};
+        auto [it, added] = ids.emplace(key, int(at.size()));
+        if (added) at.emplace_back(p[3 * v], p[3 * v + 1], p[3 * v + 2]);
+        weld[v] = it->second;
+    }
+    // Pieces joined by triangles.
+    std::vector<int> root(at.size());
+    for (std::size_t i = 0; i < root.size(); ++i) root[i] = int(i);
+    auto find = [&](int a) {
+        while (root[std::size_t(a)] != a) a = root[std::size_t(a)] = root[std::size_t(root[std::size_t(a)])];
+        return a;
+    };
+    std::map<std::pair<int, int>, int> edges;
+    for (std::size_t t = 0; t + 2 < index.size(); t += 3)
+        for (int k = 0; k < 3; ++k) {
+            const int a = weld[index[t + std::size_t(k)]], b = weld[index[t + std::size_t((k + 1) % 3)]];
+            root[std::size_t(find(a))] = find(b);
+            ++edges[{std::min(a, b), std::max(a, b)}];
+        }
+    std::map<int, std::vector<int>> pieces;
+    for (std::size_t i = 0; i < at.size(); ++i) pieces[find(int(i))].push_back(int(i));
+    std::map<int, int> open;
+    for (const auto& [edge, faces] : edges)
+        if (faces != 2) ++open[find(edge.first)];
+    // The shell is the largest piece; the ears are the others.
+    ASSERT_EQ(pieces.size(), 3u) << "the head shell and two ears";
+    int shell = pieces.begin()->first;
+    for (const auto& [r, members] : pieces)
+        if (members.size() > pieces[shell].size()) shell = r;
+    glm::vec3 headLo(1e9f), headHi(-1e9f);
+    for (int v : pieces[shell]) {
+        headLo = glm::min(headLo, at[std::size_t(v)]);
+        headHi = glm::max(headHi, at[std::size_t(v)]);
+    }
+    const float headHeight = headHi.y - headLo.y;
+    EXPECT_EQ(open[shell], 0) << "the head shell is closed";
+    // The neck seen below the chin: from the neck bone's root to the head's
+    // lowest point.
+    const float chin = glb_.WorldPosition("Face").y + headLo.y * kWorldScale;
+    const float neck = chin - glb_.WorldPosition("Neck").y;
+    EXPECT_GT(headHi.x - headLo.x, 0.74f * headHeight) << "a round head";
+    EXPECT_LT(neck, 0.21f * headHeight * kWorldScale) << "a short neck";
+    for (const auto& [r, members] : pieces) {
+        if (r == shell) continue;
+        glm::vec3 lo(1e9f), hi(-1e9f);
+        for (int v : members) {
+            lo = glm::min(lo, at[std::size_t(v)]);
+            hi = glm::max(hi, at[std::size_t(v)]);
+        }
+        const bool left = lo.x + hi.x > headLo.x + headHi.x;
+        SCOPED_TRACE(left ? "left ear" : "right ear");
+        EXPECT_EQ(open[r], 0) << "a solid ear, not a sheet";
+        // About a seventh of the head's height, below the middle of the head.
+        EXPECT_GT(hi.y - lo.y, 0.11f * headHeight);
+        EXPECT_LT(hi.y, headLo.y + 0.55f * headHeight);
+        // Seen from the front it shows beside the head at its height, a few
+        // millimetres wide.
+        float side = left ? -1e9f : 1e9f;
+        for (int v : pieces[shell]) {
+            const glm::vec3& q = at[std::size_t(v)];
+            if (q.y < lo.y || q.y > hi.y) continue;
+            side = left ? std::max(side, q.x) : std::min(side, q.x);
+        }
+        const float out = left ? hi.x - side : side - lo.x;
+        EXPECT_GT(out, 0.025f * (headHi.x - headLo.x)) << "the ear stands out from the side";
+        EXPECT_GT(hi.x - lo.x, 0.045f * (headHi.x - headLo.x)) << "the ear has a width seen from the front";
+    }
 }
 
 TEST_F(CharacterAsset, EveryExpressionIndexAddressesABlendShape) {

@@ -731,6 +731,41 @@ TEST_F(MeshRender, AlphaMaterialsBlendOverWhatIsBehindThem) {
     EXPECT_TRUE(Near(At(image, int(frontOnly.x), int(frontOnly.y)), {0.05f, 0.55f, 0.05f}, 4));
 }
 
+// Brows drawn over the fringe: seen through hair, hidden by the face they
+// lie on and by anything in front that is not hair (a hat's brim).
+TEST_F(MeshRender, OverHairMaterialsShowThroughHairOnlyWhereNothingElseHidesThem) {
+    GameObject* face = Place(MorphQuadGlb({{"shader", "unlit"}, {"_Color", {1.0, 0.0, 0.0, 1.0}}}));
+    GameObject* brow =
+        Place(MorphQuadGlb({{"shader", "toon_alpha"}, {"_Color", {0.0, 1.0, 0.0, 1.0}}, {"_OverHair", 1.0}}));
+    GameObject* hidden =
+        Place(MorphQuadGlb({{"shader", "toon_alpha"}, {"_Color", {1.0, 1.0, 0.0, 1.0}}, {"_OverHair", 1.0}}));
+    GameObject* hair =
+        Place(MorphQuadGlb({{"shader", "unlit"}, {"_Color", {0.0, 0.0, 1.0, 1.0}}, {"_HairLayer", 1.0}}));
+    GameObject* brim = Place(MorphQuadGlb({{"shader", "unlit"}, {"_Color", {1.0, 1.0, 1.0, 1.0}}}));
+    ASSERT_TRUE(face && brow && hidden && hair && brim);
+    // Left half: the brow on the face; right half: a brow behind the face.
+    brow->transform().SetPosition({-0.35f, 0, 0.01f});
+    brow->transform().SetLocalScale({0.4f, 0.4f, 1.0f});
+    hidden->transform().SetPosition({0.35f, 0, -0.05f});
+    hidden->transform().SetLocalScale({0.4f, 0.4f, 1.0f});
+    // The fringe covers both; a brim covers the top of the left one.
+    hair->transform().SetPosition({0, 0, 0.2f});
+    hair->transform().SetLocalScale({1.2f, 0.7f, 1.0f});
+    brim->transform().SetPosition({-0.35f, 0.3f, 0.3f});
+    brim->transform().SetLocalScale({0.6f, 0.4f, 1.0f});
+    KeyFromViewer();
+    const Image image = Render("over_hair");
+    auto at = [&](glm::vec3 p) {
+        const glm::vec2 q = Project(p);
+        return At(image, int(q.x), int(q.y));
+    };
+    EXPECT_TRUE(Near(at({-0.35f, -0.1f, 0.2f}), {0, 1, 0})) << "the brow shows over the fringe";
+    EXPECT_TRUE(Near(at({-0.35f, 0.15f, 0.3f}), {1, 1, 1})) << "the brim hides the brow";
+    EXPECT_TRUE(Near(at({0.35f, 0.0f, 0.2f}), {0, 0, 1})) << "a brow behind the face stays hidden";
+    EXPECT_TRUE(Near(at({0.0f, -0.3f, 0.2f}), {0, 0, 1})) << "the fringe elsewhere";
+    EXPECT_TRUE(Near(at({-0.45f, -0.42f, 0.0f}), {1, 0, 0})) << "the face under the fringe's edge";
+}
+
 TEST_F(MeshRender, AContactShadowDarkensTheFloorUnderHerFeet) {
     GameObject* feet = GameObject::Create("Feet");
     auto* shadow = feet->AddComponent<ContactShadow>();

@@ -46,10 +46,11 @@ TEST(Turntable, EveryKindFindsItsLooksInTheCatalogue) {
     };
     // Sixteen hairstyles, twenty-one skirts and one-pieces on two seated
     // poses, those and ten tops on eight standing poses, ten rooms at three
-    // pitches, one sheet of ten expressions.
+    // pitches, one sheet of ten expressions and four looks at her head (bald,
+    // fringe, glasses, earrings).
     for (const Case& c : {Case{TurntableKind::Hair, 16, 1, 8}, Case{TurntableKind::Seated, 21, 2, 7},
                           Case{TurntableKind::Standing, 31, 8, 7}, Case{TurntableKind::Rooms, 10, 3, 8},
-                          Case{TurntableKind::Faces, 1, 10, 4}}) {
+                          Case{TurntableKind::Faces, 1, 14, 4}}) {
         SCOPED_TRACE(std::string(lookbook::NameOf(c.kind)));
         EXPECT_EQ(lookbook::ParseTurntableKind(lookbook::NameOf(c.kind)), c.kind);
         const auto sheets = Turntable::SheetsOf(c.kind);

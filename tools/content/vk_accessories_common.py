@@ -228,6 +228,8 @@ def body_surface():
         import vk_body
 
         ob = vk_body.build_body_mesh()
+        if hasattr(vk_body, "widen_neck"):
+            vk_body.widen_neck(ob)  # as the character's body is
         me = ob.data
         verts = np.array([v.co[:] for v in me.vertices])
         faces = [tuple(p.vertices) for p in me.polygons]

@@ -57,7 +57,9 @@ def hair_material():
     props = {k: C.srgb(v) for k, v in PALETTE0.items()}
     c2 = props["_Color2"]
     props.update({"_ASEOutlineColor": [c2[0] * 0.9, c2[1] * 0.9, c2[2] * 0.9, 1.0], "_OutlineWidth": 1.1,
-                  "_ShadeStep": 0.48, "_ShadeSoftness": 0.04})
+                  "_ShadeStep": 0.48, "_ShadeSoftness": 0.04,
+                  # The layer the brows show through.
+                  "_HairLayer": 1.0})
     return C.make_material("Mtl_Hair", "toon_hair", props, _IMG["hair"])
 
 

@@ -251,7 +251,7 @@ def build_glasses(mb, mats, look):
         side_x = abs(hs[0]) + 0.006 if hs is not None else abs(ear[0])
         hinge = end + np.array((side * 0.003, 0.003, 0.0))
         path = _bezier([end, hinge, np.array((side * side_x, hinge[1] + 0.04, ez + 0.004)), ear,
-                        ear + np.array((-side * 0.004, 0.012, -0.014))], 16)
+                        ear + np.array((-side * 0.004, 0.011, -0.007))], 16)
         tube(mb, path, r_tube * 0.85, frame)
         C.sphere(mb, hinge, (0.0028, 0.004, 0.0032), 8, 5, frame)
 

@@ -417,6 +417,26 @@ def cage_object(name="Body_Cage"):
     return ob
 
 
+# The neck is made fuller after the body is weighted: the weights (and with
+# them every garment's) stay those of the cage above, where a change of the
+# cage moves bone heat all over her.
+NECK_FULLER = 0.10
+NECK_AXIS = (0.0, 0.014)
+
+
+def widen_neck(ob):
+    """Widens the neck above its base by NECK_FULLER about its axis."""
+    me = ob.data
+    co = np.zeros(len(me.vertices) * 3)
+    me.vertices.foreach_get("co", co)
+    co = co.reshape(-1, 3)
+    k = 1.0 + NECK_FULLER * smoothstep(1.226, 1.262, co[:, 2])
+    co[:, 0] = NECK_AXIS[0] + (co[:, 0] - NECK_AXIS[0]) * k
+    co[:, 1] = NECK_AXIS[1] + (co[:, 1] - NECK_AXIS[1]) * k
+    me.vertices.foreach_set("co", co.reshape(-1))
+    me.update()
+
+
 def build_body_mesh(levels=2):
     """The whole closed body, subdivided and shaped (rest pose)."""
     ob = cage_object("Body")

@@ -98,7 +98,9 @@ def build_materials(pics):
                                     # The first eyeball cell until an eyeball row is applied.
                                     "_Diffuse_ST": [0.25, 0.25, 0.0, 0.75]})
     mats["Mtl_EyeBrow01"] = material("Mtl_EyeBrow01", "toon_alpha", img("Tex_EyeBrow01"),
-                                     {"_Color": hex_rgba("#4A3028"), "_OutlineWidth": 0.0}, alpha=True)
+                                     # Anime brows are drawn over the fringe.
+                                     {"_Color": hex_rgba("#4A3028"), "_OutlineWidth": 0.0, "_OverHair": 1.0},
+                                     alpha=True)
     return mats
 
 
@@ -124,6 +126,7 @@ def build_body(arm):
     garments to take weights from: the caller removes it before export)."""
     body = vk_body.build_body_mesh()
     vk_rig.skin_with_heat(body, arm)
+    vk_body.widen_neck(body)
     # Normals of the closed body, kept across the cut.
     set_custom_normals(body, vertex_normals(body))
     upper, lower = vk_body.split_body(body)

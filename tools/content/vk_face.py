@@ -57,8 +57,11 @@ UV_PLAIN = (0.985, 0.985)
 # The lip lines (strips along the mouth's rims) sample a dark patch of the
 # mouth picture here; face pictures leave this corner empty too.
 UV_LIP_LINE = (0.03, 0.03)
-LIP_LINE_UPPER = 0.00075
-LIP_LINE_LOWER = 0.00045
+LIP_LINE_UPPER = 0.00090
+LIP_LINE_LOWER = 0.00055
+# Every mouth shape a little wider than drawn: the round face wants a mouth
+# that reads beside its eyes.
+MOUTH_WIDEN = 1.10
 
 # Layer heights above the shell (metres, along the normal field).
 LIFT_PUPIL = 0.00030
@@ -105,23 +108,25 @@ def head_field(p):
     """Negative inside the head. Metres, Blender space."""
     p = np.asarray(p, dtype=np.float64)
     x, y, z = p[..., 0], p[..., 1], p[..., 2]
-    cranium = _ellipsoid(p, (0.0, 0.012, 1.452), (0.093, 0.104, 0.112))
-    cheeks = _ellipsoid(p, (0.0, -0.004, 1.396), (0.089, 0.086, 0.080))
+    # A round skull and full cheeks over a short, soft jaw: the style's head
+    # is nearly a ball from the front, the chin a small rounded point.
+    cranium = _ellipsoid(p, (0.0, 0.012, 1.448), (0.100, 0.104, 0.104))
+    cheeks = _ellipsoid(p, (0.0, -0.004, 1.392), (0.092, 0.087, 0.082))
     # Lower face: a rounded wedge narrowing to the chin.
-    lower = _ellipsoid(p, (0.0, -0.010, 1.362), (0.074, 0.079, 0.072))
-    half_w = 0.021 + (z - 1.300) * 1.22
+    lower = _ellipsoid(p, (0.0, -0.010, 1.360), (0.084, 0.080, 0.071))
+    half_w = 0.030 + (z - 1.300) * 1.18
     wedge = np.abs(x) - half_w
-    lower = _smax(lower, wedge, 0.014)
-    chin = _ellipsoid(p, (0.0, -0.046, 1.318), (0.019, 0.024, 0.019))
+    lower = _smax(lower, wedge, 0.018)
+    chin = _ellipsoid(p, (0.0, -0.044, 1.318), (0.027, 0.025, 0.019))
     f = _smin(cranium, cheeks, 0.03)
-    f = _smin(f, lower, 0.02)
-    f = _smin(f, chin, 0.012)
+    f = _smin(f, lower, 0.022)
+    f = _smin(f, chin, 0.014)
     # The face's front is flatter than an ellipsoid; the eyes sit on it.
     front = smoothstep(-0.03, -0.075, y) * smoothstep(1.30, 1.36, z) * smoothstep(1.52, 1.46, z)
     f = f + 0.006 * front * smoothstep(0.07, 0.0, np.abs(x))
-    # Nose: a small soft point.
-    nose = _ellipsoid(p, (0.0, -0.086, 1.368), (0.0065, 0.011, 0.016))
-    f = _smin(f, nose, 0.006)
+    # Nose: a small soft point, enough to catch the light from the side.
+    nose = _ellipsoid(p, (0.0, -0.087, 1.368), (0.0078, 0.0125, 0.0175))
+    f = _smin(f, nose, 0.0065)
     return f
 
 
@@ -217,11 +222,14 @@ def eye_curves(shape, n, side=1):
         up = up + 0.0055 * np.power(bell, 0.6)
         lo = lo - 0.0035 * np.power(bell, 0.8)
     elif shape == "EyeSad":
-        up = up - 0.0078 * smoothstep(-0.6, 1.0, s) * np.power(bell, 0.3) + 0.0015 * smoothstep(0.2, -1.0, s) * bell
-        lo = lo + 0.0018 * bell
+        # The lid droops toward the outer corner and rises at the inner one.
+        up = (up - 0.0042 * bell - 0.0090 * smoothstep(-0.5, 1.0, s) * np.power(bell, 0.3)
+              + 0.0020 * smoothstep(0.2, -1.0, s) * bell)
+        lo = lo + 0.0030 * bell
     elif shape == "EyeAngry":
-        up = up - 0.0095 * smoothstep(0.6, -1.0, s) * np.power(bell, 0.3) - 0.0015 * bell
-        lo = lo + 0.0032 * bell
+        # A hard lid slanting down to the nose over a raised lower lid.
+        up = up - 0.0120 * smoothstep(0.7, -1.0, s) * np.power(bell, 0.3) - 0.0030 * bell
+        lo = lo + 0.0042 * bell
     return ex, up, lo
 
 
@@ -305,8 +313,8 @@ def mouth_curves(shape, n):
     face-plane offsets from (0, MOUTH_Z)."""
     s = np.linspace(-1.0, 1.0, n + 1)
     bell = 1 - s * s
-    w = 0.0110
-    curve = -0.0009 * bell + 0.0005 * s * s
+    w = 0.0122
+    curve = -0.0010 * bell + 0.0006 * s * s
     # Closed shapes keep both rims on one line.
     up, lo = curve, curve.copy()
     if shape == "MouthSmile":
@@ -322,18 +330,20 @@ def mouth_curves(shape, n):
         up = 0.0045 * np.power(bell, 0.5)
         lo = -0.0115 * np.power(bell, 0.55)
     elif shape == "MouthPout":
-        w = 0.0068
-        curve = 0.0016 * bell - 0.0010 * s * s - 0.0004
+        # Pursed and pushed out: a short closed mouth, its corners drawn
+        # down, the lips thick (lip_strips).
+        w = 0.0070
+        curve = 0.0024 * np.power(bell, 0.8) - 0.0008
         up, lo = curve, curve.copy()
     elif shape == "MouthSad":
-        w = 0.0118
-        curve = 0.0027 * bell - 0.0026 * s * s
+        w = 0.0140
+        curve = 0.0048 * bell - 0.0036 * s * s
         up, lo = curve, curve.copy()
     elif shape == "MouthGrin":
         w = 0.0200
         up = 0.0016 * np.power(bell, 0.6) + 0.0030 * s * s
         lo = up - 0.0105 * np.power(bell, 0.55) - 0.0002
-    return s * w, up, lo
+    return s * w * MOUTH_WIDEN, up, lo
 
 
 MOUTH_BOUND = (0.032, 0.021)
@@ -365,7 +375,8 @@ def lip_strips(shape, n=32):
     centre = np.array((0.0, float(np.mean((up + lo) / 2))))
     open_ = np.max(up - lo) > 0.001
     pts = []
-    for rim, width, away in ((up, LIP_LINE_UPPER, 1.0), (lo, LIP_LINE_LOWER, -1.0)):
+    thick = 2.2 if shape == "MouthPout" else 1.0
+    for rim, width, away in ((up, LIP_LINE_UPPER, 1.0), (lo, LIP_LINE_LOWER * thick, -1.0)):
         P = np.stack([ex, rim], axis=1)
         d = np.gradient(P, axis=0)
         d /= np.linalg.norm(d, axis=1, keepdims=True)
@@ -396,9 +407,12 @@ def brow_curve(shape, side, n):
     elif shape == "BrowWinkDown":
         z = z - 0.0035 * (1 - s) - 0.0015
     elif shape == "BrowAngry":
-        z = z - 0.0120 * (1 - s) ** 1.2 + 0.0040 * s
+        # Inner ends down and drawn together, outer ends up: a hard slant.
+        z = z - 0.0155 * (1 - s) ** 1.1 + 0.0055 * s - 0.0030 * np.sin(np.pi * s)
+        x = x - 0.0035 * (1 - s)
     elif shape == "BrowSad":
-        z = z + 0.0115 * (1 - s) ** 1.4 - 0.0045 * s
+        # Inner ends raised high, the brow falling to its outer end.
+        z = z + 0.0150 * (1 - s) ** 1.3 - 0.0065 * s - 0.0030 * np.sin(np.pi * s)
     half = 0.0026 * (1 - 0.55 * s ** 1.5) + 0.0009
     return np.stack([side * x, z], axis=1), half
 
@@ -442,25 +456,83 @@ def _orient_all(faces, verts, outward):
     return [tuple(f) if total >= 0 else tuple(f)[::-1] for f in faces]
 
 
-def _ear(side):
-    """A small ear: a curled, tilted shell grown from the side of the head."""
-    nu, nv = 12, 5
-    verts = []
-    for j in range(nv + 1):
-        t = j / nv
-        for i in range(nu + 1):
-            a = -0.62 * math.pi + 1.42 * math.pi * i / nu
-            r = 0.006 + 0.018 * t
-            ey = math.cos(a) * r * 0.72
-            ez = math.sin(a) * r
-            outx = 0.002 + 0.009 * t ** 1.6 - 0.0025 * math.sin(math.pi * t)
-            verts.append((side * (0.085 + outx), 0.016 + ey + 0.004 * t, 1.392 + ez))
-    faces = []
-    for j in range(nv):
+# Ear (design frame): centre on the side of the head between the eyes'
+# and the mouth's height, size, how far it flares from the head (the back
+# edge stays on the head) and how far its top leans back.
+EAR_CENTRE = (0.0975, 0.023, 1.384)
+EAR_SIZE = (0.0050, 0.0125, 0.0190)  # thickness, depth, half height
+EAR_FLARE = math.radians(34)
+EAR_LEAN = math.radians(12)
+
+
+def _ear_local(nu=16, nv=10):
+    """One ear in its own frame (x out of the head, y back, z up): a flat
+    rounded shell, wide at the top and narrowing to a soft lobe, with a dish
+    on its outer face inside a thicker rim. Points, outward directions and
+    faces (quads, triangles round the two poles)."""
+    t, d, h = EAR_SIZE
+    pts, dirs = [], []
+
+    def add(th, ph):
+        sx, sy, sz = math.sin(th) * math.cos(ph), math.sin(th) * math.sin(ph), math.cos(th)
+        # Narrower toward the lobe, fullest a little above the middle.
+        depth = d * (0.72 + 0.28 * smoothstep(-0.9, 0.3, sz))
+        x = t * sx
+        if sx > 0:
+            # The dish: the outer face sinks inside the rim.
+            rim = math.sqrt(sy * sy + sz * sz)
+            x -= t * 0.6 * sx * (1 - smoothstep(0.55, 0.95, rim)) * smoothstep(-0.75, -0.35, sz)
+        pts.append((x, depth * sy, h * sz))
+        g = np.array((sx / t, sy / depth, sz / h))
+        dirs.append(g / np.linalg.norm(g))
+
+    add(0.0, 0.0)
+    for j in range(1, nv):
         for i in range(nu):
-            a = j * (nu + 1) + i
-            faces.append((a, a + 1, a + nu + 2, a + nu + 1))
-    return np.array(verts), faces
+            add(math.pi * j / nv, 2 * math.pi * i / nu)
+    add(math.pi, 0.0)
+    bottom = len(pts) - 1
+    faces = [(0, 1 + i, 1 + (i + 1) % nu) for i in range(nu)]
+    for j in range(nv - 2):
+        for i in range(nu):
+            a = 1 + j * nu + i
+            b = 1 + j * nu + (i + 1) % nu
+            faces.append((a, b, b + nu, a + nu))
+    last = 1 + (nv - 2) * nu
+    faces += [(bottom, last + (i + 1) % nu, last + i) for i in range(nu)]
+    return np.array(pts), np.array(dirs), faces
+
+
+def _ear_frame(side):
+    """Rotation of the ear's frame (flared out about its back edge, the top
+    leaning back) for her left (side 1) or right ear, and its centre."""
+    cf, sf = math.cos(EAR_FLARE), math.sin(EAR_FLARE)
+    cl, sl = math.cos(EAR_LEAN), math.sin(EAR_LEAN)
+    # Turn about z: the ear's front edge moves out of the head.
+    flare = np.array(((cf, -sf, 0.0), (sf, cf, 0.0), (0.0, 0.0, 1.0)))
+    # Turn about x: the top leans back (+y).
+    lean = np.array(((1.0, 0.0, 0.0), (0.0, cl, sl), (0.0, -sl, cl)))
+    rot = lean @ flare
+    mirror = np.diag((float(side), 1.0, 1.0))
+    return mirror @ rot @ mirror, np.array((side * EAR_CENTRE[0], EAR_CENTRE[1], EAR_CENTRE[2]))
+
+
+def _ear(side):
+    """Her ear (side 1: her left) in the design frame: vertices and quads."""
+    v, _, quads = _ear_local()
+    rot, centre = _ear_frame(side)
+    v = v * np.array((side, 1.0, 1.0))
+    return centre + v @ rot.T, [q[::-1] if side < 0 else q for q in quads]
+
+
+def _ear_normals(side):
+    """Shading directions of the ear: its own shape's, leaning outward so
+    the toon band keeps it lit like the cheek beside it."""
+    _, dirs, _ = _ear_local()
+    rot, _ = _ear_frame(side)
+    n = (dirs * np.array((side, 1.0, 1.0))) @ rot.T
+    n = 0.55 * n + 0.45 * np.array((side, 0.0, 0.0))
+    return n / np.linalg.norm(n, axis=1, keepdims=True)
 
 
 def ear_points(side):
@@ -491,12 +563,9 @@ def build_face_mesh(surf, shell_v, shell_f):
         ev, ef = _ear(side)
         base = len(verts)
         verts += [tuple(v) for v in ev]
-        en = np.zeros_like(ev)
-        en[:, 0] = side
-        en[:, 1] = 0.15
-        normals += list(en / np.linalg.norm(en, axis=1, keepdims=True))
-        cen_ear = np.array((side * 0.08, 0.016, 1.392))
-        ef = _orient([tuple(base + i for i in f) for f in ef], verts, lambda c: np.array((side, 0.0, 0.0)))
+        normals += list(_ear_normals(side))
+        ef = _orient([tuple(base + i for i in f) for f in ef], verts,
+                     lambda c, side=side: c - np.array((side * EAR_CENTRE[0], EAR_CENTRE[1], EAR_CENTRE[2])))
         for f in ef:
             faces.append(f)
             mats.append(0)
@@ -585,12 +654,17 @@ LASH_LOWER_H = 0.0030
 
 def _lash_strips(shape, side, n=28):
     ex, up, lo = eye_curves(shape, n, side)
-    rex, rup, _ = eye_curves(None, n, side)
-    # Wing: two samples past the outer corner, following the upper curve.
-    wing_dx = np.array((0.0040, 0.0075))
-    slope = (rup[-1] - rup[-3]) / (rex[-1] - rex[-3])
+    # Toward the outer corner the lid drops steeply into the corner: the lash
+    # line leaves it there and runs on into the wing, or it draws a hook
+    # down into the corner with the wing at its foot.
+    k = int(np.searchsorted(np.linspace(-1.0, 1.0, n + 1), 0.55))
+    slope = (up[k] - up[k - 1]) / (ex[k] - ex[k - 1])
+    line = up[k] + 0.35 * slope * (ex - ex[k])
+    up = np.where(np.arange(n + 1) > k, np.maximum(up, line), up)
+    # Wing: two samples past the outer corner, rising a little.
+    wing_dx = np.array((0.0035, 0.0065))
     tx = np.concatenate([ex, ex[-1] + wing_dx])
-    ty = np.concatenate([up, up[-1] + wing_dx * max(slope, 0.25) * 0.5 + np.array((0.0009, 0.0022))])
+    ty = np.concatenate([up, up[-1] + wing_dx * 0.18 + np.array((0.0004, 0.0010))])
     cnt = len(tx)
     pts, uv = [], []
     for i in range(cnt):
@@ -601,7 +675,12 @@ def _lash_strips(shape, side, n=28):
         nrm = np.array((-d[1], d[0]))
         if nrm[1] < 0:
             nrm = -nrm
-        b = np.array((tx[i], ty[i])) - nrm * 0.0006
+        # Along the wing the band stands nearly upright: turned with the
+        # wing's rise, its foot swings down past the tip and reads as a hook.
+        wing = smoothstep(n - 2, cnt - 1, i)
+        nrm = nrm * (1 - 0.8 * wing) + np.array((0.0, 1.0)) * 0.8 * wing
+        nrm /= np.linalg.norm(nrm)
+        b = np.array((tx[i], ty[i])) - nrm * 0.0006 * (1 - wing)
         pts += [b, b + nrm * LASH_UPPER_H]
         uv += [(t, 0.5), (t, 1.0)]
     up_cnt = len(pts)
@@ -609,7 +688,18 @@ def _lash_strips(shape, side, n=28):
     for i in range(k0, n + 1):
         t = (i - k0) / (n - k0)
         b = np.array((ex[i], lo[i] + 0.0004))
-        pts += [b, b - np.array((0.0, LASH_LOWER_H))]
+        # The band shortens to nothing at the outer corner, where the lower
+        # lid turns up: a full-height band there stands as a dark hook.
+        j0, j1 = max(i - 1, 0), min(i + 1, n)
+        d = np.array((ex[j1] - ex[j0], lo[j1] - lo[j0]))
+        d /= np.linalg.norm(d) + 1e-12
+        down = np.array((d[1], -d[0]))
+        if down[1] > 0:
+            down = -down
+        down = 0.5 * down + 0.5 * np.array((0.0, -1.0))
+        down /= np.linalg.norm(down)
+        height = LASH_LOWER_H * (1.0 - smoothstep(0.55, 1.0, t) * 0.85)
+        pts += [b, b + down * height]
         uv += [(0.25 + 0.75 * t, 0.45), (0.25 + 0.75 * t, 0.0)]
     return np.array(pts), uv, up_cnt
 

@@ -27,23 +27,26 @@ from mathutils import Vector
 HEAD_SCALE = 1.10
 HEAD_PIVOT = (0.0, 0.0, 1.300)
 HEAD_CENTRE_DESIGN = (0.0, 0.004, 1.44)
+# The head sits this much lower on the neck than designed: a short neck
+# goes with the big head.
+HEAD_DROP = 0.012
 
 
 def head_to_world(p):
     """A point of the head's design frame to the character's rest pose."""
     p = np.asarray(p, dtype=np.float64)
-    return np.asarray(HEAD_PIVOT) + (p - np.asarray(HEAD_PIVOT)) * HEAD_SCALE
+    return np.asarray(HEAD_PIVOT) + (p - np.asarray(HEAD_PIVOT)) * HEAD_SCALE - np.array((0.0, 0.0, HEAD_DROP))
 
 
 def head_to_design(p):
     p = np.asarray(p, dtype=np.float64)
-    return np.asarray(HEAD_PIVOT) + (p - np.asarray(HEAD_PIVOT)) / HEAD_SCALE
+    return np.asarray(HEAD_PIVOT) + (p + np.array((0.0, 0.0, HEAD_DROP)) - np.asarray(HEAD_PIVOT)) / HEAD_SCALE
 
 
 # Cranium centre: hair and hats are modelled around this point (hairTarget).
 HEAD_CENTRE = tuple(float(v) for v in head_to_world(HEAD_CENTRE_DESIGN))
 HEAD_TOP = float(head_to_world((0.0, 0.0, 1.565))[2])
-CHIN_Z = 1.302
+CHIN_Z = 1.302 - HEAD_DROP
 NECK_BASE = (0.0, 0.012, 1.222)
 HEAD_JOINT = (0.0, 0.012, 1.318)
 

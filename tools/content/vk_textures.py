@@ -109,10 +109,10 @@ SKIN_LINE = (0.62, 0.38, 0.38)
 def _face_details(img, x, z):
     # Nose: a short soft shade on the side away from the key light and a
     # tiny tip line.
-    nose = np.exp(-(((x + 0.0028) / 0.0026) ** 2 + ((z - 1.3585) / 0.0022) ** 2))
-    over(img, (0.84, 0.64, 0.62), nose * 0.75)
-    tip = np.exp(-(((x - 0.0005) / 0.0024) ** 2 + ((z - 1.3555) / 0.0008) ** 2))
-    over(img, (0.80, 0.58, 0.56), tip * 0.35)
+    nose = np.exp(-(((x + 0.0032) / 0.0031) ** 2 + ((z - 1.3590) / 0.0030) ** 2))
+    over(img, (0.84, 0.64, 0.62), nose * 0.8)
+    tip = np.exp(-(((x - 0.0005) / 0.0030) ** 2 + ((z - 1.3545) / 0.0009) ** 2))
+    over(img, (0.80, 0.58, 0.56), tip * 0.45)
     # Eyelid crease above each eye's outer two thirds.
     up, _ = _lid_curve()
     crease = up.copy()
@@ -176,7 +176,8 @@ def mascara(kind="Natural01", w=512, h=256):
     top = v >= 0.5
     t = (v - 0.5) * 2  # 0 on the lid edge, 1 at the band's top
     # The line: thicker toward the outer corner and into the wing.
-    thick = 0.40 + 0.30 * smoothstep(0.05, 0.75, u) - 0.25 * smoothstep(0.9, 1.0, u)
+    # The wing comes to a point.
+    thick = 0.40 + 0.30 * smoothstep(0.05, 0.75, u) - 0.58 * smoothstep(0.84, 1.0, u)
     line = smoothstep(thick + 0.06, thick - 0.02, t) * top * smoothstep(0.0, 0.04, u)
     n = {"Long01": 22, "Curl01": 24, "Volume01": 34, "Natural01": 16, "Doll01": 30}.get(kind, 18)
     length = {"Long01": 1.0, "Volume01": 0.85, "Natural01": 0.62, "Doll01": 0.95}.get(kind, 0.75)
@@ -192,7 +193,7 @@ def mascara(kind="Natural01", w=512, h=256):
     upper = np.maximum(line, strands)
     lower = v < 0.5
     tl = (0.45 - v) / 0.45  # 0 at the lower lid edge
-    low_line = smoothstep(0.55, 0.30, tl) * lower * smoothstep(0.25, 0.45, u) * (0.65 + 0.35 * u)
+    low_line = smoothstep(0.55, 0.30, tl) * lower * smoothstep(0.25, 0.45, u) * (0.65 + 0.35 * u) * smoothstep(1.0, 0.86, u)
     low_str = np.zeros_like(u)
     if kind in ("Lower01", "Doll01", "Volume01"):
         for k in range(8):

@@ -196,6 +196,10 @@ std::vector<Turntable::Sheet> RoomSheets(std::string_view only) {
     return sheets;
 }
 
+// Catalogue rows the face sheet dresses her in: a hairstyle whose fringe
+// comes down to the lashes, round glasses, drop earrings.
+constexpr int kBluntFringe = 68, kGlasses = 11, kEarrings = 24;
+
 std::vector<Turntable::Sheet> FaceSheets(std::string_view only) {
     // The close-up is the makeup tab's: the item panel is shown under her face.
     constexpr auto kPanel = CameraControl::MenuSet::Shown;
@@ -212,6 +216,29 @@ std::vector<Turntable::Sheet> FaceSheets(std::string_view only) {
                            {kMakeUp, 35.0f, 0.0f, name + "  close-up yaw 35", -1.0f, kPanel},
                            {kUpperBody, 0.0f, 0.0f, name + "  upper body"}}));
         }
+    // The head itself: bald (its shape, the ears), under a blunt fringe (the
+    // brows over it), with glasses and earrings (where they meet the ears).
+    auto head = [&](const std::string& name, std::function<void(studio::Studio&)> dress) {
+        if (!Holds(name, only)) return;
+        Turntable::Row row;
+        row.label = name;
+        row.dress = std::move(dress);
+        row.views = {{kMakeUp, 0.0f, 0.0f, name + "  close-up", -1.0f, kPanel},
+                     {kMakeUp, -35.0f, 0.0f, name + "  close-up yaw -35", -1.0f, kPanel},
+                     {kMakeUp, 90.0f, 0.0f, name + "  close-up yaw 90", -1.0f, kPanel},
+                     {kUpperBody, 0.0f, 0.0f, name + "  upper body"}};
+        sheet.rows.push_back(std::move(row));
+    };
+    head("bald", [](studio::Studio& studio) { studio.Undress("hair"); });
+    head("fringe", [](studio::Studio& studio) { studio.Dress(kBluntFringe, "hair"); });
+    head("glasses", [](studio::Studio& studio) {
+        studio.Undress("hair");
+        studio.Dress(kGlasses, "glasses");
+    });
+    head("earrings", [](studio::Studio& studio) {
+        studio.Undress("hair");
+        studio.Dress(kEarrings, "earring");
+    });
     if (sheet.rows.empty()) return {};
     return {std::move(sheet)};
 }

@@ -18,7 +18,9 @@
 //           the orbit's level and one at each of its pitch limits
 //   Faces   one sheet: a row per expression, the makeup close-up as the
 //           makeup tab frames it (above the item panel) from the front and
-//           from either side, and the upper-body preset
+//           from either side, and the upper-body preset; then her head bald,
+//           under a blunt fringe, with glasses and with earrings (the side
+//           view in place of yaw 35)
 //
 // Each look is put on and settled, then held still while the camera goes
 // round, so every column shows the same pose. The item panel is never drawn.
