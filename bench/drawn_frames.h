@@ -1,9 +1,10 @@
 // Timed batches of engine frames that count what they cost, not what they
 // put off:
-//  - TimeDrawnFrames: the batch's last frame waits until every frame shown
-//    is drawn, so a batch times finished frames, not frames queued in the
-//    driver (the renderer lets at most two run ahead, and a short batch
-//    would otherwise end with them still being drawn).
+//  - TimeDrawnFrames: the batch starts once the frames before it are drawn,
+//    and its last frame waits until every frame shown is drawn, so a batch
+//    times finished frames, not frames queued in the driver (the renderer
+//    lets at most two run ahead, and a short batch would otherwise end with
+//    them still being drawn).
 //  - BuildUiDrawListEachFrame: without a renderer the frame loop lays the UI
 //    out but describes nothing; a main-thread benchmark still pays for the
 //    UI's draw list, as a drawn frame does.
@@ -19,6 +20,8 @@
 #include "engine/ui/ui_system.h"
 
 inline void TimeDrawnFrames(benchmark::State& state, engine::Engine& engine) {
+    // The batch starts with nothing left to draw from before it, too.
+    if (engine.renderer()) engine.renderer()->WaitForDrawnFrames();
     benchmark::IterationCount frames = 0;
     for (auto _ : state) {
         engine.RunFrame();

@@ -53,7 +53,7 @@ measured() {
 { play; measured; } > "$work/default.vks"
 { heaviest; measured; } > "$work/heaviest.vks"
 
-scenes="title default heaviest"
+scenes=${SCENES:-title default heaviest}
 declare -A seconds rss
 for ((round = 0; round < rounds; round++)); do
     for scene in $scenes; do
@@ -72,18 +72,17 @@ for ((round = 0; round < rounds; round++)); do
     done
 done
 
-best() { tr ' ' '\n' | awk 'NF { if (n == 0 || $1 < m) m = $1; n++ } END { printf "%.2f", m }'; }
-most() { tr ' ' '\n' | awk 'NF { if ($1 > m) m = $1 } END { printf "%.0f", m / 1024 }'; }
-echo "| build | title (s) | default look (s) | heaviest look (s) | default / title | heaviest / title | peak RSS (MiB) |"
+best() { tr ' ' '\n' | awk 'NF { if (n == 0 || $1 < m) m = $1; n++ } END { if (n) printf "%.2f", m; else print "-" }'; }
+most() { tr ' ' '\n' | awk 'NF { if ($1 > m) m = $1; n++ } END { if (n) printf "%.0f", m / 1024; else print "-" }'; }
+ratio() { if [ "$1" = - ] || [ "$2" = - ]; then echo -; else echo "$1 / $2" | bc -l | xargs printf '%.1f'; fi; }
+echo "| build | title (s) | default look (s) | heaviest look (s) | default / title | heaviest / title | peak RSS (MiB): title, default, heaviest |"
 echo "|---|---|---|---|---|---|---|"
 for ((b = 1; b <= $#; b++)); do
-    title=$(best <<<"${seconds[$b,title]}")
-    default=$(best <<<"${seconds[$b,default]}")
-    heavy=$(best <<<"${seconds[$b,heaviest]}")
-    peak=$(most <<<"${rss[$b,title]} ${rss[$b,default]} ${rss[$b,heaviest]}")
-    echo "| ${!b} | $title | $default | $heavy | $(echo "$default / $title" | bc -l | xargs printf '%.1f') |" \
-        "$(echo "$heavy / $title" | bc -l | xargs printf '%.1f') | $peak (title $(most <<<"${rss[$b,title]}")," \
-        "default $(most <<<"${rss[$b,default]}"), heaviest $(most <<<"${rss[$b,heaviest]}")) |"
+    title=$(best <<<"${seconds[$b,title]:-}")
+    default=$(best <<<"${seconds[$b,default]:-}")
+    heavy=$(best <<<"${seconds[$b,heaviest]:-}")
+    echo "| ${!b} | $title | $default | $heavy | $(ratio "$default" "$title") | $(ratio "$heavy" "$title") |" \
+        "$(most <<<"${rss[$b,title]:-}"), $(most <<<"${rss[$b,default]:-}"), $(most <<<"${rss[$b,heaviest]:-}") |"
 done
 echo "($frames frames at $size each, fastest of $rounds interleaved rounds, on CPUs $cores;" \
     "load average $(cut -d' ' -f1 /proc/loadavg) on $(nproc) CPUs)"
