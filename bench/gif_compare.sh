@@ -39,7 +39,7 @@ mkdir -p "$work/frames"
 
 # The frames: camera mode, the camera orbiting her by a one-finger drag of
 # ORBIT window pixels across the middle of the window before each shot.
-orbit=${ORBIT:-60}
+orbit=${ORBIT:-90}
 repeats=${REPEATS:-5}
 {
     echo "frames 3"

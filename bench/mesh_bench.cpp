@@ -142,8 +142,9 @@ BENCHMARK(BM_AnimateAndSkinCharacter);
 // Animate, skin and submit: whole engine frames of a headless 540 x 960
 // window in which the room camera sees the character (surface and outline
 // through the mesh pass, 4x multisampled where the driver allows). The frame
-// is presented and the batch ends when its last frame is drawn, so the driver's work counts too (on a machine
-// without a GPU that is Mesa's software rasteriser).
+// is presented and the batch ends when its last frame is drawn, so the
+// driver's work counts too (on a machine without a GPU that is Mesa's
+// software rasteriser).
 void BM_AnimateSkinAndSubmitCharacter(benchmark::State& state) {
     EngineSettings settings;
     settings.window = WindowSettings{540, 960, "bench", true, false};

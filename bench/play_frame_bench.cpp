@@ -2,8 +2,9 @@
 // look, the look-at switch on, the item panel shown and the orbit camera on
 // her: the main thread's CPU for the frame without drawing (update,
 // animation, spring bones, look-at, UI layout and draw list), and the whole
-// frame's wall time with drawing, to the last frame drawn, under the software renderer at the phone
-// sizes 540x960 and 1080x1920.
+// frame's wall time with drawing, the batch ending when its last frame is
+// drawn, under the software renderer at the phone sizes 540x960 and
+// 1080x1920.
 #include <benchmark/benchmark.h>
 
 #include <string>

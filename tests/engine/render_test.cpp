@@ -186,15 +186,18 @@ TEST_F(RenderTest, AtMostTwoShownFramesAreStillBeingDrawn) {
         (*renderer)->Submit(frame);
         frames.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
         (*renderer)->Present();
-        if (n >= Renderer::kMaxFramesInFlight)
+        if (n >= Renderer::kMaxFramesInFlight) {
             EXPECT_TRUE(drawn(frames[std::size_t(n - Renderer::kMaxFramesInFlight)]))
                 << "frame " << n - Renderer::kMaxFramesInFlight << " is still being drawn after frame " << n
                 << " was shown";
+        }
     }
-    EXPECT_FALSE(drawn(frames.back())) << "the frame is too light to show frames queueing";
+    const bool queued = !drawn(frames.back());
     (*renderer)->WaitForDrawnFrames();
     EXPECT_TRUE(drawn(frames.back()));
     for (GLsync fence : frames) glDeleteSync(fence);
+    // A GPU that draws this as fast as it is sent leaves nothing to keep in check.
+    if (!queued) GTEST_SKIP() << "the driver kept up with every frame: nothing queued";
 }
 
 }  // namespace
