@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "camera/camera_components.h"
 #include "character/character_models.h"
 #include "engine/engine.h"
 #include "engine/scene/world.h"
@@ -45,7 +46,9 @@ void BM_MakeHerAndPutOnTheDefaultLook(benchmark::State& state) {
     engine::EngineSettings settings;
     settings.contentRoot = content.root;
     auto engine = engine::Engine::Create(std::move(settings));
+    // The prefab carries the camera components too, as the app registers them.
     RegisterCharacterComponents();
+    RegisterCameraComponents();
     StyleDB::LoadDB();
     engine::GameObject::Create("BG_Loc");
     auto prefab = engine::Resources::Load<engine::Prefab>("Character/Girl 01");

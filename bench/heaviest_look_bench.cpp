@@ -18,6 +18,7 @@
 #include "bench_app.h"
 #include "catalogue/style_db.h"
 #include "character/model_handler.h"
+#include "drawn_frames.h"
 #include "engine/core/log.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
@@ -117,6 +118,7 @@ void BM_HeaviestLookFrameMainThreadCpu(benchmark::State& state) {
         state.SkipWithError("no play screen with the character in the heaviest look");
         return;
     }
+    BuildUiDrawListEachFrame(app->engine());
     for (auto _ : state) app->RunFrame();
     state.SetLabel(lookNames);
     Report(state);
@@ -130,7 +132,7 @@ void BM_HeaviestLookFrameDrawnWallTime(benchmark::State& state) {
         state.SkipWithError("no play screen with the character in the heaviest look (or no GL context)");
         return;
     }
-    for (auto _ : state) app->RunFrame();
+    TimeDrawnFrames(state, app->engine());
     state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
     Report(state);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "drawn_frames.h"
 #include "engine/animation/animation_system.h"
 #include "engine/animation/animator.h"
 #include "engine/animation/animator_controller.h"
@@ -141,8 +142,9 @@ BENCHMARK(BM_AnimateAndSkinCharacter);
 // Animate, skin and submit: whole engine frames of a headless 540 x 960
 // window in which the room camera sees the character (surface and outline
 // through the mesh pass, 4x multisampled where the driver allows). The frame
-// is presented, so the driver's work counts too (on a machine without a GPU
-// that is Mesa's software rasteriser).
+// is presented and the batch ends when its last frame is drawn, so the
+// driver's work counts too (on a machine without a GPU that is Mesa's
+// software rasteriser).
 void BM_AnimateSkinAndSubmitCharacter(benchmark::State& state) {
     EngineSettings settings;
     settings.window = WindowSettings{540, 960, "bench", true, false};
@@ -157,7 +159,7 @@ void BM_AnimateSkinAndSubmitCharacter(benchmark::State& state) {
     eye->AddComponent<Camera>();
     eye->transform().SetPosition({0, 0.5f, 3.5f});
     eye->transform().LookAt({0, 0.5f, 0});
-    for (auto _ : state) engine->RunFrame();
+    TimeDrawnFrames(state, *engine);
     state.counters["drawCalls"] = double(engine->meshPass()->stats().drawCalls());
 }
 BENCHMARK(BM_AnimateSkinAndSubmitCharacter)->Unit(benchmark::kMillisecond);

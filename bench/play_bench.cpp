@@ -12,6 +12,7 @@
 #include "app/game_context.h"
 #include "app/vornika_app.h"
 #include "character/model_handler.h"
+#include "engine/render/renderer.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void BM_PlayPressedToHerDrawn(benchmark::State& state) {
         }
         app->RunFrame();  // the first frame that draws her
         ++frames;
+        app->engine().renderer()->WaitForDrawnFrames();  // and the time until it is drawn
 
         state.PauseTiming();
         if (!context.modelHandler) state.SkipWithError("she was not made");

@@ -2,13 +2,15 @@
 // look, the look-at switch on, the item panel shown and the orbit camera on
 // her: the main thread's CPU for the frame without drawing (update,
 // animation, spring bones, look-at, UI layout and draw list), and the whole
-// frame's wall time with drawing under the software renderer at the phone
-// sizes 540x960 and 1080x1920.
+// frame's wall time with drawing, the batch ending when its last frame is
+// drawn, under the software renderer at the phone sizes 540x960 and
+// 1080x1920.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench_app.h"
+#include "drawn_frames.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ void BM_PlayFrameMainThreadCpu(benchmark::State& state) {
         state.SkipWithError("no play screen with the character");
         return;
     }
+    BuildUiDrawListEachFrame(app->engine());
     for (auto _ : state) app->RunFrame();
 }
 BENCHMARK(BM_PlayFrameMainThreadCpu)->Unit(benchmark::kMillisecond);
@@ -37,7 +40,7 @@ void BM_PlayFrameDrawnWallTime(benchmark::State& state) {
         state.SkipWithError("no play screen with the character (or no GL context)");
         return;
     }
-    for (auto _ : state) app->RunFrame();
+    TimeDrawnFrames(state, app->engine());
     state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
 }
 BENCHMARK(BM_PlayFrameDrawnWallTime)

@@ -5,8 +5,9 @@
 #
 #   bench/server_load.sh [path/to/vornika-server] [seconds per run (10)]
 #
-# Targets for user information: at least 20,000 requests per second, p99
-# under 5 ms, no errors. Prints a Markdown table. THREADS (server workers)
+# Targets for user information: at least 20,000 successes per second, p99
+# under 5 ms, no errors. A success is a 200 whose message says "status":"ok";
+# a 200 that says "status":"error" (an unknown account) is an error ("refused"). Prints a Markdown table. THREADS (server workers)
 # and CONNECTIONS (wrk) default to 8. bench/server_slow_load.sh measures
 # slow clients and many connections.
 set -euo pipefail
@@ -50,14 +51,14 @@ info=$(run info info.lua)
 regist=$(run regist regist.lua)
 field() { sed -n "s/.* $2=\([^ ]*\).*/\1/p" <<<"$1"; }
 
-echo "| run | requests | req/s | p50 ms | p99 ms | max ms | errors |"
-echo "|---|---|---|---|---|---|---|"
+echo "| run | requests | successes | successes/s | p50 ms | p99 ms | max ms | errors | of which refused |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for name in info regist; do
   line=${!name}
-  echo "| /user/$name | $(field "$line" requests) | $(field "$line" rps) | $(field "$line" p50_ms) | $(field "$line" p99_ms) | $(field "$line" max_ms) | $(field "$line" errors) |"
+  echo "| /user/$name | $(field "$line" requests) | $(field "$line" successes) | $(field "$line" rps) | $(field "$line" p50_ms) | $(field "$line" p99_ms) | $(field "$line" max_ms) | $(field "$line" errors) | $(field "$line" refused) |"
 done
 echo "(server on CPUs $server_cpus with ${THREADS:-8} threads, wrk -t2 -c${CONNECTIONS:-8} on CPUs $client_cpus, ${seconds} s per run; load average $(cut -d" " -f1 /proc/loadavg) on $cores CPUs)"
 
 rps=$(field "$info" rps); p99=$(field "$info" p99_ms); errors=$(field "$info" errors)
 awk -v r="$rps" -v p="$p99" -v e="$errors" 'BEGIN { exit !(r >= 20000 && p < 5 && e == 0) }' ||
-  { echo "server_load: user information missed its target (>= 20000 req/s, p99 < 5 ms, no errors)" >&2; exit 1; }
+  { echo "server_load: user information missed its target (>= 20000 successes/s, p99 < 5 ms, no errors)" >&2; exit 1; }

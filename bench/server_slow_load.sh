@@ -71,7 +71,7 @@ slow_line=$(cat "$work/slow")
 # Run 2: many connections.
 wide=$(wrk_run 256 "$wide_seconds")
 
-echo "| run | requests | req/s | p50 ms | p99 ms | max ms | errors | time-outs |"
+echo "| run | requests | successes/s | p50 ms | p99 ms | max ms | errors | time-outs |"
 echo "|---|---|---|---|---|---|---|---|"
 echo "| /user/info, c8, $slow slow clients open | $(field "$slowed" requests) | $(field "$slowed" rps) | $(field "$slowed" p50_ms) | $(field "$slowed" p99_ms) | $(field "$slowed" max_ms) | $(field "$slowed" errors) | $(field "$slowed" timeouts) |"
 echo "| /user/info, c256 | $(field "$wide" requests) | $(field "$wide" rps) | $(field "$wide" p50_ms) | $(field "$wide" p99_ms) | $(field "$wide" max_ms) | $(field "$wide" errors) | $(field "$wide" timeouts) |"

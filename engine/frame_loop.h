@@ -15,7 +15,8 @@
 //               with the scene passes, the UI drawn over the window
 //   EndOfFrame  captures of the finished frame, then end-of-frame routines
 //               (which may read the frame too)
-//   Present     deferred destruction, key state cleared, the frame shown,
+//   Present     deferred destruction, key state cleared, the frame shown
+//               (waiting while two shown frames are still being drawn),
 //               pacing to the target frame rate
 // Phase hooks run at the end of their phase's own work, in the order added.
 // Headless runs use a fixed step of 1/targetFrameRate so every run is the same.

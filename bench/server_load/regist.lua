@@ -2,7 +2,7 @@
 package.path = package.path .. ";" .. os.getenv("LOAD_DIR") .. "/?.lua"
 require("common")
 local thread_counter = 0
-function setup(thread)
+function setup_thread(thread)
   thread_counter = thread_counter + 1
   thread:set("prefix", string.format("t%d-%d", thread_counter, os.time()))
 end

@@ -123,6 +123,7 @@ void Renderer::RenderCameraOnce(const CameraDraw& camera) {
 
 void Renderer::Present() {
     window_->Present();
+    fences_.FrameShown();
     state_ = State::Idle;
 }
 

@@ -11,6 +11,9 @@
 //   the UI                 the overlay list over the window
 // The frame is then finished: until Present it can be read (ReadFrame), and
 // ServeCaptures, at the end of the frame, answers the captures asked for it.
+// Present shows it and keeps the driver at most kMaxFramesInFlight shown
+// frames behind (FrameFences): frames never queue without bound, with or
+// without a display to pace them.
 // Which cameras and which UI make a frame is the frame loop's business; the
 // renderer sees them only as CameraDraw and DrawList.
 #pragma once
@@ -24,6 +27,7 @@
 #include "engine/media/image.h"
 #include "engine/render/camera_view.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/frame_fences.h"
 
 namespace engine {
 
@@ -68,8 +72,13 @@ public:
 
     // Draws the frame and finishes it (readable until Present).
     void Submit(const RenderFrame& frame);
-    // Shows the finished frame; it can no longer be read.
+    // Shows the finished frame; it can no longer be read. Waits while more
+    // than kMaxFramesInFlight shown frames are still being drawn.
     void Present();
+    // Blocks until every frame shown so far is drawn: what a timed batch of
+    // frames ends with, so that it times drawn frames and not queued ones.
+    void WaitForDrawnFrames() { fences_.WaitForAll(); }
+    static constexpr int kMaxFramesInFlight = 2;
 
     // A rectangle of the finished frame on the window, origin bottom-left as
     // GL counts; rows top-down in the answer. Valid from Submit until
@@ -118,6 +127,7 @@ private:
     std::vector<ScenePass*> passes_;
     std::vector<std::function<void(Image)>> captures_;
     std::unique_ptr<RenderTarget> windowTarget_;  // the anti-aliased window cameras
+    FrameFences fences_{kMaxFramesInFlight};
     int antiAliasing_ = 0;
     State state_ = State::Idle;
     int width_ = 0, height_ = 0;

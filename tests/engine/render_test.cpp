@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/render/render_target.h"
+#include "engine/render/renderer.h"
 #include "engine/render/sprite_batch.h"
 #include "engine/render/window.h"
 #include "engine/text/font.h"
@@ -162,6 +163,41 @@ TEST_F(RenderTest, TexturesFromAnEarlierContextUploadAgain) {
         batch_->End();
         EXPECT_EQ(At(ReadPixels(0, 0, w, h), 10, 10), (std::array<int, 3>{255, 0, 0}));
     }
+}
+
+// A frame far heavier for the rasteriser than for the CPU (thousands of
+// blended full-window rects) is the case where a loop that never waits runs
+// ahead and queues frames in the driver without bound.
+TEST_F(RenderTest, AtMostTwoShownFramesAreStillBeingDrawn) {
+    auto renderer = Renderer::Create(*window_);
+    ASSERT_TRUE(renderer) << renderer.error();
+    const float w = float(window_->drawableWidth()), h = float(window_->drawableHeight());
+    RenderFrame frame;
+    for (int i = 0; i < 4000; ++i) frame.overlay.AddRect({0, 0, w, h}, Color{1, 0.5f, 0.2f, 0.02f});
+    auto drawn = [](GLsync fence) {
+        GLint status = 0;
+        glGetSynciv(fence, GL_SYNC_STATUS, 1, nullptr, &status);
+        return status == GL_SIGNALED;
+    };
+
+    // The test's own fence after each frame's drawing, before the frame is shown.
+    std::vector<GLsync> frames;
+    for (int n = 0; n < 10; ++n) {
+        (*renderer)->Submit(frame);
+        frames.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+        (*renderer)->Present();
+        if (n >= Renderer::kMaxFramesInFlight) {
+            EXPECT_TRUE(drawn(frames[std::size_t(n - Renderer::kMaxFramesInFlight)]))
+                << "frame " << n - Renderer::kMaxFramesInFlight << " is still being drawn after frame " << n
+                << " was shown";
+        }
+    }
+    const bool queued = !drawn(frames.back());
+    (*renderer)->WaitForDrawnFrames();
+    EXPECT_TRUE(drawn(frames.back()));
+    for (GLsync fence : frames) glDeleteSync(fence);
+    // A GPU that draws this as fast as it is sent leaves nothing to keep in check.
+    if (!queued) GTEST_SKIP() << "the driver kept up with every frame: nothing queued";
 }
 
 }  // namespace
