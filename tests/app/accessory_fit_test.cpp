@@ -99,21 +99,9 @@ protected:
         EXPECT_NE(bone, nullptr) << name;
         return bone;
     }
-    engine::Image Frame() {
-        auto frame = app_->RunFrameAndCapture();
-        EXPECT_TRUE(frame);
-        return frame ? std::move(*frame) : engine::Image();
-    }
     void Shot(const engine::Image& frame, const std::string& name) const {
         const char* dir = std::getenv("VORNIKA_FIT_SHOTS");
         if (dir && *dir) (void)engine::SavePngFile(std::filesystem::path(dir) / (name + ".png"), frame);
-    }
-    static glm::vec2 OnScreen(const glm::vec3& world, int width, int height) {
-        const engine::Camera* camera = engine::Camera::Main();
-        const glm::vec4 clip = camera->ProjectionMatrix(float(width) / float(height)) * camera->ViewMatrix() *
-                               glm::vec4(world, 1.0f);
-        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-        return {(ndc.x * 0.5f + 0.5f) * float(width), (0.5f - ndc.y * 0.5f) * float(height)};
     }
     // The catalogue's rows of `type` whose model is built.
     static std::vector<const ItemDB*> Rows(const std::string& type) {

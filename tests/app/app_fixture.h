@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <glm/glm.hpp>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -23,7 +24,9 @@
 #include "camera/camera_control.h"
 #include "character/model_handler.h"
 #include "engine/core/log.h"
+#include "engine/media/image.h"
 #include "engine/platform/scripted_platform.h"
+#include "engine/scene/camera.h"
 #include "persistence/save_file_codec.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -92,6 +95,21 @@ protected:
 
     void RunFrames(int count) {
         for (int i = 0; i < count; ++i) app_->RunFrame();
+    }
+    // One frame run and read back (a drawing boot only).
+    engine::Image Frame() {
+        auto frame = app_->RunFrameAndCapture();
+        EXPECT_TRUE(frame);
+        return frame ? std::move(*frame) : engine::Image();
+    }
+    // Where a world point lands on a captured frame (rows top-down), seen by
+    // the main camera.
+    static glm::vec2 OnScreen(const glm::vec3& world, int width, int height) {
+        const engine::Camera* camera = engine::Camera::Main();
+        const glm::vec4 clip = camera->ProjectionMatrix(float(width) / float(height)) * camera->ViewMatrix() *
+                               glm::vec4(world, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return {(ndc.x * 0.5f + 0.5f) * float(width), (0.5f - ndc.y * 0.5f) * float(height)};
     }
     GameContext* Context() const { return app_->context(); }
     engine::ScriptedPlatform& Platform() const { return *app_->scriptedPlatform(); }

@@ -55,11 +55,6 @@ protected:
     }
 
     ModelHandler* Handler() const { return Context()->modelHandler.get(); }
-    engine::Image Frame() {
-        auto frame = app_->RunFrameAndCapture();
-        EXPECT_TRUE(frame);
-        return frame ? std::move(*frame) : engine::Image();
-    }
     // A frame at the start of her idle clip: frames taken so differ only by
     // what the test changed.
     engine::Image StillFrame() {
@@ -68,14 +63,6 @@ protected:
         return Frame();
     }
 
-    // Where a world point lands on the captured frame (rows top-down).
-    static glm::vec2 OnScreen(const glm::vec3& world, int width, int height) {
-        const engine::Camera* camera = engine::Camera::Main();
-        const glm::vec4 clip = camera->ProjectionMatrix(float(width) / float(height)) * camera->ViewMatrix() *
-                               glm::vec4(world, 1.0f);
-        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-        return {(ndc.x * 0.5f + 0.5f) * float(width), (0.5f - ndc.y * 0.5f) * float(height)};
-    }
     // A square round the head bone, as wide as a third of the head's drawn height.
     Box HeadBox(const engine::Image& frame) const {
         GameObject* head = Handler()->baseBody->FindDeep("Head");
