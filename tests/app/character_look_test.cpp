@@ -308,6 +308,16 @@ TEST_F(CharacterLook, HerBareLegsShowNoWhiteStreaksAndShadeWarm) {
     }
 }
 
+// The built rows of a type whose model is built.
+std::vector<const ItemDB*> BuiltCloths(const std::string& type) {
+    std::vector<const ItemDB*> rows;
+    for (const ItemDB& row : *StyleDB::cloths)
+        if (row.type == type && std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
+                                                        "Resources/Item/Cloths" / (row.prefab_name + ".glb")))
+            rows.push_back(&row);
+    return rows;
+}
+
 // Seated, every skirt (worn under a top) and every one-piece's skirt lies
 // over her thighs as far as it reaches down them standing, and hangs
 // between them: the skin left in view there, measured against the bare
@@ -387,11 +397,8 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
             ASSERT_GT(bareIn(lap(bare, 1.0f)), 100) << "her bare thighs are in view";
 
             int count = 0;
-            for (const ItemDB& row : *StyleDB::cloths) {
-                if (row.type != kind ||
-                    !std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
-                                             "Resources/Item/Cloths" / (row.prefab_name + ".glb")))
-                    continue;
+            for (const ItemDB* built : BuiltCloths(kind)) {
+                const ItemDB& row = *built;
                 Handler()->AttachItem(row.index, row.type);
                 RunFrames(2);
                 GameObject* worn = Handler()->GetCurrentItem(ItemTypeToPos(row.type));
@@ -427,16 +434,6 @@ TEST_F(CharacterLook, SeatedSkirtsCoverHerThighs) {
     for (const std::string& mended : known.Mended("uncovered", checked))
         ADD_FAILURE() << "now covers her thighs: take \"uncovered " << mended
                       << "\" off tests/data/known_garment_faults.txt";
-}
-
-// The built rows of a type whose model is built.
-std::vector<const ItemDB*> BuiltCloths(const std::string& type) {
-    std::vector<const ItemDB*> rows;
-    for (const ItemDB& row : *StyleDB::cloths)
-        if (row.type == type && std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
-                                                        "Resources/Item/Cloths" / (row.prefab_name + ".glb")))
-            rows.push_back(&row);
-    return rows;
 }
 
 // From behind, the back of every top and one-piece's bodice shows no line
@@ -630,11 +627,8 @@ TEST_F(CharacterLook, SeatedNoUnderwearShowsFromAnyPreset) {
             Handler()->SetAnimation(clip);
             RunFrames(4);
             int count = 0;
-            for (const ItemDB& row : *StyleDB::cloths) {
-                if (row.type != kind ||
-                    !std::filesystem::exists(std::filesystem::path(VORNIKA_CONTENT_ROOT) /
-                                             "Resources/Item/Cloths" / (row.prefab_name + ".glb")))
-                    continue;
+            for (const ItemDB* built : BuiltCloths(kind)) {
+                const ItemDB& row = *built;
                 SCOPED_TRACE(row.prefab_name + " " + clip);
                 Handler()->AttachItem(row.index, row.type);
                 checked.insert(row.prefab_name);
